@@ -1,0 +1,38 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# albarix_library(NAME SOURCES ... [LIBS ...]): one static library per source folder.
+function(albarix_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# albarix_test(NAME SOURCES ... [LIBS ...]): one GoogleTest executable per test folder.
+# Tests are discovered when CTest runs, so a build never runs test code.
+function(albarix_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  albarix_embed_version(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ALBARIX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ALBARIX_BINARY_DIR=${PROJECT_BINARY_DIR};${A_ENV}"
+               TIMEOUT 300)
+endfunction()
+
+# albarix_embed_version(TARGET): every executable carries the program's version data in an
+# ELF section of its own, which the version reader finds in any file it is pointed at.
+function(albarix_embed_version target)
+  if(TARGET albarix_version_data)
+    target_link_libraries(${target} PRIVATE albarix_version_data)
+  endif()
+endfunction()
+
+if(ALBARIX_TESTS)
+  find_package(GTest REQUIRED)
+endif()

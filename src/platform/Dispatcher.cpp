@@ -1,0 +1,126 @@
+#include "Dispatcher.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace platform::dispatcher {
+namespace {
+
+struct Queue {
+    std::mutex mutex;                          // guards everything below; any thread
+    std::condition_variable changed;           // signalled on every Post and Send
+    std::deque<std::function<void()>> calls;   // queued calls, run by the main thread only
+    std::function<void()> wake;                // set by the user interface at start-up
+    std::thread::id mainThread = std::this_thread::get_id();
+};
+
+Queue& TheQueue()
+{
+    static Queue queue;
+    return queue;
+}
+
+void Enqueue(std::function<void()> fn)
+{
+    Queue& q = TheQueue();
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(q.mutex);
+        q.calls.push_back(std::move(fn));
+        wake = q.wake;
+    }
+    q.changed.notify_all();
+    if (wake)
+        wake();
+}
+
+}  // namespace
+
+void SetMainThread()
+{
+    std::lock_guard lock(TheQueue().mutex);
+    TheQueue().mainThread = std::this_thread::get_id();
+}
+
+bool IsMainThread()
+{
+    std::lock_guard lock(TheQueue().mutex);
+    return TheQueue().mainThread == std::this_thread::get_id();
+}
+
+void Post(std::function<void()> fn)
+{
+    if (fn)
+        Enqueue(std::move(fn));
+}
+
+void Send(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    if (IsMainThread()) {
+        fn();
+        return;
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::exception_ptr error;
+    Enqueue([&] {
+        try {
+            fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_all();
+    });
+    std::unique_lock lock(doneMutex);
+    doneSignal.wait(lock, [&] { return done; });
+    if (error)
+        std::rethrow_exception(error);
+}
+
+size_t Pump()
+{
+    if (!IsMainThread())
+        return 0;
+    Queue& q = TheQueue();
+    size_t count = 0;
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(q.mutex);
+            if (q.calls.empty())
+                return count;
+            fn = std::move(q.calls.front());
+            q.calls.pop_front();
+        }
+        fn();
+        ++count;
+    }
+}
+
+void WaitPumping(const std::function<bool()>& done, std::chrono::milliseconds recheck)
+{
+    Queue& q = TheQueue();
+    while (true) {
+        Pump();
+        if (done())
+            return;
+        std::unique_lock lock(q.mutex);
+        q.changed.wait_for(lock, recheck, [&] { return !q.calls.empty(); });
+    }
+}
+
+void SetWakeHook(std::function<void()> wake)
+{
+    std::lock_guard lock(TheQueue().mutex);
+    TheQueue().wake = std::move(wake);
+}
+
+}  // namespace platform::dispatcher

@@ -1,0 +1,70 @@
+// A Delphi-style formatter that never raises and never hands outside text to printf.
+// Specifiers: "%" ["index:"] ["-"] [width|"*"] ["." precision|"*"] type, with the types
+// d u x (integers), e f g n m (floating point), s (text or character), p (pointer) and "%%".
+// %x writes upper-case digits, as files made on Windows have them.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace platform {
+
+// One argument of the formatter (an element of Delphi's "array of const").
+class TVarRec {
+public:
+    TVarRec(int v) : value_(std::int64_t{v}) {}
+    TVarRec(long v) : value_(std::int64_t{v}) {}
+    TVarRec(long long v) : value_(std::int64_t{v}) {}
+    TVarRec(unsigned v) : value_(std::int64_t{v}) {}
+    TVarRec(unsigned long v) : value_(static_cast<std::int64_t>(v)) {}
+    TVarRec(unsigned long long v) : value_(static_cast<std::int64_t>(v)) {}
+    TVarRec(double v) : value_(v) {}
+    TVarRec(float v) : value_(double{v}) {}
+    TVarRec(char c) : value_(std::string(1, c)) {}
+    TVarRec(const char* s) : value_(std::string(s != nullptr ? s : "")) {}
+    TVarRec(std::string_view s) : value_(std::string(s)) {}
+    TVarRec(const std::string& s) : value_(s) {}
+    TVarRec(const void* p) : value_(reinterpret_cast<std::uintptr_t>(p)) {}
+
+    bool IsInteger() const { return std::holds_alternative<std::int64_t>(value_); }
+    bool IsFloat() const { return std::holds_alternative<double>(value_); }
+    bool IsString() const { return std::holds_alternative<std::string>(value_); }
+    bool IsPointer() const { return std::holds_alternative<std::uintptr_t>(value_); }
+    std::int64_t AsInteger() const { return std::get<std::int64_t>(value_); }
+    double AsFloat() const { return std::get<double>(value_); }
+    const std::string& AsString() const { return std::get<std::string>(value_); }
+    std::uintptr_t AsPointer() const { return std::get<std::uintptr_t>(value_); }
+
+private:
+    std::variant<std::int64_t, double, std::string, std::uintptr_t> value_;
+};
+
+// The formatted text, or nothing when the arguments do not fit the pattern (a missing
+// argument, a type that does not match, a bad specifier).
+std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarRec> args,
+                                     char decimalSeparator = '.');
+
+// The formatted text; the pattern itself when the arguments do not fit it.
+std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
+                   char decimalSeparator = '.');
+std::string Format(std::string_view fmt, std::span<const TVarRec> args,
+                   char decimalSeparator = '.');
+
+// The decimal separator of the user's regional settings (LC_NUMERIC of the environment).
+char RegionalDecimalSeparator();
+
+// Delphi's general float text (FloatToStrF ffGeneral): `precision` significant digits,
+// trailing zeros removed, scientific form ("1E-5", "1E20") for values below 0.0001
+// or at least `precision`; `expDigits` is the minimum number of exponent digits.
+std::string FloatToStrGeneral(double value, int precision = 15, int expDigits = 0,
+                              char decimalSeparator = '.');
+
+// Round half to even, as Delphi's Round does.
+std::int64_t Round(double value);
+
+}  // namespace platform

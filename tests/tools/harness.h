@@ -1,0 +1,5 @@
+// Subcommands of albarix-harness: each takes the arguments after its name and returns the
+// process exit code (0 on success). Results go to standard output as plain text.
+#pragma once
+
+int HarnessVersion(int argc, char** argv);

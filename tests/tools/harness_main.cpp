@@ -1,0 +1,38 @@
+#include <cstdio>
+#include <cstring>
+
+#include "harness.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+// One row per subcommand, in the order the usage text lists them.
+constexpr Subcommand kSubcommands[] = {
+    {"version", HarnessVersion, "version                 the version read from this file"},
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: albarix-harness SUBCOMMAND [ARGS]\n");
+    for (const Subcommand& s : kSubcommands)
+        std::fprintf(stderr, "  %s\n", s.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    for (const Subcommand& s : kSubcommands)
+        if (std::strcmp(argv[1], s.name) == 0)
+            return s.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "albarix-harness: unknown subcommand '%s'\n", argv[1]);
+    return Usage();
+}
