@@ -8,7 +8,13 @@ function(albarix_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  # Our own libraries are defined lowest layer first; one whose folder holds no source yet
+  # is skipped.
+  foreach(lib IN LISTS A_LIBS)
+    if(NOT lib MATCHES "^albarix_" OR TARGET ${lib})
+      target_link_libraries(${name} PUBLIC ${lib})
+    endif()
+  endforeach()
 endfunction()
 
 # albarix_test(NAME SOURCES ... [LIBS ...]): one GoogleTest executable per test folder.
@@ -36,3 +42,22 @@ endfunction()
 if(ALBARIX_TESTS)
   find_package(GTest REQUIRED)
 endif()
+
+# albarix_glob_library(NAME [LIBS ...]): a library of every .cpp in the folder (folders that
+# several areas share). Nothing is made while the folder holds no source yet.
+function(albarix_glob_library name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    albarix_library(${name} SOURCES ${sources} LIBS ${A_LIBS})
+  endif()
+endfunction()
+
+# albarix_glob_test(NAME [LIBS ...]): a test executable of every *_test.cpp in the folder.
+function(albarix_glob_test name)
+  cmake_parse_arguments(A "" "" "LIBS;ENV" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(sources)
+    albarix_test(${name} SOURCES ${sources} LIBS ${A_LIBS} ENV ${A_ENV})
+  endif()
+endfunction()
