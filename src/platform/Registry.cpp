@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "SpecialFolders.h"
 #include "StrUtils.h"
 
 #include <fcntl.h>
@@ -450,17 +451,6 @@ std::string DirOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool MakeDirs(const std::string& dir)
-{
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const std::string parent = DirOf(dir);
-    if (parent != dir && !MakeDirs(parent))
-        return false;
-    return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 // Writes beside the hive, flushes, then renames over it: readers see the old or the new file.
 bool SaveAtomically(const std::string& path, std::string_view data)
 {
@@ -568,7 +558,7 @@ private:
 // says so. False when the lock or the save fails or `change` refuses.
 bool ModifyHive(const std::string& path, const std::function<bool(RegKey&)>& change)
 {
-    if (!MakeDirs(DirOf(path)))
+    if (!CreateFolders(DirOf(path), 0700))
         return false;
     WriteLock lock(path);
     if (!lock.Locked())
