@@ -1,0 +1,473 @@
+#include "U_LogComponent.h"
+
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cxxabi.h>
+#include <shared_mutex>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "Dispatcher.h"
+#include "FormatDateTime.h"
+#include "StrUtils.h"
+#include "U_Localise.h"
+
+namespace {
+
+// The application's log. Registration and unregistration take the lock exclusively; the
+// global entry points hold it shared while they log, so the log is never freed under them.
+std::shared_mutex gRegistryLock;
+TCustomLog* gApplicationLog = nullptr;  // guarded by gRegistryLock
+// Depth of ApplicationLogRef on this thread: a nested reference does not lock again.
+thread_local int tRefDepth = 0;
+
+std::int64_t NowTicks()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Stars() { return std::string(20, '*'); }
+
+std::string DemangledName(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+std::string ErrnoText(int code)
+{
+    char buf[256];
+    // The GNU strerror_r returns its text, which need not be in buf.
+    return strerror_r(code, buf, sizeof buf);
+}
+
+}  // namespace
+
+// OnLogAdded and the state a queued notice needs after the log itself may be gone.
+struct TCustomLog::Notifier {
+    std::recursive_mutex lock;  // guards everything below; held while the handler runs
+    TCustomLog* log = nullptr;  // null once the log is being destroyed
+    TLogAddedEvent handler;
+
+    // Runs on the main thread. A handler that raises is dropped for good and the log says so.
+    void Deliver(const TLogRecord& record)
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (log == nullptr || !handler)
+            return;
+        std::string message;
+        try {
+            TLogAddedEvent h = handler;
+            h(*log, record);
+            return;
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "unknown exception";
+        }
+        handler = nullptr;
+        log->AddLog(LK_CRITICAL, "Exception raised during log notification. Message \"%s\"", {message});
+    }
+};
+
+ApplicationLogRef::ApplicationLogRef()
+{
+    if (tRefDepth++ == 0) {
+        gRegistryLock.lock_shared();
+        locked_ = true;
+    }
+    log_ = gApplicationLog;
+}
+
+ApplicationLogRef::~ApplicationLogRef()
+{
+    --tRefDepth;
+    if (locked_)
+        gRegistryLock.unlock_shared();
+}
+
+TCustomLog::TCustomLog() : FNotifier(std::make_shared<Notifier>()), FFiles(std::make_unique<TLogfiles>(this))
+{
+    FNotifier->log = this;
+    {
+        std::unique_lock<std::shared_mutex> reg(gRegistryLock);
+        if (gApplicationLog != nullptr)
+            throw std::logic_error("Log component can be only added once per application");
+        gApplicationLog = this;
+    }
+    TLogFile& main = FFiles->Add();
+    main.set_name("main");
+    main.set_storage_style(LSS_APPEND_TOP);
+    main.set_trigger(LST_AT_PROGRAM_CLOSE);
+    main.set_max_line(5000);
+    TLogFile& crash = FFiles->Add();
+    crash.set_name("crash");
+    crash.set_storage_style(LSS_OVERWRITE);
+    crash.set_trigger(LST_CRASH_LOG_FILE);
+}
+
+TCustomLog::~TCustomLog()
+{
+    BeforeDestruction();
+    {
+        // Wait for the global entry points that are logging; the main thread keeps serving
+        // its queue meanwhile, since a logging thread may be waiting for it.
+        std::unique_lock<std::shared_mutex> reg(gRegistryLock, std::defer_lock);
+        if (platform::dispatcher::IsMainThread())
+            platform::dispatcher::WaitPumping([&] { return reg.try_lock(); }, std::chrono::milliseconds(1));
+        else
+            reg.lock();
+        if (gApplicationLog == this)
+            gApplicationLog = nullptr;
+    }
+    StopSaveThread();
+    {
+        std::lock_guard<std::recursive_mutex> guard(FNotifier->lock);
+        FNotifier->log = nullptr;
+        FNotifier->handler = nullptr;
+    }
+    FFiles->Clear();  // each file's final save, while the records are still there
+    std::lock_guard<std::recursive_mutex> saving(FLogSaveLock);
+    std::lock_guard<std::mutex> list(FListLock);
+    FLogEvents.clear();
+}
+
+void TCustomLog::Start()
+{
+    if (Started())
+        return;
+    FNeed_Unloc = false;
+    for (int i = 0; i < FFiles->Count(); ++i)
+        if (!(*FFiles)[i].save_localised())
+            FNeed_Unloc = true;
+    CheckLogFiles();
+    FStarted.store(true, std::memory_order_release);
+    AddSessionRecord(true);
+}
+
+void TCustomLog::Stop()
+{
+    if (!Started())
+        return;
+    AddSessionRecord(false);
+    CheckLogFiles();
+    FStarted.store(false, std::memory_order_release);
+}
+
+void TCustomLog::BeforeDestruction()
+{
+    SetOnLogAdded(nullptr);
+    SetOnTranslationRequest(nullptr);
+    Stop();
+}
+
+void TCustomLog::CheckLogFiles()
+{
+    if (Started()) {
+        for (int i = 0; i < FFiles->Count(); ++i)
+            (*FFiles)[i].FinalSave();
+        return;
+    }
+    TLogCrashFilePresentEvent handler;
+    {
+        std::lock_guard<std::mutex> guard(FEventLock);
+        handler = FOnCrashFilePresent;
+    }
+    if (!handler)
+        return;
+    for (int i = 0; i < FFiles->Count(); ++i) {
+        std::string fn;
+        if ((*FFiles)[i].crashfile_exists(fn))
+            handler(*this, fn, (*FFiles)[i]);
+    }
+}
+
+void TCustomLog::AddSessionRecord(bool start)
+{
+    const std::string what = start ? "Log session start" : "Log session stop";
+    const std::string gap = start ? " " : "  ";  // both records equally long
+    const platform::TDateTime now = platform::Now();
+    const std::string pid = std::to_string(getpid());
+    std::string english = Stars() + " " + what + gap + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", now) +
+                          " PID " + pid + Stars();
+    std::string translated = Stars() + " " + Localise(what) + gap +
+                             platform::FormatDateTime(Localise("dd-mmm hh:nn:ss.zzz"), now) + " PID " + pid +
+                             Stars();
+    DoAddLog(this, LK_DECORATION, std::move(translated), std::move(english));
+}
+
+void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view text)
+{
+    if (!Accepts(kind))
+        return;
+    DoAddLog(sender, kind, DoGetTranslation(kind, text), std::string(text));
+}
+
+void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view fmt,
+                        std::span<const platform::TVarRec> args)
+{
+    if (!Accepts(kind))
+        return;
+    std::string english = FNeed_Unloc ? platform::Format(fmt, args) : std::string();
+    DoAddLog(sender, kind, platform::Format(DoGetTranslation(kind, fmt), args), std::move(english));
+}
+
+void TCustomLog::AddLogComposed(const void* sender, TLog_Kind kind, std::string_view tmpl,
+                                std::span<const std::string> args)
+{
+    if (!Accepts(kind))
+        return;
+    std::string english = FNeed_Unloc ? logsys::FormatComposed(tmpl, args) : std::string();
+    DoAddLog(sender, kind, logsys::FormatComposed(DoGetTranslation(kind, tmpl), args), std::move(english));
+}
+
+void TCustomLog::AddBoolean(const void* sender, std::string_view text, bool value, TLog_Kind kind)
+{
+    const char* pattern = value ? "[x] %s" : "[ ] %s";
+    std::string english = platform::Format(pattern, {text});
+    DoAddLog(sender, kind, platform::Format(Localise(pattern), {DoGetTranslation(kind, text)}),
+             std::move(english));
+}
+
+void TCustomLog::AddBasicInfo(TLog_Kind kind)
+{
+    AddLog(kind, "OS : %s", {logsys::OSDescription()});
+    AddLog(kind, "ExeName : %s", {logsys::ExeName()});
+    std::string version;
+    if (logsys::ExeVersion(version))
+        AddLog(kind, "Version : %s", {version});
+    AddLog(kind, "User default language   : %s", {logsys::UserLanguageName()});
+    AddLog(kind, "System default language : %s", {logsys::SystemLanguageName()});
+}
+
+void TCustomLog::AddCommandLine(bool hideKey, TLog_Kind kind)
+{
+    const std::vector<std::string> args = logsys::CommandLine();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (hideKey && platform::LowerCase(args[i]).find("key") != std::string::npos)
+            continue;
+        AddLog(kind, "Paramstr #%.2d : \"%s\"", {i, args[i]});
+    }
+}
+
+void TCustomLog::AddException(const std::exception& e)
+{
+    AddLog(LK_ERROR, "Exception \"%s\" : \"%s\"", {DemangledName(typeid(e)), e.what()});
+}
+
+void TCustomLog::AddMemory(TLog_Kind kind)
+{
+    struct sysinfo si{};
+    if (sysinfo(&si) != 0)
+        return;
+    const std::uint64_t unit = si.mem_unit != 0 ? si.mem_unit : 1;
+    const std::uint64_t totalRam = si.totalram * unit;
+    const std::uint64_t availRam = (si.freeram + si.bufferram) * unit;
+    const std::uint64_t totalSwap = si.totalswap * unit;
+    const std::uint64_t availSwap = si.freeswap * unit;
+    const std::uint64_t load = totalRam != 0 ? (totalRam - availRam) * 100 / totalRam : 0;
+    using logsys::FormatByteSize;
+    AddLog(kind, "Total Physical Memory : %s", {FormatByteSize(totalRam)});
+    AddLog(kind, "Available Physical Memory : %s", {FormatByteSize(availRam)});
+    AddLog(kind, "Memory Load  : %d%%", {load});
+    // Virtual memory: what the system can hand out, memory and swap together.
+    AddLog(kind, "Total Virtual Memory : %s", {FormatByteSize(totalRam + totalSwap)});
+    AddLog(kind, "Available Virtual Memory : %s", {FormatByteSize(availRam + availSwap)});
+    AddLog(kind, "Available extended Virtual Memory : %s", {FormatByteSize(0)});
+    AddLog(kind, "Total Memory : %s", {FormatByteSize(totalSwap)});
+    AddLog(kind, "Available Memory : %s", {FormatByteSize(availSwap)});
+}
+
+void TCustomLog::AddWinError()
+{
+    const int code = errno;
+    if (code == 0)
+        return;
+    AddLog(LK_ERROR, "Windows Error 0x%.8X - \"%s\"", {code, ErrnoText(code)});
+}
+
+int TCustomLog::SaveLog()
+{
+    if (!Started())
+        return 0;
+    int saved = 0;
+    for (int i = 0; i < FFiles->Count(); ++i) {
+        TLogFile& f = (*FFiles)[i];
+        if (f.SaveRequired(false) && f.DoSave())
+            ++saved;
+    }
+    return saved;
+}
+
+void TCustomLog::Clear()
+{
+    // A save holds references to records while it writes: free none under it.
+    std::lock_guard<std::recursive_mutex> saving(FLogSaveLock);
+    std::lock_guard<std::mutex> list(FListLock);
+    FLogEvents.clear();
+}
+
+void TCustomLog::SetFiles(const TLogfiles& files) { FFiles->Assign(files); }
+
+std::string TCustomLog::LastLogEntry() const
+{
+    std::lock_guard<std::mutex> list(FListLock);
+    return FLastLogEntry;
+}
+
+void TCustomLog::SetOnTranslationRequest(TLogTranslationEvent handler)
+{
+    std::lock_guard<std::mutex> guard(FEventLock);
+    FOnTranslationRequest = std::move(handler);
+}
+
+void TCustomLog::SetOnLogAdded(TLogAddedEvent handler)
+{
+    std::lock_guard<std::recursive_mutex> guard(FNotifier->lock);
+    FNotifier->handler = std::move(handler);
+    FHasLogAdded.store(static_cast<bool>(FNotifier->handler), std::memory_order_release);
+}
+
+void TCustomLog::SetOnCrashFilePresent(TLogCrashFilePresentEvent handler)
+{
+    std::lock_guard<std::mutex> guard(FEventLock);
+    FOnCrashFilePresent = std::move(handler);
+}
+
+std::string TCustomLog::DoGetTranslation(TLog_Kind kind, std::string_view text)
+{
+    TLogTranslationEvent handler;
+    {
+        std::lock_guard<std::mutex> guard(FEventLock);
+        handler = FOnTranslationRequest;
+    }
+    if (!handler)
+        return Localise(text);
+    std::string translated(text);
+    if (Thread_Translation_Requests() || platform::dispatcher::IsMainThread())
+        handler(*this, kind, translated);
+    else
+        platform::dispatcher::Send([&] { handler(*this, kind, translated); });
+    return translated;
+}
+
+void TCustomLog::DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised)
+{
+    auto record = std::make_unique<TLogRecord>();
+    record->Ticks = NowTicks();
+    record->Source = sender;
+    record->When = platform::Now();
+    record->Unlocalised = std::move(unlocalised);
+    record->localised = std::move(localised);
+    record->Kind = kind;
+    // The notice carries its own copy: the list's record may be freed by Clear before the
+    // main thread gets to it.
+    std::unique_ptr<TLogRecord> notice;
+    if (FHasLogAdded.load(std::memory_order_acquire))
+        notice = std::make_unique<TLogRecord>(*record);
+    std::uint32_t id;
+    {
+        std::lock_guard<std::mutex> list(FListLock);
+        id = FCurrent_ID.load(std::memory_order_relaxed) + 1;
+        record->Id = id;
+        FLastLogEntry = record->localised;
+        FLogEvents.push_back(std::move(record));
+        FLogContent.store(FLogContent.load(std::memory_order_relaxed) | LogKindBit(kind), std::memory_order_release);
+        FCurrent_ID.store(id, std::memory_order_release);
+    }
+    if (notice)
+        notice->Id = id;
+    DoLogAdded(std::move(notice));
+}
+
+void TCustomLog::DoLogAdded(std::unique_ptr<TLogRecord> notice)
+{
+    if (FthreadSave.load(std::memory_order_acquire)) {
+        {
+            std::lock_guard<std::mutex> guard(FSaveThreadLock);
+            FSaveSignalled = true;
+        }
+        FSaveLogfileEvent.notify_one();
+    } else {
+        SaveAfterRecord();
+    }
+    if (!notice)
+        return;
+    // The user interface hears of the record on the main thread. A worker only queues the
+    // notice: the main thread may itself be waiting for that worker.
+    if (platform::dispatcher::IsMainThread()) {
+        FNotifier->Deliver(*notice);
+        return;
+    }
+    std::shared_ptr<Notifier> notifier = FNotifier;
+    std::shared_ptr<TLogRecord> record(std::move(notice));
+    platform::dispatcher::Post([notifier, record] { notifier->Deliver(*record); });
+}
+
+void TCustomLog::SaveAfterRecord()
+{
+    FSavePending.store(true, std::memory_order_release);
+    for (;;) {
+        bool idle = false;
+        if (!FSaving.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
+            return;  // the thread that is saving will save again and so write this record
+        while (FSavePending.exchange(false, std::memory_order_acq_rel))
+            SaveLog();
+        FSaving.store(false, std::memory_order_release);
+        // A record added after the last check but before FSaving was cleared: save it too.
+        if (!FSavePending.load(std::memory_order_acquire))
+            return;
+    }
+}
+
+bool TCustomLog::ThreadSave() const { return FthreadSave.load(std::memory_order_acquire); }
+
+void TCustomLog::SetThreadSave(bool on)
+{
+    std::unique_lock<std::mutex> guard(FSaveThreadLock);
+    if (on == FthreadSave.load())
+        return;
+    if (!on) {
+        guard.unlock();
+        StopSaveThread();
+        return;
+    }
+    FthreadSave.store(true, std::memory_order_release);
+    FSaveSignalled = false;
+    FSaveThread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(FSaveThreadLock);
+        for (;;) {
+            FSaveLogfileEvent.wait(lock, [this] { return FSaveSignalled; });
+            FSaveSignalled = false;
+            const bool last = !FthreadSave.load();
+            lock.unlock();
+            SaveLog();
+            if (last)
+                return;
+            lock.lock();
+        }
+    });
+}
+
+void TCustomLog::StopSaveThread()
+{
+    {
+        std::lock_guard<std::mutex> guard(FSaveThreadLock);
+        if (!FthreadSave.load())
+            return;
+        FthreadSave.store(false, std::memory_order_release);
+        FSaveSignalled = true;  // wakes the thread for its last save
+    }
+    FSaveLogfileEvent.notify_one();
+    if (FSaveThread.joinable())
+        FSaveThread.join();
+}

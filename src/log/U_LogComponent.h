@@ -1,0 +1,186 @@
+// The application's one log: keeps every record of the running process in memory, translates
+// each record's text, frames the run with session start and stop records, offers ready-made
+// records (system information, exceptions, memory figures, the last system error, the command
+// line, check-box lines), tells the user interface about every new record (queued to the main
+// thread, never a blocking call into it) and has its log files written at the right moments.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "U_Log.h"
+#include "U_LogFile.h"
+
+using TLogCrashFilePresentEvent =
+    std::function<void(TCustomLog& sender, const std::string& logfileName, TLogFile& logfile)>;
+
+class TCustomLog {
+public:
+    // Registers this log as the application's log. Throws std::logic_error("Log component can be
+    // only added once per application") when one is already registered; that one stays.
+    TCustomLog();
+    virtual ~TCustomLog();
+    TCustomLog(const TCustomLog&) = delete;
+    TCustomLog& operator=(const TCustomLog&) = delete;
+
+    // Called once the owner has set the properties up: starts the log.
+    void Loaded() { Start(); }
+    // Adds the session start record after reporting leftover crash-log files; no effect when started.
+    void Start();
+    // Adds the session stop record and makes every file's final save; no effect when not started.
+    void Stop();
+    // Drops the two events, then stops. The destructor calls it when the owner has not.
+    void BeforeDestruction();
+    bool Started() const { return FStarted.load(std::memory_order_acquire); }
+
+    // Kept only while started and when the kind is accepted.
+    void AddLog(const void* sender, TLog_Kind kind, std::string_view text);
+    void AddLog(TLog_Kind kind, std::string_view text) { AddLog(nullptr, kind, text); }
+    // Formatted; a format that does not fit its arguments is kept as it stands.
+    void AddLog(const void* sender, TLog_Kind kind, std::string_view fmt,
+                std::span<const platform::TVarRec> args);
+    void AddLog(TLog_Kind kind, std::string_view fmt, std::initializer_list<platform::TVarRec> args)
+    {
+        AddLog(nullptr, kind, fmt, std::span<const platform::TVarRec>(args.begin(), args.size()));
+    }
+    // A composed template ("{a,b}Hello {a} and {b}") filled with texts.
+    void AddLogComposed(const void* sender, TLog_Kind kind, std::string_view tmpl,
+                        std::span<const std::string> args);
+    void AddLogComposed(TLog_Kind kind, std::string_view tmpl, std::span<const std::string> args)
+    {
+        AddLogComposed(nullptr, kind, tmpl, args);
+    }
+    // "[x] text" or "[ ] text"; added whether or not the log is started or accepts the kind.
+    void AddBoolean(const void* sender, std::string_view text, bool value, TLog_Kind kind);
+    void AddBoolean(std::string_view text, bool value, TLog_Kind kind) { AddBoolean(nullptr, text, value, kind); }
+    // The system description, the executable, its version and the default languages.
+    void AddBasicInfo(TLog_Kind kind);
+    // One record per command-line parameter; with hideKey, parameters containing "key" in any
+    // case are left out.
+    void AddCommandLine(bool hideKey, TLog_Kind kind);
+    // An LK_ERROR record with the exception's type and message.
+    void AddException(const std::exception& e);
+    // The system's memory figures.
+    void AddMemory(TLog_Kind kind);
+    // An LK_ERROR record with the calling thread's errno and its text; nothing when errno is 0.
+    void AddWinError();
+
+    // Saves every file whose trigger asks for it now; the number of files written (0 when not started).
+    int SaveLog();
+    // Frees every record; the record counter and the kinds ever held keep their values.
+    void Clear();
+
+    // The record list, locked for as long as the returned view lives.
+    class LockedRecords {
+    public:
+        const std::vector<std::unique_ptr<TLogRecord>>& operator*() const { return records_; }
+        const std::vector<std::unique_ptr<TLogRecord>>* operator->() const { return &records_; }
+
+    private:
+        friend class TCustomLog;
+        LockedRecords(std::mutex& m, const std::vector<std::unique_ptr<TLogRecord>>& r)
+            : lock_(m), records_(r) {}
+        std::unique_lock<std::mutex> lock_;
+        const std::vector<std::unique_ptr<TLogRecord>>& records_;
+    };
+    LockedRecords LogEvents() const { return LockedRecords(FListLock, FLogEvents); }
+
+    // The log's files. Configure them before Start; they are not to be changed while logging.
+    TLogfiles& Files() { return *FFiles; }
+    const TLogfiles& Files() const { return *FFiles; }
+    // Replaces the files by copies of `files`.
+    void SetFiles(const TLogfiles& files);
+
+    TLog_Kinds Accept_kinds() const { return FAccept_kinds.load(std::memory_order_relaxed); }
+    void SetAccept_kinds(TLog_Kinds kinds) { FAccept_kinds.store(kinds, std::memory_order_relaxed); }
+    bool Thread_Translation_Requests() const { return FThread_Translation_Requests.load(); }
+    void SetThread_Translation_Requests(bool v) { FThread_Translation_Requests.store(v); }
+    bool ThreadSave() const;
+    // On: a save thread writes the files after each record instead of the logging thread.
+    void SetThreadSave(bool on);
+    // The translated text of the last record.
+    std::string LastLogEntry() const;
+    // The Id of the last record, 0 before the first.
+    std::uint32_t CurrentId() const { return FCurrent_ID.load(std::memory_order_acquire); }
+    // Every kind ever added.
+    TLog_Kinds LogContent() const { return FLogContent.load(std::memory_order_acquire); }
+
+    void SetOnTranslationRequest(TLogTranslationEvent handler);
+    void SetOnLogAdded(TLogAddedEvent handler);
+    void SetOnCrashFilePresent(TLogCrashFilePresentEvent handler);
+
+private:
+    friend class TLogFile;
+    struct Notifier;
+
+    void DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised);
+    void DoLogAdded(std::unique_ptr<TLogRecord> notice);
+    std::string DoGetTranslation(TLog_Kind kind, std::string_view text);
+    void AddSessionRecord(bool start);
+    void CheckLogFiles();
+    void SaveAfterRecord();
+    void StopSaveThread();
+    bool Accepts(TLog_Kind kind) const { return Started() && LogKindIn(Accept_kinds(), kind); }
+
+    // Guarded by FListLock; touched by every logging thread and by readers.
+    std::vector<std::unique_ptr<TLogRecord>> FLogEvents;
+    std::string FLastLogEntry;
+    mutable std::mutex FListLock;
+    // Written under FListLock, read without it by file triggers.
+    std::atomic<TLog_Kinds> FLogContent{0};
+    std::atomic<std::uint32_t> FCurrent_ID{0};
+
+    std::atomic<TLog_Kinds> FAccept_kinds{kLogKindsAllButDbg5};
+    std::atomic<bool> FThread_Translation_Requests{true};
+    std::atomic<bool> FStarted{false};
+    bool FNeed_Unloc = false;  // set by Start, before records are kept
+
+    // Events: set on the main thread, read by logging threads; guarded by FEventLock.
+    mutable std::mutex FEventLock;
+    TLogTranslationEvent FOnTranslationRequest;
+    TLogCrashFilePresentEvent FOnCrashFilePresent;
+    std::shared_ptr<Notifier> FNotifier;  // holds OnLogAdded for the queued notices
+    std::atomic<bool> FHasLogAdded{false};
+
+    std::unique_ptr<TLogfiles> FFiles;
+    // Held while any file of this log is written, so two saves never write at the same time.
+    std::recursive_mutex FLogSaveLock;
+    // Saves after a record: one thread saves at a time; records added meanwhile set the flag and
+    // the saving thread saves again before it leaves, so no record waits for a later record.
+    std::atomic<bool> FSavePending{false};
+    std::atomic<bool> FSaving{false};
+
+    // The optional save thread; FSaveThreadLock guards the flag and the wake-up.
+    mutable std::mutex FSaveThreadLock;
+    std::condition_variable FSaveLogfileEvent;
+    bool FSaveSignalled = false;
+    std::atomic<bool> FthreadSave{false};
+    std::thread FSaveThread;
+};
+
+// The log the main window places; adds nothing to TCustomLog.
+class Tlog : public TCustomLog {};
+
+// The application's log for the lifetime of this object (null when there is none); the log
+// is not destroyed meanwhile. Used by the global entry points; any thread.
+class ApplicationLogRef {
+public:
+    ApplicationLogRef();
+    ~ApplicationLogRef();
+    ApplicationLogRef(const ApplicationLogRef&) = delete;
+    ApplicationLogRef& operator=(const ApplicationLogRef&) = delete;
+    TCustomLog* get() const { return log_; }
+
+private:
+    TCustomLog* log_ = nullptr;
+    bool locked_ = false;
+};
