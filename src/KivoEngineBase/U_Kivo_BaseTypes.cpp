@@ -1,0 +1,18 @@
+#include "U_Kivo_BaseTypes.h"
+
+#include "U_Kivo_Node.h"
+
+int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
+{
+    if (callback) {
+        for (const char* entry : {"Clip", "Object", "Audio", "Animation", "Text", "Material"})
+            callback(entry);
+    }
+    int registered = 0;
+    // Order: Video, Menu (Clip); Group, Transform, Shape, Texture, TextureTransform, Plane, Box,
+    // Switch (Object); Audio (Audio); Timer, Interpolatorv3fv, Interpolatorc4bv (Animation);
+    // Text, FontStyle (Text); GouraudMaterial (Material). The engine's scene, timing and audio
+    // classes add their lines here, e.g.
+    //   registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
+    return registered;
+}

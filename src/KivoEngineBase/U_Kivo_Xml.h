@@ -1,0 +1,52 @@
+// The XML element tree that node subtrees are written to and read from, with the byte-exact
+// writer of the engine's files and a reader that accepts what older versions wrote.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One element: a name, attributes in the order they were added, and child elements.
+// Node and field elements carry no text; every value is an attribute.
+class TKivo_XmlElem {
+public:
+    explicit TKivo_XmlElem(std::string name, TKivo_XmlElem* parent = nullptr)
+        : Name(std::move(name)), Parent(parent) {}
+
+    std::string Name;
+    TKivo_XmlElem* Parent;  // not owned; nil for a root element
+    std::vector<std::pair<std::string, std::string>> Props;
+    std::vector<std::unique_ptr<TKivo_XmlElem>> Items;
+
+    // The value of the first attribute of that exact name, nil when there is none.
+    const std::string* FindProp(std::string_view name) const;
+    void AddProp(std::string name, std::string value);
+    // Appends `item` (nil is ignored) and makes this element its parent; returns it.
+    TKivo_XmlElem* AddItem(std::unique_ptr<TKivo_XmlElem> item);
+};
+
+// Elements may nest this deep in a file we read; deeper files are refused rather than
+// walked recursively (a hostile file must not exhaust the stack).
+constexpr int kKivoXmlMaxDepth = 256;
+
+// The file form: UTF-8 byte-order mark, the declaration (encoding "UTF-8", version "1.0",
+// standalone "no", in that order), one element per line with CR LF and no indentation, and
+// attribute values with "&", "<", ">" and the double quote escaped. Other characters, line
+// breaks included, are written as they are; NUL characters cannot be stored in XML and are
+// left out.
+std::string KivoXmlToText(const TKivo_XmlElem& root);
+
+// Parses a document (UTF-8 with or without byte-order mark, UTF-16 with byte-order mark) into
+// its root element. Line breaks inside attribute values are kept as they stand, unknown
+// entities and stray "<" or ">" inside values are taken literally. Nil with `error` set to one
+// line when the text is not a document or nests deeper than kKivoXmlMaxDepth.
+std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string& error);
+
+// Reads and parses a file; nil with `error` naming the file and the cause.
+std::unique_ptr<TKivo_XmlElem> KivoXmlLoadFromFile(const std::string& path, std::string& error);
+
+// Writes the file form atomically (temporary file in the same folder, flushed to disk, then
+// renamed over `path`), so a failed save leaves any earlier file whole. False with `error` set.
+bool KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root, std::string& error);
