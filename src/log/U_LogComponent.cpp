@@ -79,6 +79,34 @@ struct TCustomLog::Notifier {
     }
 };
 
+void SetProgramLogFiles(TCustomLog& log)
+{
+    TLogfiles& files = log.Files();
+    files.Clear();
+    const struct {
+        const char* name;
+        const char* filename;
+        TLog_Storage_Style style;
+        TLog_Save_Trigger trigger;
+        std::int32_t maxLine;
+    } items[] = {
+        {"main", "Albarix.log", LSS_APPEND_TOP, LST_AT_PROGRAM_CLOSE, 5000},
+        {"crash", "Albarix_crash.log", LSS_OVERWRITE, LST_CRASH_LOG_FILE, 0},
+    };
+    for (const auto& it : items) {
+        TLogFile& f = files.Add();
+        f.set_name(it.name);
+        f.set_location(SP_APPDATA);
+        f.set_path("Tesk");
+        f.set_filename(it.filename);
+        f.set_storage_style(it.style);
+        f.set_trigger(it.trigger);
+        f.set_max_line(it.maxLine);
+        f.set_sort_style(LS_MOST_RECENT_FIRST);
+        f.set_save_localised(false);
+    }
+}
+
 ApplicationLogRef::ApplicationLogRef()
 {
     if (tRefDepth++ == 0) {

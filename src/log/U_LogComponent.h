@@ -170,6 +170,11 @@ private:
 // The log the main window places; adds nothing to TCustomLog.
 class Tlog : public TCustomLog {};
 
+// Gives the log the program's two files: "Albarix.log" (one block per run, newest run on top,
+// at most 5000 lines) and the crash-log file beside it, both in the folder "Tesk" of the
+// application-data folder and both with English texts. Call before Start.
+void SetProgramLogFiles(TCustomLog& log);
+
 // The application's log for the lifetime of this object (null when there is none); the log
 // is not destroyed meanwhile. Used by the global entry points; any thread.
 class ApplicationLogRef {

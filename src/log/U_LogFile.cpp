@@ -453,12 +453,11 @@ void TLogFile::FinalSave()
     if (Ftrigger != LST_CRASH_LOG_FILE)
         return;
     TCustomLog* log = Log();
-    std::unique_lock<std::recursive_mutex> saving;
-    if (log != nullptr)
-        saving = std::unique_lock<std::recursive_mutex>(log->FLogSaveLock);
+    if (log == nullptr)
+        return;  // an item outside a log never wrote the file
+    std::lock_guard<std::recursive_mutex> saving(log->FLogSaveLock);
     FSaveDate.store(platform::Now());
-    if (log != nullptr)
-        FSaveID.store(log->CurrentId(), std::memory_order_release);
+    FSaveID.store(log->CurrentId(), std::memory_order_release);
     FNbSavedLine = 0;
     unlink(FqFileName().c_str());
 }
