@@ -7,6 +7,8 @@
 
 namespace {
 
+using Table = std::map<std::string, std::string>;
+
 // A localiser with a fixed table that registers itself as the localiser component does.
 class TableLocaliser : public ILocaliser {
 public:
@@ -33,17 +35,17 @@ TEST(Localise, TextsPassUnchangedWithoutALocaliser)
 
 TEST(Localise, FirstLocaliserCreatedWins)
 {
-    auto first = std::make_unique<TableLocaliser>(std::map<std::string, std::string>{{"Publish", "Publier"}});
+    auto first = std::make_unique<TableLocaliser>(Table{{"Publish", "Publier"}});
     EXPECT_EQ(Localise("Publish"), "Publier");
     EXPECT_EQ(Localise("publish"), "publish");  // letter case counts
     {
-        TableLocaliser second({{"Publish", "Veroeffentlichen"}});
+        TableLocaliser second(Table{{"Publish", "Veroeffentlichen"}});
         EXPECT_EQ(Localise("Publish"), "Publier");
     }
     EXPECT_EQ(Localise("Publish"), "Publier");  // destroying the second left the first
     first.reset();
     EXPECT_EQ(Localise("Publish"), "Publish");
-    TableLocaliser third({{"Publish", "Pubblica"}});
+    TableLocaliser third(Table{{"Publish", "Pubblica"}});
     EXPECT_EQ(Localise("Publish"), "Pubblica");
 }
 
