@@ -3,3 +3,4 @@
 #pragma once
 
 int HarnessVersion(int argc, char** argv);
+int HarnessNodesRoundtrip(int argc, char** argv);
