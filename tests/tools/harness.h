@@ -3,4 +3,5 @@
 #pragma once
 
 int HarnessVersion(int argc, char** argv);
+int HarnessLog(int argc, char** argv);
 int HarnessNodesRoundtrip(int argc, char** argv);

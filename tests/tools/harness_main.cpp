@@ -14,6 +14,7 @@ struct Subcommand {
 // One row per subcommand, in the order the usage text lists them.
 constexpr Subcommand kSubcommands[] = {
     {"version", HarnessVersion, "version                 the version read from this file"},
+    {"log", HarnessLog, "log [--abort] [ARGS]    logs from several threads as the program does, ends or aborts"},
     {"nodes-roundtrip", HarnessNodesRoundtrip, "nodes-roundtrip IN OUT  reads a node file and writes it back"},
 };
 
