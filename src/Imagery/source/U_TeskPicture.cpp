@@ -125,13 +125,13 @@ bool ComputeLayout(const TPixelFormatInformation& r, std::int64_t w, std::int64_
     out.offset[0] = out.offset[1] = out.offset[2] = -1;
     switch (r.pixel_type) {
     case PT_PLANAR: {
-        const std::int64_t xs = std::int64_t(1) << r.x_chroma_shift;
+        // Chroma samples of a line, the last one of an odd width included.
+        const std::int64_t cw = (w + (std::int64_t(1) << r.x_chroma_shift) - 1) >> r.x_chroma_shift;
         const std::int64_t hh = AlignUp64(std::int64_t(1) << r.y_chroma_shift, h);
         const std::int64_t chroma_rows = hh >> r.y_chroma_shift;
         if (r.nb_planes == 3) {
             const std::int64_t l0 = line(BytesFor(w, r.cbits));
-            // A chroma line covers every luma sample, also the last one of an odd width.
-            const std::int64_t c = line((l0 + xs - 1) / xs);
+            const std::int64_t c = line(BytesFor(cw, r.cbits));
             out.linesize[0] = l0;
             out.linesize[1] = out.linesize[2] = c;
             out.offset[0] = 0;
@@ -143,7 +143,7 @@ bool ComputeLayout(const TPixelFormatInformation& r, std::int64_t w, std::int64_
         if (r.nb_planes == 2) {
             // Interleaved chroma: two bytes (U and V) per chroma sample.
             const std::int64_t l0 = line(w);
-            const std::int64_t c = line(((l0 + xs - 1) / xs) * 2);
+            const std::int64_t c = line(cw * 2);
             out.linesize[0] = l0;
             out.linesize[1] = c;
             out.offset[0] = 0;
