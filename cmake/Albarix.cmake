@@ -39,6 +39,43 @@ function(albarix_embed_version target)
   endif()
 endfunction()
 
+# The version data object: the project's version and names, generated once per configuration.
+# An object library, so that every executable linking it keeps the section.
+function(albarix_make_version_data)
+  set(v ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+  foreach(i RANGE 3)
+    list(GET v ${i} n)
+    if(n STREQUAL "")
+      list(REMOVE_AT v ${i})
+      list(INSERT v ${i} 0)
+    endif()
+  endforeach()
+  list(GET v 0 major)
+  list(GET v 1 minor)
+  list(GET v 2 release)
+  list(GET v 3 build)
+  math(EXPR ALBARIX_FILE_MS "(${major} << 16) | ${minor}" OUTPUT_FORMAT HEXADECIMAL)
+  math(EXPR ALBARIX_FILE_LS "(${release} << 16) | ${build}" OUTPUT_FORMAT HEXADECIMAL)
+  set(strings
+    CompanyName "Corvantis"
+    FileDescription "Albarix"
+    FileVersion "${PROJECT_VERSION}"
+    InternalName "Albarix"
+    OriginalFilename "albarix"
+    ProductName "Albarix"
+    ProductVersion "${PROJECT_VERSION}")
+  # Each piece its own literal, so that a "\0" is never read together with a following digit.
+  set(ALBARIX_VERSION_STRINGS "")
+  foreach(s IN LISTS strings)
+    string(APPEND ALBARIX_VERSION_STRINGS " \"${s}\" \"\\0\"")
+  endforeach()
+  string(APPEND ALBARIX_VERSION_STRINGS " \"\\0\"")
+  set(out ${CMAKE_BINARY_DIR}/generated/albarix_version_data.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version_data.cpp.in ${out} @ONLY)
+  add_library(albarix_version_data OBJECT ${out})
+endfunction()
+albarix_make_version_data()
+
 if(ALBARIX_TESTS)
   find_package(GTest REQUIRED)
 endif()

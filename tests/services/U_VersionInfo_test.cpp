@@ -1,0 +1,291 @@
+#include "U_VersionInfo.h"
+
+#include "SpecialFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The packing written out plainly: 8 bits major, 8 minor, 6 release, 10 build.
+std::int32_t Pack(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+{
+    return static_cast<std::int32_t>(((a & 0xFF) << 24) | ((b & 0xFF) << 16) | ((c & 0x3F) << 10) | (d & 0x3FF));
+}
+
+TEST(VersionText, ToInt)
+{
+    struct Case {
+        std::string text;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"1.2.3.4", Pack(1, 2, 3, 4)},
+        {"1.2.3.4.5", Pack(1, 2, 3, 4)},
+        {"300.1", Pack(44, 1, 0, 0)},
+        {"1.0.0.5 (beta)", Pack(1, 0, 0, 5)},
+        {"1,2", Pack(1, 2, 0, 0)},
+        {"7", Pack(7, 0, 0, 0)},
+        {"1..3", Pack(1, 0, 3, 0)},
+        {"1.2.", Pack(1, 2, 0, 0)},
+        {"255.255.63.1023", Pack(255, 255, 63, 1023)},
+        {"1.2.64.1024", Pack(1, 2, 0, 0)},
+        {"v2.1", Pack(2, 1, 0, 0)},
+        {"", 0},
+        {"x", 0},
+        {"99999999999.1", Pack(static_cast<std::uint32_t>(99999999999ull), 1, 0, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionToInt(c.text), c.expected) << c.text;
+}
+
+TEST(VersionText, ToFloat)
+{
+    struct Case {
+        std::string text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"2.5", 2.5},
+        {"3", 3},
+        {" 1.5 ", 1.5},
+        {"-4.25", -4.25},
+        {"1.2.3.4", 1.234},
+        {"1.0.0.5 beta", 1.005},
+        {"1.0.0.5", 1.005},
+        {"1,5", 1.5},
+        {"2.", 2},
+        {"abc", 0},
+        {"1.0 RC 2", 1.02},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(VersionToFloat(c.text), c.expected) << c.text;
+}
+
+// A minimal ELF file holding the named sections, built here byte by byte.
+std::string MakeElf(bool is64, bool bigEndian, const std::vector<std::pair<std::string, std::string>>& sections)
+{
+    const auto put = [&](std::string& out, size_t at, std::uint64_t v, int bytes) {
+        if (out.size() < at + bytes)
+            out.resize(at + bytes);
+        for (int i = 0; i < bytes; ++i)
+            out[at + (bigEndian ? bytes - 1 - i : i)] = static_cast<char>(v >> (8 * i));
+    };
+    const size_t ehsize = is64 ? 64 : 52, shsize = is64 ? 64 : 40;
+    std::string names(1, '\0');
+    std::vector<size_t> nameAt;
+    for (const auto& s : sections) {
+        nameAt.push_back(names.size());
+        names += s.first + '\0';
+    }
+    const size_t shstrName = names.size();
+    names += std::string(".shstrtab") + '\0';
+    std::string file(ehsize, '\0');
+    std::memcpy(file.data(), "\x7F" "ELF", 4);
+    file[4] = is64 ? 2 : 1;
+    file[5] = bigEndian ? 2 : 1;
+    file[6] = 1;
+    std::vector<size_t> dataAt;
+    for (const auto& s : sections) {
+        dataAt.push_back(file.size());
+        file += s.second;
+    }
+    const size_t namesAt = file.size();
+    file += names;
+    const size_t shoff = file.size();
+    const size_t count = sections.size() + 2;  // the null section, ours, the name table
+    file.resize(shoff + count * shsize);
+    const auto header = [&](size_t index, size_t name, std::uint32_t type, size_t offset, size_t size) {
+        const size_t at = shoff + index * shsize;
+        put(file, at, name, 4);
+        put(file, at + 4, type, 4);
+        put(file, at + (is64 ? 0x18 : 0x10), offset, is64 ? 8 : 4);
+        put(file, at + (is64 ? 0x20 : 0x14), size, is64 ? 8 : 4);
+    };
+    for (size_t i = 0; i < sections.size(); ++i)
+        header(i + 1, nameAt[i], 1, dataAt[i], sections[i].second.size());
+    header(count - 1, shstrName, 3, namesAt, names.size());
+    put(file, is64 ? 0x28 : 0x20, shoff, is64 ? 8 : 4);
+    put(file, is64 ? 0x3A : 0x2E, shsize, 2);
+    put(file, is64 ? 0x3C : 0x30, count, 2);
+    put(file, is64 ? 0x3E : 0x32, count - 1, 2);
+    return file;
+}
+
+// Version data in the layout the build embeds.
+std::string MakeVersionData(bool bigEndian, std::uint32_t ms, std::uint32_t ls,
+                            const std::vector<std::pair<std::string, std::string>>& strings,
+                            std::uint32_t translations = 1)
+{
+    std::string out = "ALBXVER1";
+    const auto word = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(v >> (8 * (bigEndian ? 3 - i : i)));
+    };
+    for (std::uint32_t w : {0xFEEF04BDu, 0x10000u, ms, ls, ms, ls, 0x3Fu, 0u, 0u, 1u, 0u, 0u, 0u})
+        word(w);
+    word(translations);
+    for (std::uint32_t i = 0; i < translations; ++i)
+        word(0x04B00407u + i);  // German, Unicode
+    for (const auto& [k, v] : strings)
+        out += k + '\0' + v + '\0';
+    out += '\0';
+    return out;
+}
+
+class VersionInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/albarix-version-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+        return dir_ + "/" + name;
+    }
+    std::string dir_;
+};
+
+void ExpectEmpty(const TVersionInfo& v)
+{
+    EXPECT_FALSE(v.InfoLoaded());
+    for (const std::string& s : {v.Comments(), v.CompanyName(), v.FileDescription(), v.FileVersion(),
+                                 v.InternalName(), v.LanguageName(), v.LegalCopyright(),
+                                 v.LegalTrademark(), v.OriginalFilename(), v.ProductName(),
+                                 v.ProductVersion(), v.GetInfoVersionSubKey("FileVersion")})
+        EXPECT_EQ(s, "");
+    EXPECT_EQ(v.FileMajorVersion() | v.FileMinorVersion() | v.ProductMajorVersion() |
+                  v.ProductMinorVersion() | v.FileFlags() | v.FileFlagsMask() | v.FileOS() |
+                  v.FileType() | v.FileSubtype() | v.TranslationValue(),
+              0u);
+    EXPECT_EQ(v.FileVersionInt(), 0);
+    EXPECT_EQ(v.LanguageCount(), 0);
+    EXPECT_EQ(v.FileVersionFloat(), 0);
+    EXPECT_EQ(v.ProductVersionFloat(), 0);
+    EXPECT_EQ(v.FileDate(), 0);
+}
+
+TEST_F(VersionInfoTest, ReadsNothingUntilPointedAtAFile)
+{
+    TVersionInfo v;
+    EXPECT_EQ(v.FileName(), "");
+    ExpectEmpty(v);
+    EXPECT_EQ(v.FileSize(), 0);
+}
+
+TEST_F(VersionInfoTest, ReadsTheVersionOurBuildEmbedsInThisExecutable)
+{
+    const std::string version = ALBARIX_PROJECT_VERSION;
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    ASSERT_GE(std::sscanf(version.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 2);
+    TVersionInfo v;
+    v.GetProcessInfos();
+    EXPECT_EQ(v.FileName(), platform::ExecutablePath());
+    EXPECT_TRUE(v.InfoLoaded());
+    EXPECT_EQ(v.FileVersion(), version);
+    EXPECT_EQ(v.ProductVersion(), version);
+    EXPECT_EQ(v.ProductName(), "Albarix");
+    EXPECT_EQ(v.FileMajorVersion(), (a << 16) | b);
+    EXPECT_EQ(v.FileMinorVersion(), (c << 16) | d);
+    EXPECT_EQ(v.FileVersionInt(), Pack(a, b, c, d));
+    EXPECT_EQ(v.FileSize(), static_cast<std::int64_t>(fs::file_size(platform::ExecutablePath())));
+    EXPECT_EQ(v.TranslationValue(), 0x04E40409u);
+    EXPECT_EQ(v.LanguageCount(), 1);
+    EXPECT_EQ(v.LanguageName(), "English (United States)");
+    EXPECT_EQ(v.GetInfoVersionSubKey("companyname"), "Corvantis");
+    EXPECT_EQ(v.GetInfoVersionSubKey(""), "");
+    EXPECT_EQ(v.GetInfoVersionSubKey("NoSuchKey"), "");
+
+    // The same through a copy under another name, as any file is read.
+    const std::string copy = dir_ + "/renamed";
+    fs::copy_file(platform::ExecutablePath(), copy);
+    v.SetFileName(copy);
+    EXPECT_EQ(v.FileVersion(), version);
+}
+
+TEST_F(VersionInfoTest, ReadsCraftedFilesOfEachClassAndByteOrder)
+{
+    for (bool is64 : {true, false}) {
+        for (bool bigEndian : {false, true}) {
+            const std::string data = MakeVersionData(
+                bigEndian, 0x00010000, 0x00000005,
+                {{"FileVersion", "1.0.0.5 (beta)"}, {"ProductVersion", "(2.5)"},
+                 {"LegalTrademarks", "TM"}, {"Comments", ""}, {"CompanyName", "Corvantis"}},
+                2);
+            const std::string file = Write("v.elf", MakeElf(is64, bigEndian, {{".text", "code"},
+                                                                             {".albarix_version", data}}));
+            TVersionInfo v;
+            v.SetFileName(file);
+            SCOPED_TRACE(std::string(is64 ? "64" : "32") + (bigEndian ? " big" : " little"));
+            EXPECT_TRUE(v.InfoLoaded());
+            EXPECT_EQ(v.FileVersion(), "1.0.0.5 beta");
+            EXPECT_DOUBLE_EQ(v.FileVersionFloat(), 1.005);
+            EXPECT_EQ(v.ProductVersion(), "2.5");
+            EXPECT_DOUBLE_EQ(v.ProductVersionFloat(), 2.5);
+            EXPECT_EQ(v.FileVersionInt(), Pack(1, 0, 0, 5));
+            EXPECT_EQ(v.FileMajorVersion(), 0x00010000u);
+            EXPECT_EQ(v.FileMinorVersion(), 5u);
+            EXPECT_EQ(v.LegalTrademark(), "TM");
+            EXPECT_EQ(v.Comments(), "");
+            EXPECT_EQ(v.TranslationValue(), 0x04B00407u);
+            EXPECT_EQ(v.LanguageCount(), 2);
+            EXPECT_EQ(v.LanguageName(), "German (Germany)");
+            EXPECT_EQ(v.GetInfoVersionSubKey("CompanyName"), "Corvantis");
+            EXPECT_EQ(v.FileSize(), static_cast<std::int64_t>(fs::file_size(file)));
+        }
+    }
+}
+
+TEST_F(VersionInfoTest, FilesWithoutVersionDataReadEmpty)
+{
+    const std::string good = MakeElf(true, false, {{".albarix_version", MakeVersionData(false, 1, 2, {{"FileVersion", "1"}})}});
+    std::string badOffset = good;
+    badOffset[0x28] = '\x7F';  // section headers beyond the end
+    std::string badMagic = good;
+    badMagic[good.find("ALBXVER1")] = 'X';
+    const std::pair<std::string, std::string> files[] = {
+        {"text", "just some text, not a program"},
+        {"empty", ""},
+        {"truncated", good.substr(0, 80)},
+        {"bad-offset", badOffset},
+        {"bad-magic", badMagic},
+        {"no-section", MakeElf(true, false, {{".text", "code"}})},
+        {"no-translation", MakeElf(true, false, {{".albarix_version", MakeVersionData(false, 1, 2, {{"FileVersion", "1"}}, 0)}})},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        TVersionInfo v;
+        v.SetFileName(Write(name, bytes));
+        ExpectEmpty(v);
+        EXPECT_EQ(v.FileSize(), static_cast<std::int64_t>(bytes.size()));
+    }
+    // A string table cut short keeps the fixed values and loses the cut text.
+    TVersionInfo cut;
+    cut.SetFileName(Write("cut", MakeElf(true, false, {{".albarix_version", MakeVersionData(false, 1, 2, {{"FileVersion", "1"}}).substr(0, 70)}})));
+    EXPECT_TRUE(cut.InfoLoaded());
+    EXPECT_EQ(cut.FileMajorVersion(), 1u);
+    EXPECT_EQ(cut.FileVersion(), "");
+    TVersionInfo missing;
+    missing.SetFileName(dir_ + "/missing");
+    ExpectEmpty(missing);
+    EXPECT_EQ(missing.FileSize(), 0);
+    // Pointing at a valid file afterwards loads it.
+    missing.SetFileName(Write("good", good));
+    EXPECT_EQ(missing.FileVersion(), "1");
+}
+
+}  // namespace
