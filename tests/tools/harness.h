@@ -5,3 +5,4 @@
 int HarnessVersion(int argc, char** argv);
 int HarnessLog(int argc, char** argv);
 int HarnessNodesRoundtrip(int argc, char** argv);
+int HarnessMeta(int argc, char** argv);

@@ -16,6 +16,7 @@ constexpr Subcommand kSubcommands[] = {
     {"version", HarnessVersion, "version                 the version read from this file"},
     {"log", HarnessLog, "log [--abort] [ARGS]    logs from several threads as the program does, ends or aborts"},
     {"nodes-roundtrip", HarnessNodesRoundtrip, "nodes-roundtrip IN OUT  reads a node file and writes it back"},
+    {"meta", HarnessMeta, "meta FILE               the metadata of a JPEG file, one \"name: value\" per line"},
 };
 
 int Usage()
