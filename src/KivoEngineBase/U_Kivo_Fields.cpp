@@ -2,6 +2,7 @@
 // the settings store.
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "Format.h"
 #include "Registry.h"
@@ -62,6 +63,16 @@ bool ReadsAsTrue(std::string_view text)
 std::uint8_t LowByte(std::string_view text)
 {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(KivoTextToInt(text)) & 0xFFu);
+}
+
+// Narrows to single precision; values beyond its range become infinities, as the FPU does.
+float ToSingle(double d)
+{
+    if (d > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (d < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
 }
 
 std::string ByteText(std::uint8_t v)
@@ -272,9 +283,8 @@ AOV3F KivoTextToVectorArray(std::string_view text)
         if (c.size() != 3)
             throw EKivoReadError("\"" + std::string(part.substr(0, 64)) +
                                  "\" is not a vector of three components");
-        out.push_back(MakeVector3f(static_cast<float>(KivoTextToFloat(c[0])),
-                                   static_cast<float>(KivoTextToFloat(c[1])),
-                                   static_cast<float>(KivoTextToFloat(c[2]))));
+        out.push_back(MakeVector3f(ToSingle(KivoTextToFloat(c[0])), ToSingle(KivoTextToFloat(c[1])),
+                                   ToSingle(KivoTextToFloat(c[2]))));
     }
     return out;
 }
@@ -295,7 +305,7 @@ const std::string& Attr(const TKivo_XmlElem& xml, const char* name)
 
 float SingleAttr(const TKivo_XmlElem& xml, const char* name)
 {
-    return static_cast<float>(KivoTextToFloat(Attr(xml, name)));
+    return ToSingle(KivoTextToFloat(Attr(xml, name)));
 }
 
 // Per value type: the attributes written and the value read back.
