@@ -1,8 +1,14 @@
-// The program's entry. Until the main window exists it tells its name and version.
+// The program's entry. Until the main window exists it tells its name and version, both read
+// from the version data of its own file.
 #include <cstdio>
+
+#include "U_VersionInfo.h"
 
 int main()
 {
-    std::printf("Albarix %s\n", ALBARIX_VERSION);
+    TVersionInfo info;
+    info.GetProcessInfos();
+    const std::string name = info.ProductName().empty() ? "Albarix" : info.ProductName();
+    std::printf("%s %s\n", name.c_str(), info.FileVersion().c_str());
     return 0;
 }
