@@ -196,7 +196,7 @@ void TBitmap32::DrawRows(int x, int y, const TRect& src_rect, const TBitmap32& s
     }
 }
 
-void TBitmap32::Rotate90()
+void TBitmap32::QuarterTurn(bool clockwise)
 {
     const int w = FWidth, h = FHeight;
     if (!FBits) {
@@ -207,11 +207,15 @@ void TBitmap32::Rotate90()
     TColor32* bits = AllocatePixels(std::int64_t(w) * h);
     if (!bits)
         return;
-    // Clockwise: row y becomes column h - 1 - y, read top to bottom.
+    // Clockwise, row y becomes column h - 1 - y read downwards; counter-clockwise, column y
+    // read upwards.
     for (int y = 0; y < h; ++y) {
         const TColor32* from = ScanLine(y);
-        for (int x = 0; x < w; ++x)
-            bits[std::ptrdiff_t(x) * h + (h - 1 - y)] = from[x];
+        for (int x = 0; x < w; ++x) {
+            const std::ptrdiff_t to = clockwise ? std::ptrdiff_t(x) * h + (h - 1 - y)
+                                                : std::ptrdiff_t(w - 1 - x) * h + y;
+            bits[to] = from[x];
+        }
     }
     Release();
     FBits = bits;
@@ -219,27 +223,14 @@ void TBitmap32::Rotate90()
     FHeight = w;
 }
 
+void TBitmap32::Rotate90()
+{
+    QuarterTurn(true);
+}
+
 void TBitmap32::Rotate270()
 {
-    const int w = FWidth, h = FHeight;
-    if (!FBits) {
-        FWidth = h;
-        FHeight = w;
-        return;
-    }
-    TColor32* bits = AllocatePixels(std::int64_t(w) * h);
-    if (!bits)
-        return;
-    // Counter-clockwise: row y becomes column y, read bottom to top.
-    for (int y = 0; y < h; ++y) {
-        const TColor32* from = ScanLine(y);
-        for (int x = 0; x < w; ++x)
-            bits[std::ptrdiff_t(w - 1 - x) * h + y] = from[x];
-    }
-    Release();
-    FBits = bits;
-    FWidth = h;
-    FHeight = w;
+    QuarterTurn(false);
 }
 
 void TBitmap32::Rotate180()

@@ -95,6 +95,7 @@ public:
 
 private:
     void Release();
+    void QuarterTurn(bool clockwise);
     void DrawRows(int x, int y, const TRect& src_rect, const TBitmap32& src);
 
     int FWidth = 0;

@@ -95,6 +95,27 @@ inline void BlendPairMasterTail(const u8* s, u8* d, u32 master)
     }
 }
 
+// The pixels after the last group of four: one more pair, then an odd last pixel alone.
+inline void FinishPairs(const u8* s, u8* d, int i, int count)
+{
+    if (i + 2 <= count) {
+        BlendPairTail(s + 4 * i, d + 4 * i);
+        i += 2;
+    }
+    if (i < count)
+        BlendPixelMmx(s + 4 * i, d + 4 * i);
+}
+
+inline void FinishPairsMaster(const u8* s, u8* d, int i, int count, u32 master)
+{
+    if (i + 2 <= count) {
+        BlendPairMasterTail(s + 4 * i, d + 4 * i, master);
+        i += 2;
+    }
+    if (i < count)
+        BlendPixelMasterMmx(s + 4 * i, d + 4 * i, master);
+}
+
 // Master-scaled alpha per 16-bit lane: (master * (a + 1)) >> 8.
 struct MasterAlpha {
     __m128i m;
@@ -269,12 +290,7 @@ void BlendLineAlphaSse2(const void* src, void* dst, int count)
         const __m128i v = BlendPixels4(sv, LoadU(d + 4 * i), SpreadAlphaFn);
         StoreU(d + 4 * i, Select(pair255, sv, v));
     }
-    if (i + 2 <= count) {
-        BlendPairTail(s + 4 * i, d + 4 * i);
-        i += 2;
-    }
-    if (i < count)
-        BlendPixelMmx(s + 4 * i, d + 4 * i);
+    FinishPairs(s, d, i, count);
 }
 
 ALBARIX_SSE41 void BlendLineAlphaSse41(const void* src, void* dst, int count)
@@ -297,12 +313,7 @@ ALBARIX_SSE41 void BlendLineAlphaSse41(const void* src, void* dst, int count)
         const __m128i v = BlendPixels4Sse41(sv, LoadU(d + 4 * i), SpreadAlphaFn);
         StoreU(d + 4 * i, _mm_blendv_epi8(v, sv, pair255));
     }
-    if (i + 2 <= count) {
-        BlendPairTail(s + 4 * i, d + 4 * i);
-        i += 2;
-    }
-    if (i < count)
-        BlendPixelMmx(s + 4 * i, d + 4 * i);
+    FinishPairs(s, d, i, count);
 }
 
 void BlendLineAlphaMasterMmx(const void* src, void* dst, int count, int master)
@@ -338,12 +349,7 @@ void BlendLineAlphaMasterSse2(const void* src, void* dst, int count, int master)
             continue;
         StoreU(d + 4 * i, BlendPixels4(sv, LoadU(d + 4 * i), scaled));
     }
-    if (i + 2 <= count) {
-        BlendPairMasterTail(s + 4 * i, d + 4 * i, u32(master));
-        i += 2;
-    }
-    if (i < count)
-        BlendPixelMasterMmx(s + 4 * i, d + 4 * i, u32(master));
+    FinishPairsMaster(s, d, i, count, u32(master));
 }
 
 ALBARIX_SSE41 void BlendLineAlphaMasterSse41(const void* src, void* dst, int count, int master)
@@ -359,12 +365,7 @@ ALBARIX_SSE41 void BlendLineAlphaMasterSse41(const void* src, void* dst, int cou
             continue;
         StoreU(d + 4 * i, BlendPixels4Sse41(sv, LoadU(d + 4 * i), scaled));
     }
-    if (i + 2 <= count) {
-        BlendPairMasterTail(s + 4 * i, d + 4 * i, u32(master));
-        i += 2;
-    }
-    if (i < count)
-        BlendPixelMasterMmx(s + 4 * i, d + 4 * i, u32(master));
+    FinishPairsMaster(s, d, i, count, u32(master));
 }
 
 void ScaleAlphaLineInt(const void* src, void* dst, int count, int master)
