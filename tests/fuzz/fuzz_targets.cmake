@@ -1,3 +1,10 @@
 # The libraries each fuzz target links: set(FUZZ_LIBS_<target> lib ...), one line per target.
 set(FUZZ_LIBS_version_block_fuzz albarix_services)
 set(FUZZ_LIBS_kivo_nodes_fuzz albarix_kivo albarix_platform)
+set(FUZZ_LIBS_jpeg_segments_fuzz albarix_imagery)
+set(FUZZ_LIBS_xmp_packet_fuzz albarix_imagery)
+set(FUZZ_LIBS_iptc_reader_fuzz albarix_imagery)
+set(FUZZ_LIBS_exif_properties_fuzz albarix_imagery)
+# Coverage feedback from inside the libraries the metadata targets call, not only their entry.
+target_compile_options(albarix_imagery PRIVATE -fsanitize=fuzzer-no-link)
+target_compile_options(albarix_platform PRIVATE -fsanitize=fuzzer-no-link)
