@@ -4,6 +4,7 @@
 
 #include "MetaDataFixtures.h"
 #include "U_JpegSegments.h"
+#include "U_LogComponent.h"
 #include "U_TeskMetaData.h"
 
 using namespace fixtures;
@@ -165,12 +166,30 @@ TEST(IptcData, NothingToWriteOrTooMuchLeavesThePictureAlone)
     EXPECT_TRUE(empty.IptcData.AddJpegITPC(jpeg));
     EXPECT_EQ(jpeg, base);
 
-    // 40 datasets of 2000 bytes: more than one segment holds. Left out, the save goes on.
-    TTeskMetaData big;
-    for (int i = 0; i < 40; ++i)
-        big.IptcData.IptcSegments().Add() = {25, std::string(2000, 'k')};
-    EXPECT_TRUE(big.IptcData.AddJpegITPC(jpeg));
-    EXPECT_EQ(jpeg, base);
+    // 40 datasets of 2000 bytes: more than one segment holds. Left out with a warning in the
+    // application's log; the save goes on.
+    TempDir home;
+    const char* oldHome = std::getenv("XDG_DATA_HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("XDG_DATA_HOME", home.path.c_str(), 1);
+    {
+        Tlog log;
+        log.Start();
+        TTeskMetaData big;
+        for (int i = 0; i < 40; ++i)
+            big.IptcData.IptcSegments().Add() = {25, std::string(2000, 'k')};
+        EXPECT_TRUE(big.IptcData.AddJpegITPC(jpeg));
+        EXPECT_EQ(jpeg, base);
+        bool logged = false;
+        for (const auto& record : *log.LogEvents())
+            logged = logged || (record->Kind == LK_WARNING && (record->Unlocalised + record->localised).find("IPTC") != std::string::npos);
+        EXPECT_TRUE(logged);
+        log.Stop();
+    }
+    if (oldHome != nullptr)
+        setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 
     std::string notJpeg = "PNG";
     TTeskMetaData one;
