@@ -251,6 +251,25 @@ TEST_F(Bitmap32, QImageViewSharesThePixels)
     EXPECT_TRUE(empty.AsQImage().isNull());
 }
 
+TEST_F(Bitmap32, GreyCopy)
+{
+    struct Case {
+        TColor32 in, out;
+    } cases[] = {
+        { 0x00FFFFFFu, 0xFFFFFFFFu }, { 0x80000000u, 0xFF000000u }, { 0xFFFF0000u, 0xFF3C3C3Cu },
+        { 0x1200FF00u, 0xFFADADADu }, { 0xFF0000FFu, 0xFF141414u }, { 0xFF808080u, 0xFF808080u },
+    };
+    TBitmap32 src(6, 1), dst;
+    for (int i = 0; i < 6; ++i)
+        src.SetPixel(i, 0, cases[i].in);
+    ColorToGrayscale(dst, src);
+    ASSERT_EQ(dst.Width(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dst.Pixel(i, 0), cases[i].out) << i;
+    ColorToGrayscale(src, src);  // in place
+    EXPECT_EQ(std::memcmp(src.Bits(), dst.Bits(), 24), 0);
+}
+
 // Under ThreadSanitizer: a writer resizes and fills under the bitmap's lock while readers look
 // at it under the same lock and always see a whole picture.
 TEST_F(Bitmap32, LockGuardsResizeAndFill)

@@ -246,4 +246,17 @@ QImage TBitmap32::AsQImage()
     return QImage(reinterpret_cast<uchar*>(FBits), FWidth, FHeight, Stride(), QImage::Format_ARGB32);
 }
 
+void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src)
+{
+    if (&dst != &src && !dst.Assign(src))
+        return;
+    TColor32* p = dst.Bits();
+    const std::size_t count = std::size_t(dst.Width()) * dst.Height();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TColor32 c = p[i];
+        const TColor32 grey = (((c >> 16) & 0xFF) * 61 + ((c >> 8) & 0xFF) * 174 + (c & 0xFF) * 21) >> 8;
+        p[i] = 0xFF000000u | grey * 0x010101u;
+    }
+}
+
 }  // namespace imagery

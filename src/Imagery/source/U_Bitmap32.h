@@ -106,4 +106,8 @@ private:
     std::recursive_mutex FLock;
 };
 
+// Makes dst a grey copy of src: each pixel's intensity, (61 R + 174 G + 21 B) / 256, in all
+// three colours with alpha 255. dst may be src.
+void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src);
+
 }  // namespace imagery
