@@ -271,7 +271,7 @@ std::string BuildExifSegmentData(const TExifList& list)
 bool InsertExifSegment(std::string& jpeg, const TExifList& list)
 {
     const std::vector<TJpegSegment> segments = ScanJpegSegments(jpeg);
-    if (segments.empty() && jpeg.compare(0, 2, "\xFF\xD8") != 0)
+    if (!StartsWithSOI(jpeg))
         return false;
     const std::string data = BuildExifSegmentData(list);
     if (data.empty())

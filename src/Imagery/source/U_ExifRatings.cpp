@@ -110,7 +110,7 @@ bool UpdateExifRatings(std::string& jpeg, const TTeskMetaData& meta)
     if (FindJpegSegment(jpeg, kJpegAPP1, "Exif", exif))
         return UpdateExisting(jpeg, exif, meta);
     const std::vector<TJpegSegment> segments = ScanJpegSegments(jpeg);
-    if (segments.empty() && jpeg.compare(0, 2, "\xFF\xD8") != 0)
+    if (!StartsWithSOI(jpeg))
         return false;
     std::size_t at = JpegInsertPosition(segments, kJpegDQT);
     for (const TJpegSegment& s : segments)

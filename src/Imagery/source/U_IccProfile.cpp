@@ -50,7 +50,7 @@ bool TIccProfile::AddJpegICC(std::string& jpeg) { return !HasIcc() || InsertIccS
 bool TIccProfile::InsertIccSegment(std::string& jpeg)
 {
     const std::vector<TJpegSegment> segments = ScanJpegSegments(jpeg);
-    if (segments.empty() && jpeg.compare(0, 2, "\xFF\xD8") != 0)
+    if (!StartsWithSOI(jpeg))
         return false;
     const std::size_t count = (FIccData.size() + kIccMaxChunkData - 1) / kIccMaxChunkData;
     if (count == 0 || count > kMaxChunks)

@@ -141,7 +141,7 @@ bool TIptcData::AddJpegITPC(std::string& jpeg) { return !HasIptc() || InsertIptc
 bool TIptcData::InsertIptcSegment(std::string& jpeg)
 {
     const std::vector<TJpegSegment> segments = ScanJpegSegments(jpeg);
-    if (segments.empty() && jpeg.compare(0, 2, "\xFF\xD8") != 0)
+    if (!StartsWithSOI(jpeg))
         return false;
     std::string datasets;
     for (const TIptcSegment& s : FIptcSegments) {

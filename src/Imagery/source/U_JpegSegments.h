@@ -33,6 +33,12 @@ struct TJpegSegment {
     std::size_t DataPos() const { return LengthPos + 2; }
 };
 
+// True when the data starts with SOI: the only thing the inserters need to place a segment.
+inline bool StartsWithSOI(std::string_view jpeg)
+{
+    return jpeg.size() >= 2 && jpeg[0] == '\xFF' && jpeg[1] == '\xD8';
+}
+
 // Every segment after SOI up to and including the first SOS, in file order. The walk stops at
 // the first byte that is not a marker, at EOI, or at a segment that runs past the data; what
 // was found before stays. Empty when the data does not start with SOI.

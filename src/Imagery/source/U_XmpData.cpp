@@ -291,7 +291,7 @@ bool TXmpData::InsertXmpSegment(std::string& jpeg)
     if (packet.empty() || packet.size() >= kXmpMaxPacket)
         return false;
     const std::vector<TJpegSegment> segments = ScanJpegSegments(jpeg);
-    if (segments.empty() && (jpeg.size() < 2 || jpeg.compare(0, 2, "\xFF\xD8") != 0))
+    if (!StartsWithSOI(jpeg))
         return false;
     TJpegSegment found;
     std::size_t cut, resume;
