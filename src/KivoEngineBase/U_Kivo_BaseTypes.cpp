@@ -5,7 +5,7 @@
 int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
 {
     if (callback) {
-        for (const char* entry : {"Clip", "Object", "Audio", "Animation", "Text", "Material"})
+        for (const char* entry : { "Clip", "Object", "Audio", "Animation", "Text", "Material" })
             callback(entry);
     }
     int registered = 0;

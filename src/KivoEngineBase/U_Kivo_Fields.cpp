@@ -80,7 +80,7 @@ std::string ByteText(std::uint8_t v)
     return std::to_string(static_cast<unsigned>(v));
 }
 
-}  // namespace
+} // namespace
 
 std::string KivoFloatToText(double value)
 {
@@ -155,7 +155,7 @@ std::string QuoteItem(const std::string& x)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string KivoStringArrayToText(const AOWS& items)
 {
@@ -183,7 +183,7 @@ AOWS KivoTextToStringArray(std::string_view text)
         const size_t first = i;
         std::string item;
         bool closed = false;
-        bool protects = false;  // the last character read was a backslash that shields a quote
+        bool protects = false; // the last character read was a backslash that shields a quote
         while (i < n) {
             const char c = text[i];
             if (c != '\'') {
@@ -209,7 +209,7 @@ AOWS KivoTextToStringArray(std::string_view text)
             protects = false;
         }
         if (!closed)
-            break;  // an item without its closing quote is dropped
+            break; // an item without its closing quote is dropped
         items.push_back(std::move(item));
         skipSpaces();
         if (i < n && text[i] == ';')
@@ -256,8 +256,8 @@ AOC4B KivoTextToColorArray(std::string_view text)
     for (const std::string_view part : SplitAt(text, "; ")) {
         const auto c = SplitAt(part, ", ");
         if (c.size() != 4)
-            throw EKivoReadError("\"" + std::string(part.substr(0, 64)) +
-                                 "\" is not a colour of four components");
+            throw EKivoReadError(
+                "\"" + std::string(part.substr(0, 64)) + "\" is not a colour of four components");
         out.push_back(MakeColor4b(LowByte(c[0]), LowByte(c[1]), LowByte(c[2]), LowByte(c[3])));
     }
     return out;
@@ -281,10 +281,10 @@ AOV3F KivoTextToVectorArray(std::string_view text)
     for (const std::string_view part : SplitAt(text, "; ")) {
         const auto c = SplitAt(part, ", ");
         if (c.size() != 3)
-            throw EKivoReadError("\"" + std::string(part.substr(0, 64)) +
-                                 "\" is not a vector of three components");
+            throw EKivoReadError(
+                "\"" + std::string(part.substr(0, 64)) + "\" is not a vector of three components");
         out.push_back(MakeVector3f(ToSingle(KivoTextToFloat(c[0])), ToSingle(KivoTextToFloat(c[1])),
-                                   ToSingle(KivoTextToFloat(c[2]))));
+            ToSingle(KivoTextToFloat(c[2]))));
     }
     return out;
 }
@@ -298,8 +298,8 @@ const std::string& Attr(const TKivo_XmlElem& xml, const char* name)
 {
     const std::string* v = xml.FindProp(name);
     if (v == nullptr)
-        throw EKivoReadError("the element \"" + xml.Name.substr(0, 64) + "\" lacks the attribute \"" +
-                             name + "\"");
+        throw EKivoReadError(
+            "the element \"" + xml.Name.substr(0, 64) + "\" lacks the attribute \"" + name + "\"");
     return *v;
 }
 
@@ -309,10 +309,22 @@ float SingleAttr(const TKivo_XmlElem& xml, const char* name)
 }
 
 // Per value type: the attributes written and the value read back.
-void PutValue(TKivo_XmlElem& e, const std::string& v) { e.AddProp("Value", v); }
-void PutValue(TKivo_XmlElem& e, bool v) { e.AddProp("Value", v ? "TRUE" : "FALSE"); }
-void PutValue(TKivo_XmlElem& e, double v) { e.AddProp("Value", KivoFloatToText(v)); }
-void PutValue(TKivo_XmlElem& e, std::int32_t v) { e.AddProp("Value", std::to_string(v)); }
+void PutValue(TKivo_XmlElem& e, const std::string& v)
+{
+    e.AddProp("Value", v);
+}
+void PutValue(TKivo_XmlElem& e, bool v)
+{
+    e.AddProp("Value", v ? "TRUE" : "FALSE");
+}
+void PutValue(TKivo_XmlElem& e, double v)
+{
+    e.AddProp("Value", KivoFloatToText(v));
+}
+void PutValue(TKivo_XmlElem& e, std::int32_t v)
+{
+    e.AddProp("Value", std::to_string(v));
+}
 void PutValue(TKivo_XmlElem& e, const TColor4b& v)
 {
     e.AddProp("R", ByteText(v.r));
@@ -333,70 +345,93 @@ void PutValue(TKivo_XmlElem& e, const TRotationf& v)
     e.AddProp("Y", KivoFloatToText(v.y));
     e.AddProp("Z", KivoFloatToText(v.z));
 }
-void PutValue(TKivo_XmlElem& e, const AOWS& v) { e.AddProp("Value", KivoStringArrayToText(v)); }
-void PutValue(TKivo_XmlElem& e, const AOD& v) { e.AddProp("Value", KivoDoubleArrayToText(v)); }
-void PutValue(TKivo_XmlElem& e, const AOC4B& v) { e.AddProp("Value", KivoColorArrayToText(v)); }
-void PutValue(TKivo_XmlElem& e, const AOV3F& v) { e.AddProp("Value", KivoVectorArrayToText(v)); }
-
-template <class V>
-V GetValue(const TKivo_XmlElem& e);
-template <>
-std::string GetValue(const TKivo_XmlElem& e) { return Attr(e, "Value"); }
-template <>
-bool GetValue(const TKivo_XmlElem& e) { return ReadsAsTrue(Attr(e, "Value")); }
-template <>
-double GetValue(const TKivo_XmlElem& e) { return KivoTextToFloat(Attr(e, "Value")); }
-template <>
-std::int32_t GetValue(const TKivo_XmlElem& e) { return KivoTextToInt(Attr(e, "Value")); }
-template <>
-TColor4b GetValue(const TKivo_XmlElem& e)
+void PutValue(TKivo_XmlElem& e, const AOWS& v)
 {
-    return MakeColor4b(LowByte(Attr(e, "R")), LowByte(Attr(e, "G")), LowByte(Attr(e, "B")),
-                       LowByte(Attr(e, "A")));
+    e.AddProp("Value", KivoStringArrayToText(v));
 }
-template <>
-TVector3f GetValue(const TKivo_XmlElem& e)
+void PutValue(TKivo_XmlElem& e, const AOD& v)
+{
+    e.AddProp("Value", KivoDoubleArrayToText(v));
+}
+void PutValue(TKivo_XmlElem& e, const AOC4B& v)
+{
+    e.AddProp("Value", KivoColorArrayToText(v));
+}
+void PutValue(TKivo_XmlElem& e, const AOV3F& v)
+{
+    e.AddProp("Value", KivoVectorArrayToText(v));
+}
+
+template <class V> V GetValue(const TKivo_XmlElem& e);
+template <> std::string GetValue(const TKivo_XmlElem& e)
+{
+    return Attr(e, "Value");
+}
+template <> bool GetValue(const TKivo_XmlElem& e)
+{
+    return ReadsAsTrue(Attr(e, "Value"));
+}
+template <> double GetValue(const TKivo_XmlElem& e)
+{
+    return KivoTextToFloat(Attr(e, "Value"));
+}
+template <> std::int32_t GetValue(const TKivo_XmlElem& e)
+{
+    return KivoTextToInt(Attr(e, "Value"));
+}
+template <> TColor4b GetValue(const TKivo_XmlElem& e)
+{
+    return MakeColor4b(
+        LowByte(Attr(e, "R")), LowByte(Attr(e, "G")), LowByte(Attr(e, "B")), LowByte(Attr(e, "A")));
+}
+template <> TVector3f GetValue(const TKivo_XmlElem& e)
 {
     return MakeVector3f(SingleAttr(e, "X"), SingleAttr(e, "Y"), SingleAttr(e, "Z"));
 }
-template <>
-TRotationf GetValue(const TKivo_XmlElem& e)
+template <> TRotationf GetValue(const TKivo_XmlElem& e)
 {
     const float a = SingleAttr(e, "A");
     return MakeRotationf(SingleAttr(e, "X"), SingleAttr(e, "Y"), SingleAttr(e, "Z"), a);
 }
-template <>
-AOWS GetValue(const TKivo_XmlElem& e) { return KivoTextToStringArray(Attr(e, "Value")); }
-template <>
-AOD GetValue(const TKivo_XmlElem& e) { return KivoTextToDoubleArray(Attr(e, "Value")); }
-template <>
-AOC4B GetValue(const TKivo_XmlElem& e) { return KivoTextToColorArray(Attr(e, "Value")); }
-template <>
-AOV3F GetValue(const TKivo_XmlElem& e) { return KivoTextToVectorArray(Attr(e, "Value")); }
+template <> AOWS GetValue(const TKivo_XmlElem& e)
+{
+    return KivoTextToStringArray(Attr(e, "Value"));
+}
+template <> AOD GetValue(const TKivo_XmlElem& e)
+{
+    return KivoTextToDoubleArray(Attr(e, "Value"));
+}
+template <> AOC4B GetValue(const TKivo_XmlElem& e)
+{
+    return KivoTextToColorArray(Attr(e, "Value"));
+}
+template <> AOV3F GetValue(const TKivo_XmlElem& e)
+{
+    return KivoTextToVectorArray(Attr(e, "Value"));
+}
 
-}  // namespace
+} // namespace
 
-void TField::Assign(const TKivo_XmlElem&) {}
+void TField::Assign(const TKivo_XmlElem&) { }
 
 std::unique_ptr<TKivo_XmlElem> TField::GenXML(const std::string& name, TKivo_XmlElem* parent) const
 {
     return std::make_unique<TKivo_XmlElem>(name, parent);
 }
 
-void TField::SaveReg(platform::RegRoot, const std::string&, const std::string&) const {}
+void TField::SaveReg(platform::RegRoot, const std::string&, const std::string&) const { }
 
-void TField::LoadReg(platform::RegRoot, const std::string&, const std::string&) {}
+void TField::LoadReg(platform::RegRoot, const std::string&, const std::string&) { }
 
-template <class V>
-void TFieldOf<V>::Assign(const TKivo_XmlElem& xml)
+template <class V> void TFieldOf<V>::Assign(const TKivo_XmlElem& xml)
 {
     if (setMethod)
         setMethod(GetValue<V>(xml));
 }
 
 template <class V>
-std::unique_ptr<TKivo_XmlElem> TFieldOf<V>::GenXML(const std::string& name,
-                                                   TKivo_XmlElem* parent) const
+std::unique_ptr<TKivo_XmlElem> TFieldOf<V>::GenXML(
+    const std::string& name, TKivo_XmlElem* parent) const
 {
     auto e = TField::GenXML(name, parent);
     if (getMethod)
@@ -412,7 +447,8 @@ namespace {
 
 void WriteFailed(const std::string& key, const std::string& name)
 {
-    throw platform::RegistryError("cannot write the setting \"" + name + "\" under \"" + key + "\"");
+    throw platform::RegistryError(
+        "cannot write the setting \"" + name + "\" under \"" + key + "\"");
 }
 
 void Save(platform::Registry& r, const std::string& key, const std::string& n, const std::string& v)
@@ -443,8 +479,8 @@ void Save(platform::Registry& r, const std::string& key, const std::string& n, s
 }
 void Save(platform::Registry& r, const std::string& key, const std::string& n, const TColor4b& v)
 {
-    const std::uint8_t parts[4] = {v.r, v.g, v.b, v.a};
-    const char* suffix[4] = {"_R", "_G", "_B", "_A"};
+    const std::uint8_t parts[4] = { v.r, v.g, v.b, v.a };
+    const char* suffix[4] = { "_R", "_G", "_B", "_A" };
     for (int i = 0; i < 4; ++i)
         if (!r.WriteDWord(n + suffix[i], parts[i]))
             WriteFailed(key, n + suffix[i]);
@@ -480,7 +516,7 @@ std::optional<std::int32_t> Load(const platform::Registry& r, const std::string&
 }
 std::optional<TColor4b> Load(const platform::Registry& r, const std::string& n, TColor4b*)
 {
-    const char* suffix[4] = {"_R", "_G", "_B", "_A"};
+    const char* suffix[4] = { "_R", "_G", "_B", "_A" };
     for (const char* s : suffix)
         if (!r.ValueExists(n + s))
             return std::nullopt;
@@ -491,15 +527,16 @@ std::optional<TColor4b> Load(const platform::Registry& r, const std::string& n, 
 }
 
 template <class V>
-constexpr bool kStored = std::is_same_v<V, std::string> || std::is_same_v<V, bool> ||
-                         std::is_same_v<V, double> || std::is_same_v<V, std::int32_t> ||
-                         std::is_same_v<V, TColor4b>;
+constexpr bool kStored
+    = std::is_same_v<V,
+          std::
+              string> || std::is_same_v<V, bool> || std::is_same_v<V, double> || std::is_same_v<V, std::int32_t> || std::is_same_v<V, TColor4b>;
 
-}  // namespace
+} // namespace
 
 template <class V>
-void TFieldOf<V>::SaveReg(platform::RegRoot root, const std::string& key,
-                          const std::string& valueName) const
+void TFieldOf<V>::SaveReg(
+    platform::RegRoot root, const std::string& key, const std::string& valueName) const
 {
     if constexpr (kStored<V>) {
         if (!getMethod)
@@ -512,8 +549,8 @@ void TFieldOf<V>::SaveReg(platform::RegRoot root, const std::string& key,
 }
 
 template <class V>
-void TFieldOf<V>::LoadReg(platform::RegRoot root, const std::string& key,
-                          const std::string& valueName)
+void TFieldOf<V>::LoadReg(
+    platform::RegRoot root, const std::string& key, const std::string& valueName)
 {
     if constexpr (kStored<V>) {
         platform::Registry reg(root);

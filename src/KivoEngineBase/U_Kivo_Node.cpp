@@ -20,12 +20,12 @@ TColor4b MakeColor4b(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_
 
 TVector3f MakeVector3f(float x, float y, float z)
 {
-    return TVector3f{x, y, z};
+    return TVector3f { x, y, z };
 }
 
 TRotationf MakeRotationf(float x, float y, float z, float a)
 {
-    return TRotationf{x, y, z, a};
+    return TRotationf { x, y, z, a };
 }
 
 namespace {
@@ -33,14 +33,37 @@ namespace {
 // The system colours of the classic Windows scheme by index, as R, G, B. Colour values with
 // the high bit set name one of these (the index in the low byte), as settings made on Windows do.
 constexpr std::uint8_t kSystemColors[][3] = {
-    {0xC8, 0xC8, 0xC8}, {0x00, 0x00, 0x00}, {0x99, 0xB4, 0xD1}, {0xBF, 0xCD, 0xDB},
-    {0xF0, 0xF0, 0xF0}, {0xFF, 0xFF, 0xFF}, {0x64, 0x64, 0x64}, {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0x00}, {0xB4, 0xB4, 0xB4}, {0xF4, 0xF7, 0xFC},
-    {0xAB, 0xAB, 0xAB}, {0x33, 0x99, 0xFF}, {0xFF, 0xFF, 0xFF}, {0xF0, 0xF0, 0xF0},
-    {0xA0, 0xA0, 0xA0}, {0x6D, 0x6D, 0x6D}, {0x00, 0x00, 0x00}, {0x43, 0x4E, 0x54},
-    {0xFF, 0xFF, 0xFF}, {0x69, 0x69, 0x69}, {0xE3, 0xE3, 0xE3}, {0x00, 0x00, 0x00},
-    {0xFF, 0xFF, 0xE1}, {0x00, 0x00, 0x00}, {0x00, 0x66, 0xCC}, {0xB9, 0xD1, 0xEA},
-    {0xD7, 0xE4, 0xF2}, {0x33, 0x99, 0xFF}, {0xF0, 0xF0, 0xF0},
+    { 0xC8, 0xC8, 0xC8 },
+    { 0x00, 0x00, 0x00 },
+    { 0x99, 0xB4, 0xD1 },
+    { 0xBF, 0xCD, 0xDB },
+    { 0xF0, 0xF0, 0xF0 },
+    { 0xFF, 0xFF, 0xFF },
+    { 0x64, 0x64, 0x64 },
+    { 0x00, 0x00, 0x00 },
+    { 0x00, 0x00, 0x00 },
+    { 0x00, 0x00, 0x00 },
+    { 0xB4, 0xB4, 0xB4 },
+    { 0xF4, 0xF7, 0xFC },
+    { 0xAB, 0xAB, 0xAB },
+    { 0x33, 0x99, 0xFF },
+    { 0xFF, 0xFF, 0xFF },
+    { 0xF0, 0xF0, 0xF0 },
+    { 0xA0, 0xA0, 0xA0 },
+    { 0x6D, 0x6D, 0x6D },
+    { 0x00, 0x00, 0x00 },
+    { 0x43, 0x4E, 0x54 },
+    { 0xFF, 0xFF, 0xFF },
+    { 0x69, 0x69, 0x69 },
+    { 0xE3, 0xE3, 0xE3 },
+    { 0x00, 0x00, 0x00 },
+    { 0xFF, 0xFF, 0xE1 },
+    { 0x00, 0x00, 0x00 },
+    { 0x00, 0x66, 0xCC },
+    { 0xB9, 0xD1, 0xEA },
+    { 0xD7, 0xE4, 0xF2 },
+    { 0x33, 0x99, 0xFF },
+    { 0xF0, 0xF0, 0xF0 },
 };
 
 std::string Hex2(std::uint8_t v)
@@ -50,7 +73,7 @@ std::string Hex2(std::uint8_t v)
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 TColor4b ColorToColor4b(std::uint32_t color)
 {
@@ -92,9 +115,9 @@ bool Color4bNotEqual(const TColor4b& a, const TColor4b& b)
 
 bool FontNotEqual(const TKivo_Font& a, const TKivo_Font& b)
 {
-    return a.Family != b.Family || a.Size != b.Size || a.FontStyle != b.FontStyle ||
-           Color4bNotEqual(a.Color, b.Color) || Color4bNotEqual(a.OutLineColor, b.OutLineColor) ||
-           a.OutlineSize != b.OutlineSize;
+    return a.Family != b.Family || a.Size != b.Size || a.FontStyle != b.FontStyle
+        || Color4bNotEqual(a.Color, b.Color) || Color4bNotEqual(a.OutLineColor, b.OutLineColor)
+        || a.OutlineSize != b.OutlineSize;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,8 +316,7 @@ namespace {
 
 // Walks the subtree of `start` in preorder, counting positions in `pos`; stops at the first
 // node for which `hit` answers true and returns it.
-template <class Hit>
-TKivo_Node* Preorder(TKivo_Node* start, int& pos, const Hit& hit)
+template <class Hit> TKivo_Node* Preorder(TKivo_Node* start, int& pos, const Hit& hit)
 {
     if (hit(start, pos))
         return start;
@@ -307,13 +329,13 @@ TKivo_Node* Preorder(TKivo_Node* start, int& pos, const Hit& hit)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int TKivo_Node::Geti(const TKivo_Node* node) const
 {
     int pos = 0;
-    Preorder(const_cast<TKivo_Node*>(this), pos,
-             [node](const TKivo_Node* n, int) { return n == node; });
+    Preorder(
+        const_cast<TKivo_Node*>(this), pos, [node](const TKivo_Node* n, int) { return n == node; });
     return pos;
 }
 
@@ -323,11 +345,11 @@ TKivo_Node* TKivo_Node::Getn(int index) const
         return nullptr;
     int pos = 0;
     return Preorder(const_cast<TKivo_Node*>(this), pos,
-                    [index](const TKivo_Node*, int p) { return p == index; });
+        [index](const TKivo_Node*, int p) { return p == index; });
 }
 
-void TKivo_Node::UserProc(TKivo_UserProc up, TKivo_UserData* data, TKivo_UserProc bup,
-                          TKivo_UserProc aup)
+void TKivo_Node::UserProc(
+    TKivo_UserProc up, TKivo_UserData* data, TKivo_UserProc bup, TKivo_UserProc aup)
 {
     if (up == nullptr)
         return;
@@ -372,7 +394,7 @@ bool SameFieldName(std::string_view a, std::string_view b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int TKivo_Node::FindFieldIndex(std::string_view name) const
 {
@@ -394,8 +416,8 @@ const std::string& TKivo_Node::GetFieldName(int index) const
 }
 
 template <class V>
-void TKivo_Node::AddField(const std::string& name, std::function<V()> get,
-                          std::function<void(const V&)> set)
+void TKivo_Node::AddField(
+    const std::string& name, std::function<V()> get, std::function<void(const V&)> set)
 {
     const int i = FindFieldIndex(name);
     if (i < 0) {
@@ -466,8 +488,8 @@ std::unique_ptr<TKivo_XmlElem> TKivo_Node::GenXML(TKivo_XmlElem* parent) const
         elem->AddItem(field->GenXML(name, elem.get()));
     const int n = GetChildCount();
     if (n > 0) {
-        TKivo_XmlElem* children =
-            elem->AddItem(std::make_unique<TKivo_XmlElem>("Children", elem.get()));
+        TKivo_XmlElem* children
+            = elem->AddItem(std::make_unique<TKivo_XmlElem>("Children", elem.get()));
         for (int i = 0; i < n; ++i)
             if (const TKivo_Node* child = GetChild(i))
                 children->AddItem(child->GenXML(children));
@@ -491,7 +513,7 @@ void TKivo_Node::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
                     continue;
                 TKivo_Node* taken = child.get();
                 if (!Add(child))
-                    continue;  // refused: `child` still owns the clone and frees it
+                    continue; // refused: `child` still owns the clone and frees it
                 taken->AssignXML(childElem.get(), info);
             }
         } else if (TField* field = GetField(item->Name)) {

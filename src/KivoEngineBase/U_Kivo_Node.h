@@ -39,8 +39,8 @@ struct TVector3f {
 };
 
 struct TRotationf {
-    float x = 0, y = 0, z = 0;  // the axis
-    float a = 0;                // the angle
+    float x = 0, y = 0, z = 0; // the axis
+    float a = 0; // the angle
 };
 
 struct TKivo_Font {
@@ -109,20 +109,19 @@ public:
     // Reads the value from the field's element. Raises EKivoReadError.
     virtual void Assign(const TKivo_XmlElem& xml);
     // The field's element, named `name`, created with `parent` as its parent.
-    virtual std::unique_ptr<TKivo_XmlElem> GenXML(const std::string& name,
-                                                  TKivo_XmlElem* parent) const;
+    virtual std::unique_ptr<TKivo_XmlElem> GenXML(
+        const std::string& name, TKivo_XmlElem* parent) const;
     // Writes the value to the settings store under `key` (created when missing).
-    virtual void SaveReg(platform::RegRoot root, const std::string& key,
-                         const std::string& valueName) const;
+    virtual void SaveReg(
+        platform::RegRoot root, const std::string& key, const std::string& valueName) const;
     // Reads it back when the key and the value exist; a value of another type raises
     // platform::RegistryError.
-    virtual void LoadReg(platform::RegRoot root, const std::string& key,
-                         const std::string& valueName);
+    virtual void LoadReg(
+        platform::RegRoot root, const std::string& key, const std::string& valueName);
 };
 
 // The eleven field kinds share one shape; each value type has its own file and settings forms.
-template <class V>
-class TFieldOf : public TField {
+template <class V> class TFieldOf : public TField {
 public:
     using Getter = std::function<V()>;
     using Setter = std::function<void(const V&)>;
@@ -130,12 +129,12 @@ public:
     Setter setMethod;
 
     void Assign(const TKivo_XmlElem& xml) override;
-    std::unique_ptr<TKivo_XmlElem> GenXML(const std::string& name,
-                                          TKivo_XmlElem* parent) const override;
+    std::unique_ptr<TKivo_XmlElem> GenXML(
+        const std::string& name, TKivo_XmlElem* parent) const override;
     void SaveReg(platform::RegRoot root, const std::string& key,
-                 const std::string& valueName) const override;
-    void LoadReg(platform::RegRoot root, const std::string& key,
-                 const std::string& valueName) override;
+        const std::string& valueName) const override;
+    void LoadReg(
+        platform::RegRoot root, const std::string& key, const std::string& valueName) override;
 };
 
 using TFields = TFieldOf<std::string>;
@@ -204,7 +203,7 @@ struct TXMLParserInfo {
 class TKivo_UserData {
 public:
     virtual ~TKivo_UserData() = default;
-    TKivo_Node* node = nullptr;  // the node being visited
+    TKivo_Node* node = nullptr; // the node being visited
 };
 
 using TKivo_UserProc = void (*)(TKivo_UserData* data);
@@ -228,8 +227,7 @@ private:
 // own virtual operations (its descriptor, its name) runs in AfterConstruction, called by New
 // once the object is whole. A class that must do more after construction overrides
 // AfterConstruction and calls its parent's first.
-template <class T, class... Args>
-std::unique_ptr<T> New(Args&&... args)
+template <class T, class... Args> std::unique_ptr<T> New(Args&&... args)
 {
     std::unique_ptr<T> node(new T(std::forward<Args>(args)...));
     node->AfterConstruction();
@@ -305,7 +303,7 @@ public:
     // The subtree walk: nothing when `up` is nil; otherwise per node in preorder: data->node =
     // node, bup, up, the children's walks, aup.
     void UserProc(TKivo_UserProc up, TKivo_UserData* data, TKivo_UserProc bup = nullptr,
-                  TKivo_UserProc aup = nullptr);
+        TKivo_UserProc aup = nullptr);
 
     // Field table: nil for an undeclared name (letter case ignored).
     TField* GetField(std::string_view name) const;
@@ -345,8 +343,8 @@ protected:
 
 private:
     template <class V>
-    void AddField(const std::string& name, std::function<V()> get,
-                  std::function<void(const V&)> set);
+    void AddField(
+        const std::string& name, std::function<V()> get, std::function<void(const V&)> set);
     int FindFieldIndex(std::string_view name) const;
 
     std::string FName;

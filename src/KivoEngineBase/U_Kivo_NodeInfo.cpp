@@ -72,7 +72,7 @@ namespace {
 // Lives from start-up to shut-down; touched by the main thread only.
 std::unique_ptr<TKivo_NodeInfos> gNodeInfos;
 
-}  // namespace
+} // namespace
 
 void KivoNodeInfosInit()
 {
@@ -106,7 +106,7 @@ int RegisterNodeType(std::unique_ptr<TKivo_Node> node, const std::string& catego
     if (info->instance != node.get())
         return 0;
     info->entry = category;
-    node.release();  // the registry owns it from here (RegisterNodeInfo takes it)
+    node.release(); // the registry owns it from here (RegisterNodeInfo takes it)
     return RegisterNodeInfo(info);
 }
 

@@ -15,10 +15,10 @@ class TKivo_Node;
 // registered descriptor is the prototype's own.
 class TKivo_NodeInfo {
 public:
-    std::string entry;       // the category; empty until registered
-    std::string objectName;  // the display name of the type
-    TBitmap32* icon32x32 = nullptr;  // shared by the nodes of the class; not owned
-    TKivo_Node* instance = nullptr;  // the node that owns this descriptor
+    std::string entry; // the category; empty until registered
+    std::string objectName; // the display name of the type
+    TBitmap32* icon32x32 = nullptr; // shared by the nodes of the class; not owned
+    TKivo_Node* instance = nullptr; // the node that owns this descriptor
 
     // Copies entry and objectName; icon and instance stay.
     void Assign(const TKivo_NodeInfo& info);

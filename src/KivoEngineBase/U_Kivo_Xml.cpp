@@ -39,12 +39,22 @@ void AppendEscaped(std::string& out, const std::string& value)
 {
     for (const char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\0': break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\0':
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -77,7 +87,7 @@ void AppendElement(std::string& out, const TKivo_XmlElem& root)
             return;
         }
         out += ">\r\n";
-        stack.push_back({&e, 0});
+        stack.push_back({ &e, 0 });
     };
     open(root);
     while (!stack.empty()) {
@@ -95,11 +105,12 @@ void AppendElement(std::string& out, const TKivo_XmlElem& root)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string KivoXmlToText(const TKivo_XmlElem& root)
 {
-    std::string out = "\xEF\xBB\xBF<?xml encoding=\"UTF-8\" version=\"1.0\" standalone=\"no\"?>\r\n";
+    std::string out
+        = "\xEF\xBB\xBF<?xml encoding=\"UTF-8\" version=\"1.0\" standalone=\"no\"?>\r\n";
     AppendElement(out, root);
     return out;
 }
@@ -109,11 +120,11 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
     // Only entity decoding: no line-end or whitespace normalisation, so values read back
     // exactly as they were written, line breaks included.
     pugi::xml_document doc;
-    const pugi::xml_parse_result r =
-        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_escapes, pugi::encoding_auto);
+    const pugi::xml_parse_result r
+        = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_escapes, pugi::encoding_auto);
     if (!r) {
-        error = std::string("not a valid XML document (") + r.description() + " at byte " +
-                std::to_string(r.offset) + ")";
+        error = std::string("not a valid XML document (") + r.description() + " at byte "
+            + std::to_string(r.offset) + ")";
         return nullptr;
     }
     const pugi::xml_node top = doc.document_element();
@@ -127,7 +138,7 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
         TKivo_XmlElem* dst;
         int depth;
     };
-    std::vector<Frame> stack{{top, root.get(), 1}};
+    std::vector<Frame> stack { { top, root.get(), 1 } };
     while (!stack.empty()) {
         const Frame f = stack.back();
         stack.pop_back();
@@ -137,13 +148,11 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
             if (c.type() != pugi::node_element)
                 continue;
             if (f.depth >= kKivoXmlMaxDepth) {
-                error = "elements nest deeper than " + std::to_string(kKivoXmlMaxDepth) +
-                        " levels";
+                error = "elements nest deeper than " + std::to_string(kKivoXmlMaxDepth) + " levels";
                 return nullptr;
             }
-            TKivo_XmlElem* item =
-                f.dst->AddItem(std::make_unique<TKivo_XmlElem>(c.name(), f.dst));
-            stack.push_back({c, item, f.depth + 1});
+            TKivo_XmlElem* item = f.dst->AddItem(std::make_unique<TKivo_XmlElem>(c.name(), f.dst));
+            stack.push_back({ c, item, f.depth + 1 });
         }
     }
     return root;
@@ -196,7 +205,7 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root, std::string& error)
 {

@@ -13,10 +13,13 @@
 class TKivo_XmlElem {
 public:
     explicit TKivo_XmlElem(std::string name, TKivo_XmlElem* parent = nullptr)
-        : Name(std::move(name)), Parent(parent) {}
+        : Name(std::move(name))
+        , Parent(parent)
+    {
+    }
 
     std::string Name;
-    TKivo_XmlElem* Parent;  // not owned; nil for a root element
+    TKivo_XmlElem* Parent; // not owned; nil for a root element
     std::vector<std::pair<std::string, std::string>> Props;
     std::vector<std::unique_ptr<TKivo_XmlElem>> Items;
 

@@ -30,17 +30,28 @@ public:
 
     TKivoTest_Sample()
     {
-        AddFields("Text", [this] { return s; }, [this](const std::string& x) { s = x; });
-        AddFieldb("Flag", [this] { return b; }, [this](const bool& x) { b = x; });
-        AddFieldd("Number", [this] { return d; }, [this](const double& x) { d = x; });
-        AddFieldi("Count", [this] { return i; }, [this](const std::int32_t& x) { i = x; });
-        AddFieldc4b("Colour", [this] { return c; }, [this](const TColor4b& x) { c = x; });
-        AddFieldv3f("Position", [this] { return v; }, [this](const TVector3f& x) { v = x; });
-        AddFieldrf("Rotation", [this] { return r; }, [this](const TRotationf& x) { r = x; });
-        AddFieldsv("Strings", [this] { return sv; }, [this](const AOWS& x) { sv = x; });
-        AddFielddv("Numbers", [this] { return dv; }, [this](const AOD& x) { dv = x; });
-        AddFieldc4bv("Colours", [this] { return cv; }, [this](const AOC4B& x) { cv = x; });
-        AddFieldv3fv("Positions", [this] { return vv; }, [this](const AOV3F& x) { vv = x; });
+        AddFields(
+            "Text", [this] { return s; }, [this](const std::string& x) { s = x; });
+        AddFieldb(
+            "Flag", [this] { return b; }, [this](const bool& x) { b = x; });
+        AddFieldd(
+            "Number", [this] { return d; }, [this](const double& x) { d = x; });
+        AddFieldi(
+            "Count", [this] { return i; }, [this](const std::int32_t& x) { i = x; });
+        AddFieldc4b(
+            "Colour", [this] { return c; }, [this](const TColor4b& x) { c = x; });
+        AddFieldv3f(
+            "Position", [this] { return v; }, [this](const TVector3f& x) { v = x; });
+        AddFieldrf(
+            "Rotation", [this] { return r; }, [this](const TRotationf& x) { r = x; });
+        AddFieldsv(
+            "Strings", [this] { return sv; }, [this](const AOWS& x) { sv = x; });
+        AddFielddv(
+            "Numbers", [this] { return dv; }, [this](const AOD& x) { dv = x; });
+        AddFieldc4bv(
+            "Colours", [this] { return cv; }, [this](const AOC4B& x) { cv = x; });
+        AddFieldv3fv(
+            "Positions", [this] { return vv; }, [this](const AOV3F& x) { vv = x; });
     }
 
     void InitInfo() override { MakeNodeInfo("Sample node"); }
@@ -102,7 +113,8 @@ public:
 
     TKivoTest_Leaf()
     {
-        AddFieldi("Weight", [this] { return weight; }, [this](const std::int32_t& x) { weight = x; });
+        AddFieldi(
+            "Weight", [this] { return weight; }, [this](const std::int32_t& x) { weight = x; });
     }
     void InitInfo() override { MakeNodeInfo("Leaf node"); }
     std::unique_ptr<TKivo_Node> Clone() const override
@@ -116,6 +128,6 @@ public:
 
 inline int RegisterSampleNodeTypes()
 {
-    return RegisterNodeType(New<TKivoTest_Sample>(), "Sample") +
-           RegisterNodeType(New<TKivoTest_Leaf>(), "Sample");
+    return RegisterNodeType(New<TKivoTest_Sample>(), "Sample")
+        + RegisterNodeType(New<TKivoTest_Leaf>(), "Sample");
 }

@@ -50,7 +50,7 @@ TEST_F(KivoFieldsReg, StoredForms)
     n->d = 0.1;
     n->i = -2;
     n->c = MakeColor4b(1, 2, 250, 128);
-    n->sv = {"not stored"};
+    n->sv = { "not stored" };
     n->v = MakeVector3f(1, 2, 3);
     SaveAll(*n);
 
@@ -59,7 +59,7 @@ TEST_F(KivoFieldsReg, StoredForms)
     EXPECT_EQ(reg.ReadString("Text"), n->s);
     EXPECT_EQ(reg.ReadDWord("Flag"), 1u);
     // 0.1 is 0x3FB999999999999A in IEEE 754; little-endian bytes.
-    const std::vector<std::uint8_t> tenth = {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F};
+    const std::vector<std::uint8_t> tenth = { 0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F };
     EXPECT_EQ(reg.ReadBinary("Number"), tenth);
     EXPECT_EQ(reg.ReadDWord("Count"), 0xFFFFFFFEu);
     EXPECT_EQ(reg.ReadDWord("Colour_R"), 1u);
@@ -67,9 +67,9 @@ TEST_F(KivoFieldsReg, StoredForms)
     EXPECT_EQ(reg.ReadDWord("Colour_B"), 250u);
     EXPECT_EQ(reg.ReadDWord("Colour_A"), 128u);
     // Vectors, rotations and the arrays are not stored.
-    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"Text", "Flag", "Number", "Count",
-                                                             "Colour_R", "Colour_G", "Colour_B",
-                                                             "Colour_A"}));
+    EXPECT_EQ(reg.GetValueNames(),
+        (std::vector<std::string> {
+            "Text", "Flag", "Number", "Count", "Colour_R", "Colour_G", "Colour_B", "Colour_A" }));
 
     auto back = New<TKivoTest_Sample>();
     LoadAll(*back);
@@ -87,9 +87,9 @@ TEST_F(KivoFieldsReg, ReadingTakesOnlyWhatExists)
     auto n = New<TKivoTest_Sample>();
     n->i = 5;
     n->c = MakeColor4b(9, 9, 9, 9);
-    LoadAll(*n);  // no key at all
+    LoadAll(*n); // no key at all
     EXPECT_EQ(n->i, 5);
-    EXPECT_FALSE(Registry().KeyExists(kKey));  // reading creates nothing
+    EXPECT_FALSE(Registry().KeyExists(kKey)); // reading creates nothing
 
     Registry reg;
     ASSERT_TRUE(reg.OpenKey(kKey, true));
@@ -98,12 +98,12 @@ TEST_F(KivoFieldsReg, ReadingTakesOnlyWhatExists)
     reg.WriteDWord("Colour_B", 2);
     reg.WriteDWord("Flag", 5);
     LoadAll(*n);
-    EXPECT_EQ(n->c.r, 9);  // three of the four colour values: the colour stays
+    EXPECT_EQ(n->c.r, 9); // three of the four colour values: the colour stays
     EXPECT_EQ(n->i, 5);
-    EXPECT_TRUE(n->b);     // any value but 0 is true
+    EXPECT_TRUE(n->b); // any value but 0 is true
     reg.WriteDWord("Colour_A", 255);
     LoadAll(*n);
-    EXPECT_EQ(n->c.r, 44);  // the low 8 bits
+    EXPECT_EQ(n->c.r, 44); // the low 8 bits
     EXPECT_EQ(n->c.a, 255);
 }
 
@@ -112,14 +112,14 @@ TEST_F(KivoFieldsReg, AValueOfAnotherTypeRaises)
     Registry reg;
     ASSERT_TRUE(reg.OpenKey(kKey, true));
     reg.WriteString("Count", "12");
-    const std::uint8_t four[4] = {1, 2, 3, 4};
+    const std::uint8_t four[4] = { 1, 2, 3, 4 };
     reg.WriteBinary("Number", four, 4);
     reg.WriteDWord("Text", 1);
     auto n = New<TKivoTest_Sample>();
-    for (const char* name : {"Count", "Number", "Text"})
+    for (const char* name : { "Count", "Number", "Text" })
         EXPECT_THROW(n->GetField(name)->LoadReg(RegRoot::HKCU, kKey, name), platform::RegistryError)
             << name;
     EXPECT_EQ(n->i, 0);
 }
 
-}  // namespace
+} // namespace

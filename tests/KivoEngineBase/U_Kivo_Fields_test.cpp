@@ -23,8 +23,8 @@ std::string Attrs(const TKivo_XmlElem& e)
     return out;
 }
 
-std::unique_ptr<TKivo_XmlElem> Elem(const char* name,
-                                    std::initializer_list<std::pair<const char*, const char*>> props)
+std::unique_ptr<TKivo_XmlElem> Elem(
+    const char* name, std::initializer_list<std::pair<const char*, const char*>> props)
 {
     auto e = std::make_unique<TKivo_XmlElem>(name);
     for (const auto& [k, v] : props)
@@ -38,10 +38,15 @@ TEST(KivoFieldText, NumbersUseTheGeneralFormWithAPoint)
         double value;
         const char* text;
     } cases[] = {
-        {0.5, "0.5"},       {-2.25, "-2.25"},   {3, "3"},
-        {1e-6, "1E-6"},     {0.0001, "0.0001"}, {1e20, "1E20"},
-        {123456789012345.0, "123456789012345"}, {0.1f, "0.100000001490116"},
-        {1.0 / 3, "0.333333333333333"},
+        { 0.5, "0.5" },
+        { -2.25, "-2.25" },
+        { 3, "3" },
+        { 1e-6, "1E-6" },
+        { 0.0001, "0.0001" },
+        { 1e20, "1E20" },
+        { 123456789012345.0, "123456789012345" },
+        { 0.1f, "0.100000001490116" },
+        { 1.0 / 3, "0.333333333333333" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(KivoFloatToText(c.value), c.text) << c.value;
@@ -65,10 +70,10 @@ TEST(KivoFieldText, NumbersReadWithPointOrCommaWhateverTheLocale)
 
 TEST(KivoFieldText, BadNumbersRaise)
 {
-    for (const char* bad : {"", " ", "abc", "1,5.5", "1.2.3", "1e", "--1", "+-1", "1 2", "0x10",
-                            "1;2", "1e999"})
+    for (const char* bad :
+        { "", " ", "abc", "1,5.5", "1.2.3", "1e", "--1", "+-1", "1 2", "0x10", "1;2", "1e999" })
         EXPECT_THROW(KivoTextToFloat(bad), EKivoReadError) << bad;
-    for (const char* bad : {"", "1.5", "2147483648", "-2147483649", "12a", "a"})
+    for (const char* bad : { "", "1.5", "2147483648", "-2147483649", "12a", "a" })
         EXPECT_THROW(KivoTextToInt(bad), EKivoReadError) << bad;
     EXPECT_EQ(KivoTextToInt("-2147483648"), INT32_MIN);
     EXPECT_EQ(KivoTextToInt(" +12 "), 12);
@@ -84,32 +89,32 @@ TEST(KivoFieldText, EveryKindWritesItsAttributes)
     n->c = MakeColor4b(1, 2, 3, 255);
     n->v = MakeVector3f(1, 2.5f, 0);
     n->r = MakeRotationf(0, 1, 0, 1.5f);
-    n->sv = {"a", "b", "c"};
-    n->dv = {0.5, -1, 1e-6};
-    n->cv = {MakeColor4b(1, 2, 3, 4), MakeColor4b(255, 0, 0, 255)};
-    n->vv = {MakeVector3f(1, 2, 3), MakeVector3f(0.5f, 0, -1)};
+    n->sv = { "a", "b", "c" };
+    n->dv = { 0.5, -1, 1e-6 };
+    n->cv = { MakeColor4b(1, 2, 3, 4), MakeColor4b(255, 0, 0, 255) };
+    n->vv = { MakeVector3f(1, 2, 3), MakeVector3f(0.5f, 0, -1) };
     struct Case {
         const char* field;
         const char* attrs;
     } cases[] = {
-        {"Text", "Value=a&b \"c\";"},
-        {"Flag", "Value=TRUE;"},
-        {"Number", "Value=0.5;"},
-        {"Count", "Value=-42;"},
-        {"Colour", "R=1;G=2;B=3;A=255;"},
-        {"Position", "X=1;Y=2.5;Z=0;"},
-        {"Rotation", "A=1.5;X=0;Y=1;Z=0;"},
-        {"Strings", "Value='a';'b';'c';"},
-        {"Numbers", "Value=0.5; -1; 1E-6;"},
-        {"Colours", "Value=1, 2, 3, 4; 255, 0, 0, 255;"},
-        {"Positions", "Value=1, 2, 3; 0.5, 0, -1;"},
+        { "Text", "Value=a&b \"c\";" },
+        { "Flag", "Value=TRUE;" },
+        { "Number", "Value=0.5;" },
+        { "Count", "Value=-42;" },
+        { "Colour", "R=1;G=2;B=3;A=255;" },
+        { "Position", "X=1;Y=2.5;Z=0;" },
+        { "Rotation", "A=1.5;X=0;Y=1;Z=0;" },
+        { "Strings", "Value='a';'b';'c';" },
+        { "Numbers", "Value=0.5; -1; 1E-6;" },
+        { "Colours", "Value=1, 2, 3, 4; 255, 0, 0, 255;" },
+        { "Positions", "Value=1, 2, 3; 0.5, 0, -1;" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(Attrs(*ElementOf(*n, c.field)), c.attrs) << c.field;
 
     // Empty arrays and FALSE.
     auto e = New<TKivoTest_Sample>();
-    for (const char* f : {"Strings", "Numbers", "Colours", "Positions"})
+    for (const char* f : { "Strings", "Numbers", "Colours", "Positions" })
         EXPECT_EQ(Attrs(*ElementOf(*e, f)), "Value=;") << f;
     EXPECT_EQ(Attrs(*ElementOf(*e, "Flag")), "Value=FALSE;");
 }
@@ -120,42 +125,44 @@ TEST(KivoFieldText, ReadingFollowsTheValueRules)
     struct BoolCase {
         const char* text;
         bool value;
-    } bools[] = {{"TRUE", true}, {"true", true}, {"True", true}, {"tRUE", true},
-                 {"FALSE", false}, {"yes", false}, {"1", false}, {" TRUE", false}, {"", false}};
+    } bools[] = { { "TRUE", true }, { "true", true }, { "True", true }, { "tRUE", true },
+        { "FALSE", false }, { "yes", false }, { "1", false }, { " TRUE", false }, { "", false } };
     for (const BoolCase& c : bools) {
         n->b = !c.value;
-        n->GetField("Flag")->Assign(*Elem("Flag", {{"Value", c.text}}));
+        n->GetField("Flag")->Assign(*Elem("Flag", { { "Value", c.text } }));
         EXPECT_EQ(n->b, c.value) << c.text;
     }
 
     // Colour components keep their low 8 bits.
-    n->GetField("Colour")->Assign(*Elem("Colour", {{"R", "300"}, {"G", "-1"}, {"B", "256"}, {"A", "255"}}));
+    n->GetField("Colour")->Assign(
+        *Elem("Colour", { { "R", "300" }, { "G", "-1" }, { "B", "256" }, { "A", "255" } }));
     EXPECT_EQ(n->c.r, 44);
     EXPECT_EQ(n->c.g, 255);
     EXPECT_EQ(n->c.b, 0);
     EXPECT_EQ(n->c.a, 255);
 
     // The rotation carries its angle in "A", whatever the attribute order in the file.
-    n->GetField("Rotation")->Assign(*Elem("Rotation", {{"X", "1"}, {"Y", "0"}, {"Z", "0,5"}, {"A", "3.5"}}));
+    n->GetField("Rotation")
+        ->Assign(*Elem("Rotation", { { "X", "1" }, { "Y", "0" }, { "Z", "0,5" }, { "A", "3.5" } }));
     EXPECT_EQ(n->r.a, 3.5f);
     EXPECT_EQ(n->r.x, 1.0f);
     EXPECT_EQ(n->r.z, 0.5f);
 
     // Arrays: blanks around parts are ignored; a comma decimal separator is never followed by a
     // blank, so it does not split components.
-    n->GetField("Numbers")->Assign(*Elem("Numbers", {{"Value", " 0,5 ;  1.5; -2 "}}));
-    EXPECT_EQ(n->dv, (AOD{0.5, 1.5, -2}));
-    n->GetField("Positions")->Assign(*Elem("Positions", {{"Value", "1,5, 2, 3; 4, 5,25, 6"}}));
+    n->GetField("Numbers")->Assign(*Elem("Numbers", { { "Value", " 0,5 ;  1.5; -2 " } }));
+    EXPECT_EQ(n->dv, (AOD { 0.5, 1.5, -2 }));
+    n->GetField("Positions")->Assign(*Elem("Positions", { { "Value", "1,5, 2, 3; 4, 5,25, 6" } }));
     ASSERT_EQ(n->vv.size(), 2u);
     EXPECT_EQ(n->vv[0].x, 1.5f);
     EXPECT_EQ(n->vv[1].y, 5.25f);
-    n->GetField("Colours")->Assign(*Elem("Colours", {{"Value", "1, 2, 3, 4; 300, 0, 0, 255"}}));
+    n->GetField("Colours")->Assign(*Elem("Colours", { { "Value", "1, 2, 3, 4; 300, 0, 0, 255" } }));
     ASSERT_EQ(n->cv.size(), 2u);
     EXPECT_EQ(n->cv[1].r, 44);
-    n->GetField("Strings")->Assign(*Elem("Strings", {{"Value", "'a';'b';'c'"}}));
-    EXPECT_EQ(n->sv, (AOWS{"a", "b", "c"}));
-    for (const char* f : {"Strings", "Numbers", "Colours", "Positions"})
-        n->GetField(f)->Assign(*Elem(f, {{"Value", ""}}));
+    n->GetField("Strings")->Assign(*Elem("Strings", { { "Value", "'a';'b';'c'" } }));
+    EXPECT_EQ(n->sv, (AOWS { "a", "b", "c" }));
+    for (const char* f : { "Strings", "Numbers", "Colours", "Positions" })
+        n->GetField(f)->Assign(*Elem(f, { { "Value", "" } }));
     EXPECT_TRUE(n->sv.empty() && n->dv.empty() && n->cv.empty() && n->vv.empty());
 }
 
@@ -166,18 +173,18 @@ TEST(KivoFieldText, MissingAttributesAndBadTextsRaise)
         const char* field;
         std::vector<std::pair<const char*, const char*>> props;
     } cases[] = {
-        {"Text", {}},
-        {"Flag", {{"value", "TRUE"}}},
-        {"Number", {{"Value", "x"}}},
-        {"Count", {{"Value", "1.5"}}},
-        {"Colour", {{"R", "1"}, {"G", "2"}, {"B", "3"}}},
-        {"Colour", {{"R", "1"}, {"G", "2"}, {"B", "3"}, {"A", "z"}}},
-        {"Position", {{"X", "1"}, {"Z", "1"}}},
-        {"Rotation", {{"X", "1"}, {"Y", "1"}, {"Z", "1"}}},
-        {"Numbers", {{"Value", "1;2"}}},
-        {"Numbers", {{"Value", "1; ; 2"}}},
-        {"Colours", {{"Value", "1, 2, 3"}}},
-        {"Positions", {{"Value", "1, 2, 3, 4"}}},
+        { "Text", {} },
+        { "Flag", { { "value", "TRUE" } } },
+        { "Number", { { "Value", "x" } } },
+        { "Count", { { "Value", "1.5" } } },
+        { "Colour", { { "R", "1" }, { "G", "2" }, { "B", "3" } } },
+        { "Colour", { { "R", "1" }, { "G", "2" }, { "B", "3" }, { "A", "z" } } },
+        { "Position", { { "X", "1" }, { "Z", "1" } } },
+        { "Rotation", { { "X", "1" }, { "Y", "1" }, { "Z", "1" } } },
+        { "Numbers", { { "Value", "1;2" } } },
+        { "Numbers", { { "Value", "1; ; 2" } } },
+        { "Colours", { { "Value", "1, 2, 3" } } },
+        { "Positions", { { "Value", "1, 2, 3, 4" } } },
     };
     for (const Case& c : cases) {
         auto e = std::make_unique<TKivo_XmlElem>(c.field);
@@ -227,7 +234,7 @@ std::string OldStringArrayWriter(const AOWS& items)
 
 std::string RandomItem(std::mt19937& rng, size_t maxLen)
 {
-    static const char alphabet[] = {'a', '\'', '\\', ';', ' ', ','};
+    static const char alphabet[] = { 'a', '\'', '\\', ';', ' ', ',' };
     std::string s(rng() % (maxLen + 1), ' ');
     for (char& c : s)
         c = alphabet[rng() % sizeof alphabet];
@@ -237,10 +244,10 @@ std::string RandomItem(std::mt19937& rng, size_t maxLen)
 TEST(KivoFieldText, StringArraysRoundTripWhateverTheyHold)
 {
     const AOWS named[] = {
-        {"O'Brien", "C:\\photos\\", "\\", "\\\\", "'", "''", "a\\'b", "\\'x", "", "a;b", " x "},
-        {""},
-        {"", ""},
-        {"it's", "end\\"},
+        { "O'Brien", "C:\\photos\\", "\\", "\\\\", "'", "''", "a\\'b", "\\'x", "", "a;b", " x " },
+        { "" },
+        { "", "" },
+        { "it's", "end\\" },
     };
     for (const AOWS& items : named)
         EXPECT_EQ(KivoTextToStringArray(KivoStringArrayToText(items)), items);
@@ -267,17 +274,17 @@ TEST(KivoFieldText, StringArraysKeepTheOlderForm)
             s = RandomItem(rng, 6);
         const std::string old = OldStringArrayWriter(items);
         if (OldStringArrayReader(old) != items)
-            continue;  // the older form lost this list
+            continue; // the older form lost this list
         ++checked;
         ASSERT_EQ(KivoStringArrayToText(items), old);
         ASSERT_EQ(KivoTextToStringArray(old), items) << old;
     }
     EXPECT_GT(checked, 1000);
     // Lenient input the older reader took: blanks around items and separators.
-    EXPECT_EQ(KivoTextToStringArray("  'a' ; 'b';'c'"), (AOWS{"a", "b", "c"}));
+    EXPECT_EQ(KivoTextToStringArray("  'a' ; 'b';'c'"), (AOWS { "a", "b", "c" }));
     // An item without its closing quote is dropped; the scan stops at anything but a quote.
-    EXPECT_EQ(KivoTextToStringArray("'a';'b"), (AOWS{"a"}));
-    EXPECT_EQ(KivoTextToStringArray("'a';x'b'"), (AOWS{"a"}));
+    EXPECT_EQ(KivoTextToStringArray("'a';'b"), (AOWS { "a" }));
+    EXPECT_EQ(KivoTextToStringArray("'a';x'b'"), (AOWS { "a" }));
 }
 
 TEST(KivoFieldText, ValueHelpers)
@@ -293,7 +300,7 @@ TEST(KivoFieldText, ValueHelpers)
     EXPECT_TRUE(Color4bEqual(c, d));
     d.a = 0;
     EXPECT_TRUE(Color4bNotEqual(c, d));
-    TKivo_Font f1{"Arial", 10, 0, c, 1.5f, c};
+    TKivo_Font f1 { "Arial", 10, 0, c, 1.5f, c };
     TKivo_Font f2 = f1;
     EXPECT_FALSE(FontNotEqual(f1, f2));
     f2.Family = "arial";
@@ -303,4 +310,4 @@ TEST(KivoFieldText, ValueHelpers)
     EXPECT_TRUE(FontNotEqual(f1, f2));
 }
 
-}  // namespace
+} // namespace

@@ -47,17 +47,17 @@ TEST_F(KivoRegistry, LookupByClassNameFirstThenNodeType)
 
     struct Case {
         const char* name;
-        const char* classFound;  // nil: nothing
+        const char* classFound; // nil: nothing
     } cases[] = {
-        {"TKivoTest_Gouraud", "TKivoTest_Gouraud"},  // its class name beats the impostor's type
-        {"Gouraud", "TKivoTest_Gouraud"},
-        {"GouraudTest", nullptr},                     // display names are not looked up
-        {"gouraud", nullptr},                         // letter case counts
-        {"TKivoTest_Sample", "TKivoTest_Sample"},
-        {"Sample", "TKivoTest_Sample"},
-        {"sample", nullptr},
-        {"TKivoTest_Leaf", "TKivoTest_Leaf"},
-        {"", nullptr},
+        { "TKivoTest_Gouraud", "TKivoTest_Gouraud" }, // its class name beats the impostor's type
+        { "Gouraud", "TKivoTest_Gouraud" },
+        { "GouraudTest", nullptr }, // display names are not looked up
+        { "gouraud", nullptr }, // letter case counts
+        { "TKivoTest_Sample", "TKivoTest_Sample" },
+        { "Sample", "TKivoTest_Sample" },
+        { "sample", nullptr },
+        { "TKivoTest_Leaf", "TKivoTest_Leaf" },
+        { "", nullptr },
     };
     for (const Case& c : cases) {
         const TKivo_NodeInfo* info = FindNodeInfo(c.name);
@@ -86,10 +86,10 @@ TEST_F(KivoRegistry, EarliestRegistrationWinsAndCategoriesIgnoreCase)
     EXPECT_EQ(FindNodeInfo("TKivoTest_Gouraud")->instance, firstRaw);
     EXPECT_EQ(FindNodeInfo("Gouraud")->instance, firstRaw);
     const TKivo_NodeInfos* reg = NodeInfos();
-    ASSERT_EQ(reg->CategoryNames(), (std::vector<std::string>{"Clip", "Object"}));
+    ASSERT_EQ(reg->CategoryNames(), (std::vector<std::string> { "Clip", "Object" }));
     ASSERT_EQ(reg->Category(0).size(), 2u);
     EXPECT_EQ(reg->Category(0)[1]->instance, secondRaw);
-    EXPECT_EQ(reg->Category(0)[1]->entry, "clip");  // the descriptor keeps what it was given
+    EXPECT_EQ(reg->Category(0)[1]->entry, "clip"); // the descriptor keeps what it was given
 }
 
 TEST_F(KivoRegistry, DescriptorsAndClones)
@@ -133,9 +133,10 @@ TEST_F(KivoRegistry, DescriptorsAndClones)
 TEST_F(KivoRegistry, BaseRegistrationNamesItsCategoriesInOrder)
 {
     std::vector<std::string> entries;
-    const int registered = RegisterBaseNodeTypes([&](const std::string& e) { entries.push_back(e); });
-    EXPECT_EQ(entries, (std::vector<std::string>{"Clip", "Object", "Audio", "Animation", "Text",
-                                                 "Material"}));
+    const int registered
+        = RegisterBaseNodeTypes([&](const std::string& e) { entries.push_back(e); });
+    EXPECT_EQ(entries,
+        (std::vector<std::string> { "Clip", "Object", "Audio", "Animation", "Text", "Material" }));
     // Every registration it reports is a type the registry now finds.
     int found = 0;
     for (size_t c = 0; c < NodeInfos()->CategoryNames().size(); ++c)
@@ -152,4 +153,4 @@ TEST(KivoRegistryLife, NoRegistryFindsNothing)
     EXPECT_EQ(RegisterNodeType(New<TKivoTest_Leaf>(), "Clip"), 0);
 }
 
-}  // namespace
+} // namespace

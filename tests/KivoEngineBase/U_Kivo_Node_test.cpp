@@ -28,10 +28,14 @@ public:
     double ownNumber = 0;
     TKivoTest_Derived()
     {
-        AddFields("text", [this] { return ownText; }, [this](const std::string& x) { ownText = x; });
-        AddFieldi("Number", [] { return 1; }, [](const std::int32_t&) {});  // another kind
-        AddFieldd("NUMBER", [this] { return ownNumber; }, [this](const double& x) { ownNumber = x; });
-        AddFieldb("Extra", [] { return true; }, [](const bool&) {});
+        AddFields(
+            "text", [this] { return ownText; }, [this](const std::string& x) { ownText = x; });
+        AddFieldi(
+            "Number", [] { return 1; }, [](const std::int32_t&) {}); // another kind
+        AddFieldd(
+            "NUMBER", [this] { return ownNumber; }, [this](const double& x) { ownNumber = x; });
+        AddFieldb(
+            "Extra", [] { return true; }, [](const bool&) {});
     }
     void AfterConstruction() override
     {
@@ -50,14 +54,14 @@ TEST(KivoNode, StateRightAfterCreation)
         std::vector<std::string> fields;
     };
     Case cases[] = {
-        {New<TKivo_Node>(), "TKivo_Node", "", "Node", {"Name"}},
-        {New<TKivoTest_Leaf>(), "TKivoTest_Leaf", "", "Leaf node", {"Name", "Weight"}},
-        {New<TKivoTest_Sample>(), "Sample", "", "Sample node",
-         {"Name", "Text", "Flag", "Number", "Count", "Colour", "Position", "Rotation", "Strings",
-          "Numbers", "Colours", "Positions"}},
-        {New<TKivoTest_Derived>(), "Sample", "made by Sample", "Sample node",
-         {"Name", "Text", "Flag", "Number", "Count", "Colour", "Position", "Rotation", "Strings",
-          "Numbers", "Colours", "Positions", "Extra"}},
+        { New<TKivo_Node>(), "TKivo_Node", "", "Node", { "Name" } },
+        { New<TKivoTest_Leaf>(), "TKivoTest_Leaf", "", "Leaf node", { "Name", "Weight" } },
+        { New<TKivoTest_Sample>(), "Sample", "", "Sample node",
+            { "Name", "Text", "Flag", "Number", "Count", "Colour", "Position", "Rotation",
+                "Strings", "Numbers", "Colours", "Positions" } },
+        { New<TKivoTest_Derived>(), "Sample", "made by Sample", "Sample node",
+            { "Name", "Text", "Flag", "Number", "Count", "Colour", "Position", "Rotation",
+                "Strings", "Numbers", "Colours", "Positions", "Extra" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node->ClassName());
@@ -89,7 +93,7 @@ TEST(KivoNode, RedeclaringAFieldKeepsItsPlace)
     EXPECT_EQ(n->ownText, "mine");
     EXPECT_EQ(n->s, "");
     auto* number = dynamic_cast<TFieldd*>(n->GetField("Number"));
-    ASSERT_NE(number, nullptr);  // the integer declaration changed nothing
+    ASSERT_NE(number, nullptr); // the integer declaration changed nothing
     number->setMethod(2.5);
     EXPECT_EQ(n->ownNumber, 2.5);
     EXPECT_EQ(n->d, 0.0);
@@ -111,7 +115,7 @@ TEST(KivoNode, CloneAndAssignCopyNames)
     EXPECT_EQ(c->NodeInfo()->instance, c.get());
     std::unique_ptr<TKivo_Node> other = New<TKivoTest_Leaf>();
     EXPECT_FALSE(n->Add(other));
-    EXPECT_NE(other, nullptr);  // refused: still the caller's
+    EXPECT_NE(other, nullptr); // refused: still the caller's
     EXPECT_FALSE(n->Accept(other.get()));
 }
 
@@ -146,7 +150,7 @@ struct Tree {
 TEST(KivoNode, TreeQueries)
 {
     Tree t;
-    const std::vector<TKivo_Node*> preorder = {t.root.get(), t.a, t.a1, t.a2, t.a21, t.b};
+    const std::vector<TKivo_Node*> preorder = { t.root.get(), t.a, t.a1, t.a2, t.a21, t.b };
     for (size_t i = 0; i < preorder.size(); ++i) {
         EXPECT_EQ(t.root->Geti(preorder[i]), static_cast<int>(i));
         EXPECT_EQ(t.root->Getn(static_cast<int>(i)), preorder[i]);
@@ -202,9 +206,9 @@ TEST(KivoNode, UserProcFramesEverySubtree)
     Visit v;
     t.a->UserProc(Up, &v, Before, After);
     // aup sees the last node visited in the subtree, not the node it closes.
-    const std::vector<std::string> expected = {
-        "before a", "up a", "before a1", "up a1", "after a1", "before a2", "up a2",
-        "before a21", "up a21", "after a21", "after a21", "after a21"};
+    const std::vector<std::string> expected
+        = { "before a", "up a", "before a1", "up a1", "after a1", "before a2", "up a2",
+              "before a21", "up a21", "after a21", "after a21", "after a21" };
     EXPECT_EQ(v.log, expected);
 
     Visit none;
@@ -212,15 +216,15 @@ TEST(KivoNode, UserProcFramesEverySubtree)
     EXPECT_TRUE(none.log.empty());
     Visit bare;
     t.a2->UserProc(Up, &bare);
-    EXPECT_EQ(bare.log, (std::vector<std::string>{"up a2", "up a21"}));
+    EXPECT_EQ(bare.log, (std::vector<std::string> { "up a2", "up a21" }));
 }
 
 TEST(KivoNode, MutexIsReentrant)
 {
     TKivo_Mutex m("unused");
-    std::atomic<bool> acquired{false};
+    std::atomic<bool> acquired { false };
     m.lock();
-    m.lock();  // the holder may enter again
+    m.lock(); // the holder may enter again
     std::thread other([&] {
         m.lock();
         acquired = true;
@@ -230,10 +234,10 @@ TEST(KivoNode, MutexIsReentrant)
     EXPECT_FALSE(acquired);
     m.unlock();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(acquired);  // still held once
+    EXPECT_FALSE(acquired); // still held once
     m.unlock();
     other.join();
     EXPECT_TRUE(acquired);
 }
 
-}  // namespace
+} // namespace

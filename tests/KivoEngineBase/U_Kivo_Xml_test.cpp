@@ -27,7 +27,8 @@ protected:
     void TearDown() override { KivoNodeInfosDone(); }
 };
 
-const std::string kHead = "\xEF\xBB\xBF<?xml encoding=\"UTF-8\" version=\"1.0\" standalone=\"no\"?>\r\n";
+const std::string kHead
+    = "\xEF\xBB\xBF<?xml encoding=\"UTF-8\" version=\"1.0\" standalone=\"no\"?>\r\n";
 
 // Reads a whole document the way a loader does: the root element names a registered type.
 std::unique_ptr<TKivo_Node> ReadDocument(const std::string& bytes, std::string& error)
@@ -65,30 +66,30 @@ TEST_F(KivoXml, WriterLayout)
     std::unique_ptr<TKivo_Node> inner = New<TKivoTest_Sample>();
     root->Add(inner);
 
-    const std::string emptySample =
-        "<Name Value=\"Sample\"/>\r\n<Text Value=\"\"/>\r\n<Flag Value=\"FALSE\"/>\r\n"
-        "<Number Value=\"0\"/>\r\n<Count Value=\"0\"/>\r\n<Colour R=\"0\" G=\"0\" B=\"0\" A=\"0\"/>\r\n"
-        "<Position X=\"0\" Y=\"0\" Z=\"0\"/>\r\n<Rotation A=\"0\" X=\"0\" Y=\"0\" Z=\"0\"/>\r\n"
-        "<Strings Value=\"\"/>\r\n<Numbers Value=\"\"/>\r\n<Colours Value=\"\"/>\r\n"
-        "<Positions Value=\"\"/>\r\n";
+    const std::string emptySample
+        = "<Name Value=\"Sample\"/>\r\n<Text Value=\"\"/>\r\n<Flag Value=\"FALSE\"/>\r\n"
+          "<Number Value=\"0\"/>\r\n<Count Value=\"0\"/>\r\n<Colour R=\"0\" G=\"0\" B=\"0\" "
+          "A=\"0\"/>\r\n"
+          "<Position X=\"0\" Y=\"0\" Z=\"0\"/>\r\n<Rotation A=\"0\" X=\"0\" Y=\"0\" Z=\"0\"/>\r\n"
+          "<Strings Value=\"\"/>\r\n<Numbers Value=\"\"/>\r\n<Colours Value=\"\"/>\r\n"
+          "<Positions Value=\"\"/>\r\n";
     std::string rootFields = emptySample;
     rootFields.replace(rootFields.find("Sample"), 6, "top &amp; &lt;tail&gt;");
-    rootFields.replace(rootFields.find("<Text Value=\"\"/>"), 16,
-                       "<Text Value=\"say &quot;hi&quot;\r\nit's\"/>");
-    const std::string expected = kHead + "<Sample>\r\n" + rootFields + "<Children>\r\n" +
-                                 "<TKivoTest_Leaf>\r\n<Name Value=\"TKivoTest_Leaf\"/>\r\n"
-                                 "<Weight Value=\"7\"/>\r\n</TKivoTest_Leaf>\r\n" +
-                                 "<Sample>\r\n" + emptySample + "</Sample>\r\n" +
-                                 "</Children>\r\n</Sample>\r\n";
+    rootFields.replace(
+        rootFields.find("<Text Value=\"\"/>"), 16, "<Text Value=\"say &quot;hi&quot;\r\nit's\"/>");
+    const std::string expected = kHead + "<Sample>\r\n" + rootFields + "<Children>\r\n"
+        + "<TKivoTest_Leaf>\r\n<Name Value=\"TKivoTest_Leaf\"/>\r\n"
+          "<Weight Value=\"7\"/>\r\n</TKivoTest_Leaf>\r\n"
+        + "<Sample>\r\n" + emptySample + "</Sample>\r\n" + "</Children>\r\n</Sample>\r\n";
     EXPECT_EQ(WriteDocument(*root), expected);
 }
 
 TEST_F(KivoXml, ReaderAcceptsEveryEncodingWeMeet)
 {
-    const std::string body =
-        "<Sample>\r\n<Text Value=\"caf\xC3\xA9 \xE2\x82\xAC\"/>\r\n<Count Value=\"5\"/>\r\n</Sample>\r\n";
-    const std::u16string wide = platform::Utf8ToUtf16(
-        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + body);
+    const std::string body = "<Sample>\r\n<Text Value=\"caf\xC3\xA9 \xE2\x82\xAC\"/>\r\n<Count "
+                             "Value=\"5\"/>\r\n</Sample>\r\n";
+    const std::u16string wide
+        = platform::Utf8ToUtf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n" + body);
     std::string le = "\xFF\xFE", be = "\xFE\xFF";
     for (const char16_t c : wide) {
         le += static_cast<char>(c & 0xFF);
@@ -116,14 +117,18 @@ TEST_F(KivoXml, ReaderAcceptsEveryEncodingWeMeet)
 TEST_F(KivoXml, AttributeValuesSurviveAsWritten)
 {
     struct Case {
-        const char* raw;     // the value as it stands in the file
-        const char* value;   // what the node reads
+        const char* raw; // the value as it stands in the file
+        const char* value; // what the node reads
     } cases[] = {
-        {"a\r\nb", "a\r\nb"},   {"a\nb\tc", "a\nb\tc"},   {"x\ry", "x\ry"},
-        {"&lt;&amp;&gt;&quot;&apos;", "<&>\"'"},
-        {"a < b > c", "a < b > c"},   // older files did not escape these
-        {"R&D", "R&D"},               // nor a lone ampersand
-        {"&#233;&#x41;", "\xC3\xA9" "A"},
+        { "a\r\nb", "a\r\nb" },
+        { "a\nb\tc", "a\nb\tc" },
+        { "x\ry", "x\ry" },
+        { "&lt;&amp;&gt;&quot;&apos;", "<&>\"'" },
+        { "a < b > c", "a < b > c" }, // older files did not escape these
+        { "R&D", "R&D" }, // nor a lone ampersand
+        { "&#233;&#x41;",
+            "\xC3\xA9"
+            "A" },
     };
     for (const Case& c : cases) {
         std::string error;
@@ -165,19 +170,19 @@ TEST_F(KivoXml, BrokenOrHostileDocumentsFailWithAReason)
 
 TEST_F(KivoXml, ReaderSkipsWhatItCannotPlace)
 {
-    const std::string doc = kHead +
-                            "<Sample>\r\n"
-                            "<Unknown Value=\"1\"/>\r\n"
-                            "<count Value=\"3\"/>\r\n"                      // letter case ignored
-                            "<children><Sample/></children>\r\n"            // not "Children"
-                            "<Children>\r\n"
-                            "<NoSuchType><Name Value=\"lost\"/></NoSuchType>\r\n"
-                            "<TKivoTest_Leaf><Weight Value=\"9\"/>"
-                            "<Children><Sample/></Children></TKivoTest_Leaf>\r\n"  // a leaf refuses
-                            "<TKivoTest_Sample><Name Value=\"by class\"/></TKivoTest_Sample>\r\n"
-                            "<Sample><Name Value=\"x\"/><Flag Value=\"true\"/></Sample>\r\n"
-                            "</Children>\r\n"
-                            "</Sample>\r\n";
+    const std::string doc = kHead
+        + "<Sample>\r\n"
+          "<Unknown Value=\"1\"/>\r\n"
+          "<count Value=\"3\"/>\r\n" // letter case ignored
+          "<children><Sample/></children>\r\n" // not "Children"
+          "<Children>\r\n"
+          "<NoSuchType><Name Value=\"lost\"/></NoSuchType>\r\n"
+          "<TKivoTest_Leaf><Weight Value=\"9\"/>"
+          "<Children><Sample/></Children></TKivoTest_Leaf>\r\n" // a leaf refuses
+          "<TKivoTest_Sample><Name Value=\"by class\"/></TKivoTest_Sample>\r\n"
+          "<Sample><Name Value=\"x\"/><Flag Value=\"true\"/></Sample>\r\n"
+          "</Children>\r\n"
+          "</Sample>\r\n";
     std::string error;
     auto node = ReadDocument(doc, error);
     ASSERT_NE(node, nullptr) << error;
@@ -194,15 +199,16 @@ TEST_F(KivoXml, NewChildrenStartAsClonesOfThePrototype)
 {
     auto* proto = static_cast<TKivoTest_Sample*>(FindNodeInfo("Sample")->instance);
     proto->i = 77;
-    proto->sv = {"kept"};
+    proto->sv = { "kept" };
     std::string error;
-    auto node = ReadDocument(kHead + "<Sample><Children><Sample><Count Value=\"1\"/></Sample>"
-                                     "</Children></Sample>",
-                             error);
+    auto node = ReadDocument(kHead
+            + "<Sample><Children><Sample><Count Value=\"1\"/></Sample>"
+              "</Children></Sample>",
+        error);
     ASSERT_NE(node, nullptr) << error;
     auto* child = static_cast<TKivoTest_Sample*>(node->GetChild(0));
     EXPECT_EQ(child->i, 1);
-    EXPECT_EQ(child->sv, AOWS{"kept"});
+    EXPECT_EQ(child->sv, AOWS { "kept" });
     EXPECT_EQ(child->NodeInfo()->instance, child);
     EXPECT_EQ(child->NodeInfo()->entry, "");
 }
@@ -219,15 +225,15 @@ TEST_F(KivoXml, AMissingAttributeOrABadNumberStopsTheRead)
         "<Numbers Value=\"1; x\"/>",
     };
     for (const char* field : bad) {
-        auto xml = KivoXmlParse(std::string("<Sample><Text Value=\"read\"/>") + field +
-                                    "<Flag Value=\"TRUE\"/></Sample>",
-                                *std::make_unique<std::string>());
+        auto xml = KivoXmlParse(std::string("<Sample><Text Value=\"read\"/>") + field
+                + "<Flag Value=\"TRUE\"/></Sample>",
+            *std::make_unique<std::string>());
         ASSERT_NE(xml, nullptr);
         auto node = New<TKivoTest_Sample>();
         TXMLParserInfo info;
         EXPECT_THROW(node->AssignXML(xml.get(), info), EKivoReadError) << field;
-        EXPECT_EQ(node->s, "read");  // what came before stays
-        EXPECT_FALSE(node->b);       // nothing after is read
+        EXPECT_EQ(node->s, "read"); // what came before stays
+        EXPECT_FALSE(node->b); // nothing after is read
     }
     auto node = New<TKivoTest_Sample>();
     TXMLParserInfo info;
@@ -244,16 +250,19 @@ public:
     TKivoTest_Partial()
     {
         AddFieldi("WriteOnly", nullptr, [this](const std::int32_t& v) { value = v; });
-        AddFieldi("ReadOnly", [this] { return value; }, nullptr);
+        AddFieldi(
+            "ReadOnly", [this] { return value; }, nullptr);
     }
 };
 
 TEST_F(KivoXml, FieldsWithoutAccessors)
 {
     auto n = New<TKivoTest_Partial>();
-    EXPECT_EQ(WriteDocument(*n), kHead + "<TKivoTest_Partial>\r\n<Name Value=\"TKivoTest_Partial\"/>\r\n"
-                                         "<WriteOnly/>\r\n<ReadOnly Value=\"3\"/>\r\n"
-                                         "</TKivoTest_Partial>\r\n");
+    EXPECT_EQ(WriteDocument(*n),
+        kHead
+            + "<TKivoTest_Partial>\r\n<Name Value=\"TKivoTest_Partial\"/>\r\n"
+              "<WriteOnly/>\r\n<ReadOnly Value=\"3\"/>\r\n"
+              "</TKivoTest_Partial>\r\n");
     std::string error;
     auto xml = KivoXmlParse("<P><ReadOnly Value=\"bad\"/><WriteOnly Value=\"8\"/></P>", error);
     TXMLParserInfo info;
@@ -265,9 +274,8 @@ TEST_F(KivoXml, FieldsWithoutAccessors)
 
 std::string RandomText(std::mt19937& rng)
 {
-    static const std::string pieces[] = {"a",  "Z",  " ",  "'",  "\"", "&",  "<",    ">",
-                                         ";",  ",",  "\\", "\r", "\n", "\t", "\xC3\xA9",
-                                         "\xE2\x82\xAC", "&amp;", "]]>", "\x01", "\xFF"};
+    static const std::string pieces[] = { "a", "Z", " ", "'", "\"", "&", "<", ">", ";", ",", "\\",
+        "\r", "\n", "\t", "\xC3\xA9", "\xE2\x82\xAC", "&amp;", "]]>", "\x01", "\xFF" };
     std::string s;
     const size_t n = rng() % 8;
     for (size_t i = 0; i < n; ++i)
@@ -278,7 +286,7 @@ std::string RandomText(std::mt19937& rng)
 // A Double that the file's 15 digits carry exactly.
 double RandomDouble(std::mt19937& rng)
 {
-    static const double special[] = {0, -0.5, 1e-6, 1e300, -2.5e-300, HUGE_VAL, -HUGE_VAL};
+    static const double special[] = { 0, -0.5, 1e-6, 1e300, -2.5e-300, HUGE_VAL, -HUGE_VAL };
     if (rng() % 8 == 0)
         return special[rng() % std::size(special)];
     std::uniform_real_distribution<double> mant(-1, 1);
@@ -355,8 +363,8 @@ void ExpectEqualTrees(const TKivo_Node& a, const TKivo_Node& b)
     EXPECT_EQ(x.i, y.i);
     EXPECT_TRUE(Color4bEqual(x.c, y.c));
     EXPECT_TRUE(SameFloat(x.v.x, y.v.x) && SameFloat(x.v.y, y.v.y) && SameFloat(x.v.z, y.v.z));
-    EXPECT_TRUE(SameFloat(x.r.x, y.r.x) && SameFloat(x.r.y, y.r.y) && SameFloat(x.r.z, y.r.z) &&
-                SameFloat(x.r.a, y.r.a));
+    EXPECT_TRUE(SameFloat(x.r.x, y.r.x) && SameFloat(x.r.y, y.r.y) && SameFloat(x.r.z, y.r.z)
+        && SameFloat(x.r.a, y.r.a));
     EXPECT_EQ(x.sv, y.sv);
     EXPECT_EQ(x.dv, y.dv);
     ASSERT_EQ(x.cv.size(), y.cv.size());
@@ -364,8 +372,8 @@ void ExpectEqualTrees(const TKivo_Node& a, const TKivo_Node& b)
         EXPECT_TRUE(Color4bEqual(x.cv[k], y.cv[k]));
     ASSERT_EQ(x.vv.size(), y.vv.size());
     for (size_t k = 0; k < x.vv.size(); ++k)
-        EXPECT_TRUE(SameFloat(x.vv[k].x, y.vv[k].x) && SameFloat(x.vv[k].y, y.vv[k].y) &&
-                    SameFloat(x.vv[k].z, y.vv[k].z));
+        EXPECT_TRUE(SameFloat(x.vv[k].x, y.vv[k].x) && SameFloat(x.vv[k].y, y.vv[k].y)
+            && SameFloat(x.vv[k].z, y.vv[k].z));
     for (int k = 0; k < a.ChildCount(); ++k)
         ExpectEqualTrees(*a.GetChild(k), *b.GetChild(k));
 }
@@ -411,4 +419,4 @@ TEST_F(KivoXml, FilesAreReplacedWholeOrNotAtAll)
     fs::remove_all(dir);
 }
 
-}  // namespace
+} // namespace

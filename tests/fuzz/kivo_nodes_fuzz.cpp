@@ -30,7 +30,7 @@ std::unique_ptr<TKivo_Node> Read(std::string_view bytes)
     return node;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -42,14 +42,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    std::unique_ptr<TKivo_Node> node = Read({reinterpret_cast<const char*>(data), size});
+    std::unique_ptr<TKivo_Node> node = Read({ reinterpret_cast<const char*>(data), size });
     if (!node)
         return 0;
     const std::string first = KivoXmlToText(*node->GenXML(nullptr));
     std::unique_ptr<TKivo_Node> back = Read(first);
     if (!back)
-        std::abort();  // what we wrote does not load
+        std::abort(); // what we wrote does not load
     if (KivoXmlToText(*back->GenXML(nullptr)) != first)
-        std::abort();  // what we wrote does not come back the same
+        std::abort(); // what we wrote does not come back the same
     return 0;
 }

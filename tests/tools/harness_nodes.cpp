@@ -30,8 +30,8 @@ std::unique_ptr<TKivo_Node> ReadNodeFile(const std::string& path, std::string& e
         return nullptr;
     std::unique_ptr<TKivo_Node> node = TKivo_Node::GenInstance(FindNodeInfo(xml->Name));
     if (!node) {
-        error = path + ": the root element \"" + xml->Name.substr(0, 80) +
-                "\" names no registered node type";
+        error = path + ": the root element \"" + xml->Name.substr(0, 80)
+            + "\" names no registered node type";
         return nullptr;
     }
     TXMLParserInfo info;
@@ -44,7 +44,7 @@ std::unique_ptr<TKivo_Node> ReadNodeFile(const std::string& path, std::string& e
     return node;
 }
 
-}  // namespace
+} // namespace
 
 int HarnessNodesRoundtrip(int argc, char** argv)
 {
