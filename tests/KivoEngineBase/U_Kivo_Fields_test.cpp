@@ -54,18 +54,23 @@ TEST(KivoFieldText, NumbersUseTheGeneralFormWithAPoint)
 
 // Files written under a comma-decimal locale open anywhere, and this program's own locale does
 // not change what it writes.
+// Files written under a comma-decimal locale open anywhere, and the locale this program runs
+// under does not change what it writes. Every comma-decimal locale the machine has is tried.
 TEST(KivoFieldText, NumbersReadWithPointOrCommaWhateverTheLocale)
 {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    const bool haveComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    EXPECT_EQ(KivoFloatToText(0.5), "0.5");
-    EXPECT_EQ(KivoTextToFloat("0,5"), 0.5);
-    EXPECT_EQ(KivoTextToFloat("0.5"), 0.5);
-    EXPECT_EQ(KivoTextToFloat(" -1,25E-3 "), -1.25e-3);
-    EXPECT_EQ(KivoTextToFloat("+7"), 7.0);
+    for (const char* locale : { "C", "de_DE.UTF-8", "fr_FR.UTF-8", "ru_RU.UTF-8" }) {
+        if (std::setlocale(LC_NUMERIC, locale) == nullptr)
+            continue;
+        EXPECT_EQ(KivoFloatToText(0.5), "0.5") << locale;
+        EXPECT_EQ(KivoFloatToText(-1234.125), "-1234.125") << locale;
+        EXPECT_EQ(KivoTextToFloat("0,5"), 0.5) << locale;
+        EXPECT_EQ(KivoTextToFloat("0.5"), 0.5) << locale;
+        EXPECT_EQ(KivoTextToFloat(" -1,25E-3 "), -1.25e-3) << locale;
+        EXPECT_EQ(KivoTextToFloat("+7"), 7.0) << locale;
+    }
     std::setlocale(LC_NUMERIC, saved.c_str());
-    (void)haveComma;
 }
 
 TEST(KivoFieldText, BadNumbersRaise)
