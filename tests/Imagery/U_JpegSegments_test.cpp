@@ -120,6 +120,10 @@ TEST(JpegSegments, FileHeadStopsAtTheFirstScan)
     EXPECT_FALSE(ReadJpegHead(dir.File("one.jpg"), read));
     EXPECT_FALSE(ReadJpegHead(dir.File("missing.jpg"), read));
     EXPECT_FALSE(ReadJpegHead(dir.path, read));
+    // A FIFO named like a picture is refused at once, not waited on.
+    ASSERT_EQ(mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadJpegHead(dir.File("fifo.jpg"), read));
+    EXPECT_FALSE(ReadWholeFile(dir.File("fifo.jpg"), read, 100));
 }
 
 TEST(JpegSegments, ReplacingAFileKeepsItsModeAndUserAttributes)

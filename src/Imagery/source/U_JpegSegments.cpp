@@ -78,7 +78,8 @@ bool Matches(std::string_view jpeg, const TJpegSegment& s, std::uint8_t marker, 
 // A descriptor that closes itself, safe to close twice.
 struct FileHandle {
     int fd = -1;
-    explicit FileHandle(const std::string& name) : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    // Non-blocking, so that a FIFO given as a picture is refused instead of waited on.
+    explicit FileHandle(const std::string& name) : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
     ~FileHandle() { Close(); }
     void Close()
     {
