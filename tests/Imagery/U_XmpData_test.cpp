@@ -195,6 +195,24 @@ TEST(XmpData, InsertionReplacesFollowsExifOrPrecedesTheTables)
     EXPECT_EQ(notJpeg, "GIF89a");
 }
 
+TEST(XmpData, PaddingNeverPushesAFittingPacketOverTheLimit)
+{
+    // Documents from well below the limit to just under it: the padded, wrapped packet stays
+    // below the limit whenever the bare one does.
+    for (size_t label : {size_t{60000}, size_t{63400}, size_t{64000}, size_t{65000}, size_t{65350}, size_t{65500}}) {
+        TTeskMetaData meta;
+        meta.XmpData.SetXmpProperty(kXmpNamespace, "xmp", true, std::string(label, 'x'), "Label");
+        const std::string bare = meta.XmpData.BuildXmpPacket(0);
+        const std::string padded = meta.XmpData.BuildXmpPacket(kXmpMaxPacket);
+        EXPECT_GE(padded.size(), bare.size()) << label;
+        if (bare.size() < kXmpMaxPacket) {
+            EXPECT_LT(padded.size(), kXmpMaxPacket) << label;
+            std::string jpeg = TinyJpeg();
+            EXPECT_TRUE(meta.XmpData.AddJpgXmp(jpeg)) << label;
+        }
+    }
+}
+
 TEST(XmpData, PacketTooLargeForOneSegmentIsRefused)
 {
     TTeskMetaData meta;

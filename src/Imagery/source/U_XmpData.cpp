@@ -269,7 +269,12 @@ std::string TXmpData::BuildXmpPacket(std::size_t maxSize)
         bytes.erase(0, 3);
 
     std::string text = FOptionalHeader + "\r\n" + bytes;
-    const std::size_t untrimmed = text.size();
+    const bool addHeader = text.find(kPacketHeader) == std::string::npos;
+    const bool addTrailer = text.find(kPacketTrailer) == std::string::npos;
+    // The wrapper added below counts against the room too, so that padding alone never pushes
+    // a packet that fits over the limit.
+    const std::size_t untrimmed = text.size() + (addHeader ? kPacketHeader.size() + 2 : 0) +
+                                  (addTrailer ? kPacketTrailer.size() + 2 : 0);
     text = platform::Trim(text);
     if (maxSize > untrimmed) {
         const std::size_t padding = std::min(maxSize - untrimmed, kMaxPadding);
@@ -278,9 +283,9 @@ std::string TXmpData::BuildXmpPacket(std::size_t maxSize)
             text += line;
         text.append(padding % 101, ' ');
     }
-    if (text.find(kPacketHeader) == std::string::npos)
+    if (addHeader)
         text = kPacketHeader + "\r\n" + text;
-    if (text.find(kPacketTrailer) == std::string::npos)
+    if (addTrailer)
         text += "\r\n" + kPacketTrailer;
     return text;
 }
