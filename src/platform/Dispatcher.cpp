@@ -90,19 +90,29 @@ size_t Pump()
     if (!IsMainThread())
         return 0;
     Queue& q = TheQueue();
+    // Only what is queued now runs: a call that queues another (a refresh that re-arms
+    // itself) leaves it for the next pump instead of keeping this one busy forever.
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(q.mutex);
+        batch.swap(q.calls);
+    }
     size_t count = 0;
-    for (;;) {
-        std::function<void()> fn;
-        {
+    while (!batch.empty()) {
+        std::function<void()> fn = std::move(batch.front());
+        batch.pop_front();
+        try {
+            fn();
+        } catch (...) {
+            // The calls behind the failing one stay queued, ahead of anything newer.
             std::lock_guard lock(q.mutex);
-            if (q.calls.empty())
-                return count;
-            fn = std::move(q.calls.front());
-            q.calls.pop_front();
+            q.calls.insert(q.calls.begin(), std::make_move_iterator(batch.begin()),
+                           std::make_move_iterator(batch.end()));
+            throw;
         }
-        fn();
         ++count;
     }
+    return count;
 }
 
 void WaitPumping(const std::function<bool()>& done, std::chrono::milliseconds recheck)
