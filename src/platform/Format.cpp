@@ -226,7 +226,7 @@ std::string FloatToStrGeneral(double value, int precision, int expDigits, char s
         digits.pop_back();
     const std::string sign = value < 0 ? "-" : "";
     std::string out;
-    if (exp >= precision || exp < -4) {
+    if (exp >= precision || exp < -5) {
         out = digits.substr(0, 1);
         if (digits.size() > 1)
             out += sep + digits.substr(1);

@@ -59,7 +59,7 @@ std::string Format(std::string_view fmt, std::span<const TVarRec> args,
 char RegionalDecimalSeparator();
 
 // Delphi's general float text (FloatToStrF ffGeneral): `precision` significant digits,
-// trailing zeros removed, scientific form ("1E-5", "1E20") for values below 0.0001
+// trailing zeros removed, scientific form ("1E-6", "1E20") for magnitudes below 0.00001
 // or at least `precision`; `expDigits` is the minimum number of exponent digits.
 std::string FloatToStrGeneral(double value, int precision = 15, int expDigits = 0,
                               char decimalSeparator = '.');
