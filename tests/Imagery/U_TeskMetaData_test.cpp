@@ -280,7 +280,7 @@ TEST(TeskMetaData, GpsTagsAndTexts)
         {"1|2", "48|51|29.6"},         // two parts: unchanged
         {"1|2|3|4", "48|51|29.6"},     // four parts: unchanged
         {"1.5|2|x", "1.5|2|0"},        // not a number: 0
-        {"0.000012|59|59.99", "1.2E-5|59|59.99"},
+        {"48.1234567890123456|59|59.99", "48.1234567890123|59|59.99"},  // 15 significant digits
         {"|| ", "0|0|0"},
     };
     for (const Case& c : cases) {
