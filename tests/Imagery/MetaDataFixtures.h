@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,8 +212,9 @@ struct TempDir {
     }
     ~TempDir()
     {
+        std::error_code ignored;
         if (!path.empty())
-            std::system(("rm -rf '" + path + "'").c_str());
+            std::filesystem::remove_all(path, ignored);
     }
     std::string File(const std::string& name) const { return path + "/" + name; }
 };
