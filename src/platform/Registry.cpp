@@ -509,24 +509,6 @@ HiveCache& Cache()
     return cache;
 }
 
-std::shared_ptr<const RegKey> Snapshot(const std::string& path)
-{
-    struct stat st;
-    Stamp now;
-    if (::stat(path.c_str(), &st) == 0)
-        now = StampOf(st);
-    {
-        std::lock_guard lock(Cache().mutex);
-        auto it = Cache().entries.find(path);
-        if (it != Cache().entries.end() && it->second.stamp == now)
-            return it->second.root;
-    }
-    Loaded loaded = LoadFile(path);
-    std::lock_guard lock(Cache().mutex);
-    Cache().entries[path] = loaded;
-    return loaded.root;
-}
-
 // Holds the advisory lock on "<hive>.lock" for one write. Every writer opens the lock file
 // itself, so threads of one process exclude each other as well as other processes.
 class WriteLock {
@@ -554,10 +536,51 @@ private:
     bool locked_ = false;
 };
 
+// This thread's open batches, by hive path: the hive as it stands under the held lock.
+struct Batch {
+    std::unique_ptr<WriteLock> lock;
+    std::shared_ptr<RegKey> root;
+    bool dirty = false;
+    int depth = 1;
+};
+thread_local std::map<std::string, Batch> tBatches;
+
+Batch* ActiveBatch(const std::string& path)
+{
+    auto it = tBatches.find(path);
+    return it == tBatches.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<const RegKey> Snapshot(const std::string& path)
+{
+    if (Batch* batch = ActiveBatch(path))
+        return batch->root;
+    struct stat st;
+    Stamp now;
+    if (::stat(path.c_str(), &st) == 0)
+        now = StampOf(st);
+    {
+        std::lock_guard lock(Cache().mutex);
+        auto it = Cache().entries.find(path);
+        if (it != Cache().entries.end() && it->second.stamp == now)
+            return it->second.root;
+    }
+    Loaded loaded = LoadFile(path);
+    std::lock_guard lock(Cache().mutex);
+    Cache().entries[path] = loaded;
+    return loaded.root;
+}
+
 // Re-reads the hive under the write lock, lets `change` edit it and saves it when the change
 // says so. False when the lock or the save fails or `change` refuses.
 bool ModifyHive(const std::string& path, const std::function<bool(RegKey&)>& change)
 {
+    if (Batch* batch = ActiveBatch(path)) {
+        if (!change(*batch->root))
+            return false;
+        batch->dirty = true;  // saved when the batch ends
+        return true;
+    }
     if (!CreateFolders(DirOf(path), 0700))
         return false;
     WriteLock lock(path);
@@ -839,6 +862,52 @@ bool Registry::DeleteValue(std::string_view name)
         key->values.erase(it);
         return true;
     });
+}
+
+
+RegistryBatch::RegistryBatch(RegRoot root)
+{
+    if (root == RegRoot::HKLM)
+        return;  // read-only: nothing to group
+    path_ = RegistryHivePath(root);
+    if (Batch* open = ActiveBatch(path_)) {
+        ++open->depth;
+        active_ = true;
+        return;
+    }
+    if (!CreateFolders(DirOf(path_), 0700))
+        return;
+    auto lock = std::make_unique<WriteLock>(path_);
+    if (!lock->Locked())
+        return;
+    Batch batch;
+    batch.lock = std::move(lock);
+    batch.root = std::const_pointer_cast<RegKey>(LoadFile(path_).root);
+    tBatches.emplace(path_, std::move(batch));
+    active_ = true;
+}
+
+RegistryBatch::~RegistryBatch()
+{
+    if (!active_)
+        return;
+    Batch* batch = ActiveBatch(path_);
+    if (batch != nullptr && --batch->depth == 0) {
+        Commit();
+        tBatches.erase(path_);  // releases the lock
+    }
+}
+
+bool RegistryBatch::Commit()
+{
+    Batch* batch = active_ ? ActiveBatch(path_) : nullptr;
+    if (batch == nullptr || !batch->dirty)
+        return true;
+    // The batch's hive stays private to this thread: readers elsewhere load the saved file.
+    if (!SaveAtomically(path_, Serialise(*batch->root)))
+        return false;
+    batch->dirty = false;
+    return true;
 }
 
 }  // namespace platform

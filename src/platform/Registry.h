@@ -72,6 +72,24 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Groups the writes of this thread to one hive: while it lives they are made under one hold of
+// the file lock (other writers wait) and saved once when it ends, instead of once per value.
+// Reads on this thread see them at once. A write inside reports success before the save; a
+// failed save is reported by Commit. Batches may nest (the outer one saves). HKLM: no effect.
+class RegistryBatch {
+public:
+    explicit RegistryBatch(RegRoot root = RegRoot::HKCU);
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+    // Saves what was written so far; false when it cannot be saved.
+    bool Commit();
+
+private:
+    std::string path_;
+    bool active_ = false;
+};
+
 // The file that holds a hive (from the environment, as above).
 std::string RegistryHivePath(RegRoot root);
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -341,6 +343,52 @@ TEST_F(RegistryTest, SeesChangesMadeThroughTheFile)
     WriteFile(tmp, "[K]\n\"v\"=dword:00000002\n");
     ASSERT_EQ(::rename(tmp.c_str(), user_.c_str()), 0);
     EXPECT_EQ(reg.ReadDWord("v"), 2u);
+}
+
+TEST_F(RegistryTest, BatchedWritesAreSavedOnceAndLoseNoOtherWriter)
+{
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Shared\\Key", true));
+        ASSERT_TRUE(reg.WriteString("before", "1"));
+    }
+    const std::string saved = ReadFile(user_);
+    std::thread other;
+    std::atomic<bool> otherDone = false;
+    {
+        platform::RegistryBatch batch;
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Shared\\Key", false));
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(reg.WriteDWord("v" + std::to_string(i), static_cast<std::uint32_t>(i)));
+        {
+            platform::RegistryBatch nested;
+            ASSERT_TRUE(reg.OpenKey("Shared\\Key\\Sub", true));
+            ASSERT_TRUE(reg.WriteString("nested", "n"));
+        }
+        ASSERT_TRUE(reg.OpenKey("Shared\\Key", false));
+        EXPECT_EQ(reg.ReadDWord("v49"), 49u);  // this thread sees its writes at once
+        EXPECT_TRUE(reg.KeyExists("Shared\\Key\\Sub"));
+        EXPECT_EQ(ReadFile(user_), saved);     // nothing saved yet, not even by the nested batch
+        // A writer on another thread waits for the batch rather than losing its value.
+        other = std::thread([&] {
+            Registry r;
+            EXPECT_TRUE(r.OpenKey("Shared\\Key", false));
+            EXPECT_TRUE(r.WriteString("other", "o"));
+            otherDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(otherDone);
+    }
+    other.join();
+    PointUserHiveAtCopy("copy.reg");
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey("Shared\\Key", false));
+    EXPECT_EQ(reg.ReadString("before"), "1");
+    EXPECT_EQ(reg.ReadDWord("v0"), 0u);
+    EXPECT_EQ(reg.ReadDWord("v49"), 49u);
+    EXPECT_EQ(reg.ReadString("other"), "o");
+    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Sub"});
 }
 
 constexpr int kWritesPerWriter = 40;
