@@ -39,6 +39,7 @@ HeadlessPrompter& Headless()
 }
 
 std::atomic<IPrompter*> installed{nullptr};  // set by the main thread, read by any
+std::atomic<bool> rightToLeft{false};
 
 }  // namespace
 
@@ -48,6 +49,10 @@ int DefaultButton(unsigned flags)
     const size_t index = (flags & MB_DEFMASK) >> 8;
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
+
+void SetRightToLeftReading(bool value) { rightToLeft = value; }
+
+bool RightToLeftReading() { return rightToLeft; }
 
 void SetPrompter(IPrompter* prompter) { installed = prompter; }
 

@@ -47,6 +47,11 @@ public:
 // chosen by the flags, or the first when the flags name a button the box does not have.
 int DefaultButton(unsigned flags);
 
+// Whether the user interface reads right to left (set by it with the language); message boxes
+// then read right to left too.
+void SetRightToLeftReading(bool rightToLeft);
+bool RightToLeftReading();
+
 // Installs the prompter (not owned; null restores the headless one). Main thread only.
 void SetPrompter(IPrompter* prompter);
 IPrompter& CurrentPrompter();

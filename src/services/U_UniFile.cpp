@@ -320,6 +320,8 @@ std::string UniChangeFileExt(std::string_view path, std::string_view newExt)
 
 int CenteredMessageBox(std::string_view text, std::string_view caption, unsigned flags)
 {
+    if (platform::RightToLeftReading())
+        flags |= platform::MB_RTLREADING;
     return platform::CurrentPrompter().MessageBox(std::string(text), std::string(caption), flags);
 }
 

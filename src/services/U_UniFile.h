@@ -111,8 +111,8 @@ std::string UniChangeFileExt(std::string_view path, std::string_view newExt);
 
 // ---- message box ----------------------------------------------------------------------------
 
-// A message box through the installed prompter (see platform/Prompter.h); the id of the
-// pressed button. Main thread only.
+// A message box through the installed prompter (see platform/Prompter.h), reading right to
+// left when the user interface does; the id of the pressed button. Main thread only.
 int CenteredMessageBox(std::string_view text, std::string_view caption, unsigned flags);
 
 // ---- code pages -----------------------------------------------------------------------------

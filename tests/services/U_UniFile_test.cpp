@@ -294,6 +294,26 @@ TEST(UniMessageBox, HeadlessAnswersTheDefaultButton)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Albarix: Publish again?\n");
 }
 
+TEST(UniMessageBox, ReadsRightToLeftWhenTheInterfaceDoes)
+{
+    struct Recorder : platform::IPrompter {
+        unsigned flags = 0;
+        int MessageBox(const std::string&, const std::string&, unsigned f) override
+        {
+            flags = f;
+            return platform::IDOK;
+        }
+    } recorder;
+    platform::SetPrompter(&recorder);
+    CenteredMessageBox("t", "c", platform::MB_OKCANCEL);
+    EXPECT_EQ(recorder.flags, platform::MB_OKCANCEL);
+    platform::SetRightToLeftReading(true);
+    CenteredMessageBox("t", "c", platform::MB_OKCANCEL);
+    EXPECT_EQ(recorder.flags, platform::MB_OKCANCEL | platform::MB_RTLREADING);
+    platform::SetRightToLeftReading(false);
+    platform::SetPrompter(nullptr);
+}
+
 std::string AsciiUpper(std::string s)
 {
     for (char& c : s)
