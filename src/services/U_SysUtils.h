@@ -11,18 +11,11 @@
 
 #include "Format.h"
 
-// The origin folder of a path.
-enum Tspecial_Path : std::uint8_t {
-    SP_NONE,             // the current folder
-    SP_EXELOCATION,      // the executable's folder
-    SP_MYDOCUMENTS,      // the user's documents
-    SP_COMMONDOCUMENTS,  // none here: paths on it are empty
-    SP_APPDATA,          // the user's application data
-    SP_COMMONAPPDATA,    // data shared by every user
-    SP_WINDOWS,          // none here
-    SP_SYSTEM,           // the environment variable "system", when set
-    SP_ABSOLUTE,         // the folder as given
-};
+// Tspecial_Path, the origin folder of a path (SP_NONE the current folder, SP_EXELOCATION the
+// executable's, SP_MYDOCUMENTS, SP_COMMONDOCUMENTS (none here), SP_APPDATA, SP_COMMONAPPDATA,
+// SP_WINDOWS (none here), SP_SYSTEM (the environment variable "system"), SP_ABSOLUTE), is
+// declared once, by the log, which needs it below this layer.
+#include "LogSystem.h"
 
 // The shell folder numbers that GetShellFolder knows.
 constexpr int CSIDL_PERSONAL = 5;
