@@ -3,6 +3,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -179,6 +180,7 @@ void TCustomLog::Start()
             FNeed_Unloc = true;
     CheckLogFiles();
     FStarted.store(true, std::memory_order_release);
+    StartSaveThread();
     AddSessionRecord(true);
 }
 
@@ -187,6 +189,7 @@ void TCustomLog::Stop()
     if (!Started())
         return;
     AddSessionRecord(false);
+    StopSaveThread();  // after its last save, the final saves run here
     CheckLogFiles();
     FStarted.store(false, std::memory_order_release);
 }
@@ -391,7 +394,6 @@ std::string TCustomLog::DoGetTranslation(TLog_Kind kind, std::string_view text)
 void TCustomLog::DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised)
 {
     auto record = std::make_unique<TLogRecord>();
-    record->Ticks = NowTicks();
     record->Source = sender;
     record->When = platform::Now();
     record->Unlocalised = std::move(unlocalised);
@@ -403,31 +405,36 @@ void TCustomLog::DoAddLog(const void* sender, TLog_Kind kind, std::string locali
     if (FHasLogAdded.load(std::memory_order_acquire))
         notice = std::make_unique<TLogRecord>(*record);
     std::uint32_t id;
+    std::int64_t ticks;
     {
         std::lock_guard<std::mutex> list(FListLock);
         id = FCurrent_ID.load(std::memory_order_relaxed) + 1;
         record->Id = id;
+        // Read under the lock, so that ticks follow ids and newest-first is the list reversed.
+        ticks = NowTicks();
+        record->Ticks = ticks;
         FLastLogEntry = record->localised;
         FLogEvents.push_back(std::move(record));
         FLogContent.store(FLogContent.load(std::memory_order_relaxed) | LogKindBit(kind), std::memory_order_release);
         FCurrent_ID.store(id, std::memory_order_release);
     }
-    if (notice)
+    if (notice) {
         notice->Id = id;
-    DoLogAdded(std::move(notice));
+        notice->Ticks = ticks;
+    }
+    DoLogAdded(kind, id, std::move(notice));
 }
 
-void TCustomLog::DoLogAdded(std::unique_ptr<TLogRecord> notice)
+void TCustomLog::DoLogAdded(TLog_Kind kind, std::uint32_t id, std::unique_ptr<TLogRecord> notice)
 {
-    if (FthreadSave.load(std::memory_order_acquire)) {
-        {
-            std::lock_guard<std::mutex> guard(FSaveThreadLock);
-            FSaveSignalled = true;
-        }
+    // Only the first record after the save thread took its request wakes it.
+    if (!FSaveRequested.exchange(true, std::memory_order_acq_rel)) {
+        std::lock_guard<std::mutex> guard(FSaveThreadLock);
         FSaveLogfileEvent.notify_one();
-    } else {
-        SaveAfterRecord();
     }
+    // An error may be the last thing the process says: it is on disk before the caller goes on.
+    if (kind == LK_ERROR || kind == LK_CRITICAL)
+        WaitSaved(id);
     if (!notice)
         return;
     // The user interface hears of the record on the main thread. A worker only queues the
@@ -441,61 +448,52 @@ void TCustomLog::DoLogAdded(std::unique_ptr<TLogRecord> notice)
     platform::dispatcher::Post([notifier, record] { notifier->Deliver(*record); });
 }
 
-void TCustomLog::SaveAfterRecord()
+void TCustomLog::StartSaveThread()
 {
-    FSavePending.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(FSaveThreadLock);
+    if (FSaveThreadRunning)
+        return;
+    FSaveThreadRunning = true;
+    FSaveThreadStopping = false;
+    FSaveThread = std::thread([this] { RunSaveThread(); });
+}
+
+void TCustomLog::RunSaveThread()
+{
+    std::unique_lock<std::mutex> lock(FSaveThreadLock);
     for (;;) {
-        bool idle = false;
-        if (!FSaving.compare_exchange_strong(idle, true, std::memory_order_acq_rel))
-            return;  // the thread that is saving will save again and so write this record
-        while (FSavePending.exchange(false, std::memory_order_acq_rel))
-            SaveLog();
-        FSaving.store(false, std::memory_order_release);
-        // A record added after the last check but before FSaving was cleared: save it too.
-        if (!FSavePending.load(std::memory_order_acquire))
+        FSaveLogfileEvent.wait(lock, [this] { return FSaveRequested.load() || FSaveThreadStopping; });
+        const bool last = FSaveThreadStopping;
+        FSaveRequested.store(false, std::memory_order_release);
+        lock.unlock();
+        // Every record up to this id is in the list, so the save below covers it.
+        const std::uint32_t through = CurrentId();
+        SaveLog();
+        lock.lock();
+        FSavedThrough = std::max(FSavedThrough, through);
+        FSaveDone.notify_all();
+        if (last)
             return;
     }
 }
 
-bool TCustomLog::ThreadSave() const { return FthreadSave.load(std::memory_order_acquire); }
-
-void TCustomLog::SetThreadSave(bool on)
+void TCustomLog::WaitSaved(std::uint32_t id)
 {
-    std::unique_lock<std::mutex> guard(FSaveThreadLock);
-    if (on == FthreadSave.load())
-        return;
-    if (!on) {
-        guard.unlock();
-        StopSaveThread();
-        return;
-    }
-    FthreadSave.store(true, std::memory_order_release);
-    FSaveSignalled = false;
-    FSaveThread = std::thread([this] {
-        std::unique_lock<std::mutex> lock(FSaveThreadLock);
-        for (;;) {
-            FSaveLogfileEvent.wait(lock, [this] { return FSaveSignalled; });
-            FSaveSignalled = false;
-            const bool last = !FthreadSave.load();
-            lock.unlock();
-            SaveLog();
-            if (last)
-                return;
-            lock.lock();
-        }
-    });
+    std::unique_lock<std::mutex> lock(FSaveThreadLock);
+    FSaveDone.wait(lock, [&] { return FSavedThrough >= id || !FSaveThreadRunning; });
 }
 
 void TCustomLog::StopSaveThread()
 {
     {
         std::lock_guard<std::mutex> guard(FSaveThreadLock);
-        if (!FthreadSave.load())
+        if (!FSaveThreadRunning || FSaveThreadStopping)
             return;
-        FthreadSave.store(false, std::memory_order_release);
-        FSaveSignalled = true;  // wakes the thread for its last save
+        FSaveThreadStopping = true;  // wakes the thread for its last save
     }
     FSaveLogfileEvent.notify_one();
-    if (FSaveThread.joinable())
-        FSaveThread.join();
+    FSaveThread.join();
+    std::lock_guard<std::mutex> guard(FSaveThreadLock);
+    FSaveThreadRunning = false;
+    FSaveDone.notify_all();
 }

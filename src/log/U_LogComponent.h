@@ -42,7 +42,8 @@ public:
     void BeforeDestruction();
     bool Started() const { return FStarted.load(std::memory_order_acquire); }
 
-    // Kept only while started and when the kind is accepted.
+    // Kept only while started and when the kind is accepted. The files are written by the save
+    // thread; an LK_ERROR or LK_CRITICAL record is in them before this returns.
     void AddLog(const void* sender, TLog_Kind kind, std::string_view text);
     void AddLog(TLog_Kind kind, std::string_view text) { AddLog(nullptr, kind, text); }
     // Formatted; a format that does not fit its arguments is kept as it stands.
@@ -104,9 +105,10 @@ public:
     void SetAccept_kinds(TLog_Kinds kinds) { FAccept_kinds.store(kinds, std::memory_order_relaxed); }
     bool Thread_Translation_Requests() const { return FThread_Translation_Requests.load(); }
     void SetThread_Translation_Requests(bool v) { FThread_Translation_Requests.store(v); }
-    bool ThreadSave() const;
-    // On: a save thread writes the files after each record instead of the logging thread.
-    void SetThreadSave(bool on);
+    // Kept for configurations that set it: the files are always written by the log's save
+    // thread while the log is started (see FSaveThread), whatever its value.
+    bool ThreadSave() const { return FthreadSave.load(); }
+    void SetThreadSave(bool on) { FthreadSave.store(on); }
     // The translated text of the last record.
     std::string LastLogEntry() const;
     // The Id of the last record, 0 before the first.
@@ -123,12 +125,14 @@ private:
     struct Notifier;
 
     void DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised);
-    void DoLogAdded(std::unique_ptr<TLogRecord> notice);
+    void DoLogAdded(TLog_Kind kind, std::uint32_t id, std::unique_ptr<TLogRecord> notice);
     std::string DoGetTranslation(TLog_Kind kind, std::string_view text);
     void AddSessionRecord(bool start);
     void CheckLogFiles();
-    void SaveAfterRecord();
+    void StartSaveThread();
     void StopSaveThread();
+    void RunSaveThread();
+    void WaitSaved(std::uint32_t id);
     bool Accepts(TLog_Kind kind) const { return Started() && LogKindIn(Accept_kinds(), kind); }
 
     // Guarded by FListLock; touched by every logging thread and by readers.
@@ -154,17 +158,19 @@ private:
     std::unique_ptr<TLogfiles> FFiles;
     // Held while any file of this log is written, so two saves never write at the same time.
     std::recursive_mutex FLogSaveLock;
-    // Saves after a record: one thread saves at a time; records added meanwhile set the flag and
-    // the saving thread saves again before it leaves, so no record waits for a later record.
-    std::atomic<bool> FSavePending{false};
-    std::atomic<bool> FSaving{false};
-
-    // The optional save thread; FSaveThreadLock guards the flag and the wake-up.
-    mutable std::mutex FSaveThreadLock;
-    std::condition_variable FSaveLogfileEvent;
-    bool FSaveSignalled = false;
-    std::atomic<bool> FthreadSave{false};
+    // The save thread writes the files after records while the log is started, so that a
+    // logging thread never pays for rewriting a file: each of its saves covers every record
+    // added before it began. FSaveThreadLock guards the fields below; FSaveRequested is also
+    // read without it by logging threads.
+    std::mutex FSaveThreadLock;
+    std::condition_variable FSaveLogfileEvent;  // wakes the save thread
+    std::condition_variable FSaveDone;          // wakes threads waiting for their record
+    std::atomic<bool> FSaveRequested{false};
+    bool FSaveThreadRunning = false;
+    bool FSaveThreadStopping = false;
+    std::uint32_t FSavedThrough = 0;  // every record up to this id has been through a save
     std::thread FSaveThread;
+    std::atomic<bool> FthreadSave{false};
 };
 
 // The log the main window places; adds nothing to TCustomLog.

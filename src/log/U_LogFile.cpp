@@ -308,13 +308,20 @@ void SortRecords(std::vector<const TLogRecord*>& r, TLog_Sorting style, int text
     case LS_NONE:
     case LS_ID:  // the list is in id order
         return;
-    case LS_MOST_RECENT_FIRST:
+    case LS_MOST_RECENT_FIRST: {
+        // Ticks are taken in id order, so this is a reversal unless a caller made records up.
         std::reverse(r.begin(), r.end());
-        std::stable_sort(r.begin(), r.end(), [](R a, R b) { return a->Ticks > b->Ticks; });
+        const auto newer = [](R a, R b) { return a->Ticks > b->Ticks; };
+        if (!std::is_sorted(r.begin(), r.end(), newer))
+            std::stable_sort(r.begin(), r.end(), newer);
         return;
-    case LS_MOST_RECENT_LAST:
-        std::stable_sort(r.begin(), r.end(), [](R a, R b) { return a->Ticks < b->Ticks; });
+    }
+    case LS_MOST_RECENT_LAST: {
+        const auto older = [](R a, R b) { return a->Ticks < b->Ticks; };
+        if (!std::is_sorted(r.begin(), r.end(), older))
+            std::stable_sort(r.begin(), r.end(), older);
         return;
+    }
     case LS_MOST_VERBOSE_FIRST:
         std::reverse(r.begin(), r.end());
         std::stable_sort(r.begin(), r.end(), [](R a, R b) { return a->Kind > b->Kind; });
@@ -347,9 +354,12 @@ bool TLogFile::DoSave()
         FSaveID.store(log->FCurrent_ID.load(std::memory_order_relaxed), std::memory_order_release);
         block.records.reserve(log->FLogEvents.size());
         for (const auto& r : log->FLogEvents)
-            if (LogKindIn(Fsave_in_logfile, r->Kind))
-                block.records.push_back(r.get());
+            block.records.push_back(r.get());
     }
+    // Records never change once listed and are not freed while the save lock is held, so
+    // they are filtered without the list lock.
+    const TLog_Kinds kinds = Fsave_in_logfile;
+    std::erase_if(block.records, [kinds](const TLogRecord* r) { return !LogKindIn(kinds, r->Kind); });
     if (block.records.empty())
         return false;
     // The list is in id order, so sorts that break ties by id only need to be stable.

@@ -357,18 +357,20 @@ TEST_F(LogComponent, ClearKeepsTheCounterAndTheKindsEverHeld)
     log.Stop();
 }
 
-TEST_F(LogComponent, SaveThreadWritesTheFiles)
+TEST_F(LogComponent, ErrorsAreInTheCrashFileWhenAddLogReturns)
 {
     Tlog log;
-    log.Files()[0].set_trigger(LST_ON_EVERY_CHANGE);
-    log.SetThreadSave(true);
-    log.SetThreadSave(true);
+    SetProgramLogFiles(log);
     log.Start();
-    std::thread([] { GlobalAddLog(LK_INFO, "saved by the save thread"); }).join();
-    log.SetThreadSave(false);  // its last save has run when this returns
-    const auto lines = ReadLogLines(log.Files()[0].FqFileName());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(TextOf(lines.front()), "saved by the save thread");
+    const std::string crash = log.Files()[1].FqFileName();
+    for (int i = 0; i < 50; ++i) {
+        const TLog_Kind kind = i % 2 == 0 ? LK_ERROR : LK_CRITICAL;
+        std::thread([kind, i] { GlobalAddLogFmt(kind, "failure %d", {i}); }).join();
+        // The newest record heads the file the moment the logging thread is done.
+        const auto lines = ReadLogLines(crash);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(TextOf(lines.front()), "failure " + std::to_string(i));
+    }
     log.Stop();
 }
 

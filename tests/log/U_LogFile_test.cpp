@@ -311,7 +311,7 @@ TEST_F(LogFiles, IntervalTriggerWaitsForItsInterval)
     EXPECT_TRUE(f.SaveRequired(true));
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     EXPECT_TRUE(f.SaveRequired(false));
-    log.AddLog(LK_INFO, "after the interval");  // saved by the log itself
+    log.AddLog(LK_ERROR, "after the interval");  // saved by the log itself before it returns
     EXPECT_FALSE(f.SaveRequired(false));
     EXPECT_EQ(TextOf(ReadLogLines(f.FqFileName()).front()), "after the interval");
     log.Stop();
