@@ -202,7 +202,7 @@ int RunProcess(const std::vector<std::string>& argv, std::string* out, std::stri
     return child.Wait();
 }
 
-bool OpenWithDefaultProgram(const std::string& target)
+bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder)
 {
     if (target.empty())
         return false;
@@ -210,6 +210,7 @@ bool OpenWithDefaultProgram(const std::string& target)
     const std::string arg = target[0] == '-' ? "./" + target : target;
     auto child = std::make_unique<ChildProcess>();
     SpawnOptions options;
+    options.workingFolder = workingFolder;
     options.stdoutMode = StreamMode::Null;
     options.stderrMode = StreamMode::Null;
     if (!child->Start({"xdg-open", arg}, options))

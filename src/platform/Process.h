@@ -66,7 +66,8 @@ int RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr,
                std::string* err = nullptr, const std::string& workingFolder = {});
 
 // Opens a file or an address with the user's preferred program (xdg-open, found in PATH),
-// without waiting for it. False when xdg-open cannot be started.
-bool OpenWithDefaultProgram(const std::string& target);
+// started in workingFolder (the caller's when empty), without waiting for it. False when the
+// target is empty or xdg-open cannot be started.
+bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder = {});
 
 }  // namespace platform

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <thread>
 
 bool WideFileApiAvailable = true;
 
@@ -249,17 +248,8 @@ std::intptr_t UniShellExecute(const void*, std::string_view operation, std::stri
         return kNoAssociation;
     if (fileName.empty())
         return kFileNotFound;
-    std::string target(fileName);
-    if (target[0] == '-')
-        target = "./" + target;  // not an option of xdg-open
-    platform::SpawnOptions options;
-    options.workingFolder = std::string(directory);
-    options.stdoutMode = platform::StreamMode::Null;
-    options.stderrMode = platform::StreamMode::Null;
-    auto child = std::make_unique<platform::ChildProcess>();
-    if (!child->Start({"xdg-open", target}, options))
+    if (!platform::OpenWithDefaultProgram(std::string(fileName), std::string(directory)))
         return kFileNotFound;
-    std::thread([c = std::move(child)]() mutable { c->Wait(); }).detach();
     return kDone;
 }
 
