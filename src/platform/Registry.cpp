@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "AtomicFile.h"
 #include "SpecialFolders.h"
 #include "StrUtils.h"
 
@@ -430,19 +431,6 @@ bool ReadAll(int fd, std::string& out)
     }
 }
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 std::string DirOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -451,28 +439,12 @@ std::string DirOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Writes beside the hive, flushes, then renames over it: readers see the old or the new file.
+// Settings may hold private data: the hive is readable by its owner only.
 bool SaveAtomically(const std::string& path, std::string_view data)
 {
-    const std::string dir = DirOf(path);
-    std::string tmp = path + ".XXXXXX";
-    Fd fd(::mkstemp(tmp.data()));
-    if (fd.Get() < 0)
-        return false;
-    if (!WriteAll(fd.Get(), data) || ::fsync(fd.Get()) != 0) {
-        fd.Reset();
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    fd.Reset();
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.Get() >= 0)
-        ::fsync(dirFd.Get());
-    return true;
+    AtomicWriteOptions options;
+    options.mode = 0600;
+    return WriteFileAtomically(path, data, options);
 }
 
 struct Loaded {
