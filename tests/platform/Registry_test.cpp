@@ -81,6 +81,10 @@ TEST_F(RegistryTest, HivePathsComeFromTheEnvironment)
 {
     EXPECT_EQ(platform::RegistryHivePath(RegRoot::HKCU), user_);
     EXPECT_EQ(platform::RegistryHivePath(RegRoot::HKLM), machine_);
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
     ::unsetenv("ALBARIX_REGISTRY_USER");
     ::setenv("XDG_CONFIG_HOME", "/x/conf", 1);
     EXPECT_EQ(platform::RegistryHivePath(RegRoot::HKCU), "/x/conf/Corvantis/registry-user.reg");
@@ -88,6 +92,8 @@ TEST_F(RegistryTest, HivePathsComeFromTheEnvironment)
     ::setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(platform::RegistryHivePath(RegRoot::HKCU),
               "/home/someone/.config/Corvantis/registry-user.reg");
+    home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+    config ? ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile)
