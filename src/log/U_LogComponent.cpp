@@ -330,6 +330,8 @@ int TCustomLog::SaveLog()
 {
     if (!Started())
         return 0;
+    // Held across the files, so that the collection does not change under the save thread.
+    std::lock_guard<std::recursive_mutex> saving(FLogSaveLock);
     int saved = 0;
     for (int i = 0; i < FFiles->Count(); ++i) {
         TLogFile& f = (*FFiles)[i];

@@ -122,6 +122,7 @@ public:
 
 private:
     friend class TLogFile;
+    friend class TLogfiles;
     struct Notifier;
 
     void DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised);

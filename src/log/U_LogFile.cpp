@@ -472,8 +472,17 @@ void TLogFile::FinalSave()
     unlink(FqFileName().c_str());
 }
 
+// Adding and removing items takes the log's save lock, since its save thread walks the items.
+std::unique_lock<std::recursive_mutex> TLogfiles::LockForChange()
+{
+    if (owner_ == nullptr)
+        return {};
+    return std::unique_lock<std::recursive_mutex>(owner_->FLogSaveLock);
+}
+
 TLogFile& TLogfiles::Add()
 {
+    const auto guard = LockForChange();
     items_.push_back(std::make_unique<TLogFile>(this));
     TLogFile& item = *items_.back();
     item.set_name("logfile" + std::to_string(items_.size()));
@@ -482,6 +491,7 @@ TLogFile& TLogfiles::Add()
 
 void TLogfiles::Clear()
 {
+    const auto guard = LockForChange();
     // Items are freed one at a time, the last first, each still finding its log.
     while (!items_.empty())
         items_.pop_back();
@@ -491,6 +501,7 @@ void TLogfiles::Assign(const TLogfiles& other)
 {
     if (&other == this)
         return;
+    const auto guard = LockForChange();
     Clear();
     for (int i = 0; i < other.Count(); ++i)
         other[i].AssignTo(Add());

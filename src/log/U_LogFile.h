@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +102,8 @@ private:
     std::int64_t FNbSavedLine = 0;  // physical lines of this run's block; under the save lock
 };
 
-// The log's collection of files; the log owns it.
+// The log's collection of files; the log owns it. Items may be added and removed at any time;
+// an item's properties are set before the log starts.
 class TLogfiles {
 public:
     explicit TLogfiles(TCustomLog* owner) : owner_(owner) {}
@@ -116,6 +118,8 @@ public:
     void Assign(const TLogfiles& other);
 
 private:
+    std::unique_lock<std::recursive_mutex> LockForChange();
+
     TCustomLog* owner_;
     std::vector<std::unique_ptr<TLogFile>> items_;
 };
