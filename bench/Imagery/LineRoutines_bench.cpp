@@ -49,8 +49,7 @@ bool SlotRuns(int slot)
     return true;
 }
 
-template <class Body>
-void Run(benchmark::State& state, std::int64_t bytes_per_call, Body body)
+template <class Body> void Run(benchmark::State& state, std::int64_t bytes_per_call, Body body)
 {
     static const bool init = [] {
         InitCpuFeatures();
@@ -73,35 +72,46 @@ void Run(benchmark::State& state, std::int64_t bytes_per_call, Body body)
 
 void BM_Fill32Line(benchmark::State& s)
 {
-    Run(s, kPixels * 4, [](int slot, Line& l) { Fill32Line[slot](l.dst.data(), kPixels, 0xFF336699u); });
+    Run(s, kPixels * 4,
+        [](int slot, Line& l) { Fill32Line[slot](l.dst.data(), kPixels, 0xFF336699u); });
 }
 void BM_Fill24Line(benchmark::State& s)
 {
-    Run(s, kPixels * 3, [](int slot, Line& l) { Fill24Line[slot](l.dst.data(), kPixels, 0x336699u); });
+    Run(s, kPixels * 3,
+        [](int slot, Line& l) { Fill24Line[slot](l.dst.data(), kPixels, 0x336699u); });
 }
 void BM_Fill16Line(benchmark::State& s)
 {
-    Run(s, kPixels * 2, [](int slot, Line& l) { Fill16Line[slot](l.dst.data(), kPixels, 0x3366u); });
+    Run(s, kPixels * 2,
+        [](int slot, Line& l) { Fill16Line[slot](l.dst.data(), kPixels, 0x3366u); });
 }
 void BM_BlendBytesConst(benchmark::State& s)
 {
-    Run(s, kPixels * 4, [](int slot, Line& l) { BlendBytesConst[slot](l.src.data(), l.dst.data(), kPixels * 4, 100); });
+    Run(s, kPixels * 4, [](int slot, Line& l) {
+        BlendBytesConst[slot](l.src.data(), l.dst.data(), kPixels * 4, 100);
+    });
 }
 void BM_BlendLineAlpha(benchmark::State& s)
 {
-    Run(s, kPixels * 4, [](int slot, Line& l) { BlendLineAlpha[slot](l.src.data(), l.dst.data(), kPixels); });
+    Run(s, kPixels * 4,
+        [](int slot, Line& l) { BlendLineAlpha[slot](l.src.data(), l.dst.data(), kPixels); });
 }
 void BM_BlendLineAlphaMaster(benchmark::State& s)
 {
-    Run(s, kPixels * 4, [](int slot, Line& l) { BlendLineAlphaMaster[slot](l.src.data(), l.dst.data(), kPixels, 200); });
+    Run(s, kPixels * 4, [](int slot, Line& l) {
+        BlendLineAlphaMaster[slot](l.src.data(), l.dst.data(), kPixels, 200);
+    });
 }
 void BM_BlendLineConst(benchmark::State& s)
 {
-    Run(s, kPixels * 4, [](int slot, Line& l) { BlendLineConst[slot](l.src.data(), l.dst.data(), kPixels, 100); });
+    Run(s, kPixels * 4,
+        [](int slot, Line& l) { BlendLineConst[slot](l.src.data(), l.dst.data(), kPixels, 100); });
 }
 void BM_BlendPlaneAlpha(benchmark::State& s)
 {
-    Run(s, kPixels, [](int slot, Line& l) { BlendPlaneAlpha[slot](l.src.data(), l.dst.data(), kPixels, l.alpha.data()); });
+    Run(s, kPixels, [](int slot, Line& l) {
+        BlendPlaneAlpha[slot](l.src.data(), l.dst.data(), kPixels, l.alpha.data());
+    });
 }
 void BM_BlendPlaneAlphaMaster(benchmark::State& s)
 {
@@ -117,7 +127,7 @@ void Slots(benchmark::internal::Benchmark* b)
     b->ArgName("slot");
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_Fill32Line)->Apply(Slots);
 BENCHMARK(BM_Fill24Line)->Apply(Slots);

@@ -131,9 +131,7 @@ TTeskMP::TTeskMP(std::optional<std::uint32_t> process_mask)
         return;
     FProcessMask = mask;
     const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    FSystemMask = configured >= 32 ? 0xFFFFFFFFu
-        : configured > 0           ? (1u << configured) - 1
-                                   : mask;
+    FSystemMask = configured >= 32 ? 0xFFFFFFFFu : configured > 0 ? (1u << configured) - 1 : mask;
     // Only bits 0 to 31 are seen: at most 32 workers.
     for (int bit = 0; bit < 32; ++bit) {
         if (mask & (1u << bit)) {
@@ -168,7 +166,7 @@ bool TTeskMP::WaitComplete(std::uint32_t timeout_ms)
         FCompleteCond.wait(lock, signalled);
     else if (!FCompleteCond.wait_for(lock, std::chrono::milliseconds(timeout_ms), signalled))
         return false;
-    FCompleteSignalled = false;  // auto-reset
+    FCompleteSignalled = false; // auto-reset
     return true;
 }
 
@@ -217,7 +215,7 @@ bool TTeskMP::Init()
                 t->Terminate();
                 t->Resume();
             }
-            FThreads.clear();  // joins
+            FThreads.clear(); // joins
             Ftask_count.store(0);
             return false;
         }
@@ -257,8 +255,8 @@ bool TTeskMP::Process(const TMpThreadCallback& cb, int nb_task)
 {
     if (!Finitialized.load() || !cb)
         return false;
-    return Process(TMpThreadProc([this, &cb](int index, int count) { cb(*this, index, count); }),
-        nb_task);
+    return Process(
+        TMpThreadProc([this, &cb](int index, int count) { cb(*this, index, count); }), nb_task);
 }
 
 bool TTeskMP::Process(const TMpThreadProc& tp, int nb_task)
@@ -318,8 +316,8 @@ bool TTeskMP::Process(const TMpThreadProc& tp, int nb_task)
 
 namespace {
 std::mutex gDefaultMPMutex;
-std::shared_ptr<ITeskMP> gDefaultMP;  // guarded by gDefaultMPMutex
-}  // namespace
+std::shared_ptr<ITeskMP> gDefaultMP; // guarded by gDefaultMPMutex
+} // namespace
 
 std::shared_ptr<ITeskMP> DefaultMP()
 {
@@ -346,4 +344,4 @@ void DoneDefaultMP()
     // The workers stop when the last user lets go of the pool.
 }
 
-}  // namespace imagery
+} // namespace imagery

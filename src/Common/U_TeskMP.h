@@ -81,14 +81,14 @@ private:
     void Run();
 
     TTeskMP* FParent;
-    unsigned long FHandle = 0;  // pthread_t
+    unsigned long FHandle = 0; // pthread_t
     bool FStarted = false;
     bool FJoined = false;
     // FMutex guards FStart, FIndex and FTerminated; written by the job's caller, read by the
     // worker.
     std::mutex FMutex;
     std::condition_variable FWake;
-    bool FStart = true;  // created signalled: the first wake runs the warm-up task
+    bool FStart = true; // created signalled: the first wake runs the warm-up task
     int FIndex;
     bool FTerminated = false;
     std::atomic<bool> FCompleted { false };
@@ -145,7 +145,7 @@ private:
     std::condition_variable FCompleteCond;
     bool FCompleteSignalled = false;
     std::atomic<std::uint32_t> Fwait_timeout { kMpDefaultWaitTimeout };
-    int FCurrentSlot = 0;  // guarded by FProcessProtect
+    int FCurrentSlot = 0; // guarded by FProcessProtect
     // Held for a whole Process call and for Done; re-entrant for its owner.
     std::recursive_mutex FProcessProtect;
     std::atomic<int> FProcessing { 0 };
@@ -161,4 +161,4 @@ std::shared_ptr<ITeskMP> DefaultMP();
 void InitDefaultMP();
 void DoneDefaultMP();
 
-}  // namespace imagery
+} // namespace imagery

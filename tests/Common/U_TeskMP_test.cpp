@@ -39,7 +39,7 @@ struct JobLog {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(TeskMP, AffinityMaskGivesOneWorkerPerSetBit)
 {
@@ -51,7 +51,7 @@ TEST(TeskMP, AffinityMaskGivesOneWorkerPerSetBit)
     EXPECT_EQ(pool.wait_timeout(), 1800u);
     EXPECT_FALSE(pool.Initialized());
     ASSERT_TRUE(pool.Init());
-    EXPECT_TRUE(pool.Init());  // a second call on a ready pool
+    EXPECT_TRUE(pool.Init()); // a second call on a ready pool
     EXPECT_TRUE(pool.Done());
     EXPECT_FALSE(pool.Done());
 }
@@ -86,8 +86,13 @@ TEST(TeskMP, TaskCountTable)
         int tasks;
         bool on_caller;
     } cases[] = {
-        { 0, 4, false }, { 9, 4, false }, { 4, 4, false }, { 3, 3, false },
-        { 2, 2, false }, { 1, 1, true }, { -3, 1, true },
+        { 0, 4, false },
+        { 9, 4, false },
+        { 4, 4, false },
+        { 3, 3, false },
+        { 2, 2, false },
+        { 1, 1, true },
+        { -3, 1, true },
     };
     for (const Case& c : cases) {
         JobLog log;
@@ -165,8 +170,8 @@ TEST(TeskMP, ThrowingTaskStillEndsTheJob)
     EXPECT_FALSE(pool.processing());
 
     // On the caller's thread the exception reaches the caller; the pool stays usable.
-    EXPECT_THROW(pool.Process([](int, int) { throw std::runtime_error("inline"); }, 1),
-        std::runtime_error);
+    EXPECT_THROW(
+        pool.Process([](int, int) { throw std::runtime_error("inline"); }, 1), std::runtime_error);
     EXPECT_FALSE(pool.processing());
     JobLog log;
     EXPECT_TRUE(pool.Process(log.Proc(), 3));

@@ -42,7 +42,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Bitmap32, NewContentIsZeroedAndAligned)
 {
@@ -61,7 +61,7 @@ TEST_F(Bitmap32, NewContentIsZeroedAndAligned)
             ASSERT_EQ(b.Bits()[i], 0u);
         b.Clear(0xFFFFFFFFu);
     }
-    ASSERT_TRUE(b.SetSize(17, 1));  // same size again: zeroed again
+    ASSERT_TRUE(b.SetSize(17, 1)); // same size again: zeroed again
     EXPECT_EQ(b.Pixel(16, 0), 0u);
 }
 
@@ -91,7 +91,8 @@ TEST_F(Bitmap32, PixelsFillsAndAlpha)
     b.FillRect(3, -2, 9, 2, 0xFF0000FFu);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
-            EXPECT_EQ(b.Pixel(x, y), (x >= 3 && y < 2) ? 0xFF0000FFu : 0x80112233u) << x << "," << y;
+            EXPECT_EQ(b.Pixel(x, y), (x >= 3 && y < 2) ? 0xFF0000FFu : 0x80112233u)
+                << x << "," << y;
     b.ResetAlpha(0x10);
     EXPECT_EQ(b.Pixel(0, 3), 0x10112233u);
     EXPECT_EQ(b.Pixel(4, 0), 0x100000FFu);
@@ -178,7 +179,8 @@ TEST_F(Bitmap32, BlendDrawFollowsAlphaAndMaster)
                 continue;
             }
             for (int k = 0; k < 4; ++k) {
-                // Every member rounds (and scales alpha by the master) within two steps of the exact blend.
+                // Every member rounds (and scales alpha by the master) within two steps of the
+                // exact blend.
                 const double exact = Channel(s, k) * a + Channel(d, k) * (1 - a);
                 ASSERT_LE(std::fabs(Channel(out, k) - exact), 2.01)
                     << "master " << master << " pixel " << i << " byte " << k;
@@ -222,9 +224,9 @@ TEST_F(Bitmap32, QuarterTurns)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(half.Pixel(2 - x, 1 - y), b.Pixel(x, y));
 
-    cw.Rotate90();  // twice clockwise is a half turn
+    cw.Rotate90(); // twice clockwise is a half turn
     EXPECT_EQ(std::memcmp(cw.Bits(), half.Bits(), 24), 0);
-    ccw.Rotate90();  // and back
+    ccw.Rotate90(); // and back
     EXPECT_EQ(std::memcmp(ccw.Bits(), b.Bits(), 24), 0);
 }
 
@@ -244,7 +246,8 @@ TEST_F(Bitmap32, QImageViewSharesThePixels)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(2, 1, 3, 2, QColor(10, 20, 30, 255));
     }
-    EXPECT_EQ(view.constBits(), reinterpret_cast<const uchar*>(b.Bits())) << "drawing copied the pixels";
+    EXPECT_EQ(view.constBits(), reinterpret_cast<const uchar*>(b.Bits()))
+        << "drawing copied the pixels";
     EXPECT_EQ(b.Pixel(3, 2), 0xFF0A141Eu);
     EXPECT_EQ(b.Pixel(5, 2), 0xFF000205u);
     TBitmap32 empty;
@@ -256,8 +259,12 @@ TEST_F(Bitmap32, GreyCopy)
     struct Case {
         TColor32 in, out;
     } cases[] = {
-        { 0x00FFFFFFu, 0xFFFFFFFFu }, { 0x80000000u, 0xFF000000u }, { 0xFFFF0000u, 0xFF3C3C3Cu },
-        { 0x1200FF00u, 0xFFADADADu }, { 0xFF0000FFu, 0xFF141414u }, { 0xFF808080u, 0xFF808080u },
+        { 0x00FFFFFFu, 0xFFFFFFFFu },
+        { 0x80000000u, 0xFF000000u },
+        { 0xFFFF0000u, 0xFF3C3C3Cu },
+        { 0x1200FF00u, 0xFFADADADu },
+        { 0xFF0000FFu, 0xFF141414u },
+        { 0xFF808080u, 0xFF808080u },
     };
     TBitmap32 src(6, 1), dst;
     for (int i = 0; i < 6; ++i)
@@ -266,7 +273,7 @@ TEST_F(Bitmap32, GreyCopy)
     ASSERT_EQ(dst.Width(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(dst.Pixel(i, 0), cases[i].out) << i;
-    ColorToGrayscale(src, src);  // in place
+    ColorToGrayscale(src, src); // in place
     EXPECT_EQ(std::memcmp(src.Bits(), dst.Bits(), 24), 0);
 }
 
@@ -275,7 +282,7 @@ TEST_F(Bitmap32, GreyCopy)
 TEST_F(Bitmap32, LockGuardsResizeAndFill)
 {
     TBitmap32 b(4, 4);
-    b.Clear(0xFF000004u);  // low byte = width, as the writer keeps it
+    b.Clear(0xFF000004u); // low byte = width, as the writer keeps it
     std::atomic<bool> stop { false };
     std::atomic<int> torn { 0 };
     auto reader = [&] {

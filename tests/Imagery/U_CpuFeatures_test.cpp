@@ -25,7 +25,8 @@ struct FakeProcessor {
         std::memcpy(&r0.ecx, vendor + 8, 4);
         leaves[0] = r0;
     }
-    FakeProcessor& Leaf(std::uint32_t leaf, std::uint32_t ecx, std::uint32_t edx, std::uint32_t eax = 0)
+    FakeProcessor& Leaf(
+        std::uint32_t leaf, std::uint32_t ecx, std::uint32_t edx, std::uint32_t eax = 0)
     {
         leaves[leaf] = TCpuIdRegs { eax, 0, ecx, edx };
         return *this;
@@ -45,7 +46,7 @@ constexpr std::uint32_t B(int bit)
     return 1u << bit;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CpuFeatures, FakeProcessors)
 {
@@ -55,22 +56,63 @@ TEST(CpuFeatures, FakeProcessors)
         FakeProcessor cpu;
         TInstructionSetLevel level;
     } cases[] = {
-        { "Intel, everything", FakeProcessor("GenuineIntel", 1).Leaf(1, B(0) | B(9) | B(19) | B(20), B(23) | B(25) | B(26)), ISL_SSE42 },
-        { "Intel, MMX and SSE", FakeProcessor("GenuineIntel", 2).Leaf(1, 0, B(23) | B(25)), ISL_SSE },
-        { "Intel, SSSE3 without SSE3", FakeProcessor("GenuineIntel", 1).Leaf(1, B(9), B(23) | B(26)), ISL_SSSE3 },
-        { "Intel, SSE4.1", FakeProcessor("GenuineIntel", 1).Leaf(1, B(0) | B(9) | B(19), B(26)), ISL_SSE41 },
+        { "Intel, everything",
+            FakeProcessor("GenuineIntel", 1)
+                .Leaf(1, B(0) | B(9) | B(19) | B(20), B(23) | B(25) | B(26)),
+            ISL_SSE42 },
+        { "Intel, MMX and SSE", FakeProcessor("GenuineIntel", 2).Leaf(1, 0, B(23) | B(25)),
+            ISL_SSE },
+        { "Intel, SSSE3 without SSE3",
+            FakeProcessor("GenuineIntel", 1).Leaf(1, B(9), B(23) | B(26)), ISL_SSSE3 },
+        { "Intel, SSE4.1", FakeProcessor("GenuineIntel", 1).Leaf(1, B(0) | B(9) | B(19), B(26)),
+            ISL_SSE41 },
         { "Intel, no leaf 1", FakeProcessor("GenuineIntel", 0).Leaf(1, B(20), B(23)), ISL_NONE },
-        { "AMD, 3DNow! and SSE, no SSE2", FakeProcessor("AuthenticAMD", 1).Leaf(1, 0, B(23) | B(25)).Leaf(kExtended, 0, 0, kExtended1).Leaf(kExtended1, 0, B(31) | B(30)), ISL_SSE },
-        { "AMD, SSE4a without SSSE3", FakeProcessor("AuthenticAMD", 1).Leaf(1, B(0), B(23) | B(25) | B(26)).Leaf(kExtended, 0, 0, kExtended1).Leaf(kExtended1, B(6), 0), ISL_SSE4A },
-        { "AMD, SSE5", FakeProcessor("AuthenticAMD", 1).Leaf(1, B(0), B(26)).Leaf(kExtended, 0, 0, kExtended1).Leaf(kExtended1, B(6) | B(11), 0), ISL_SSE5 },
-        { "AMD, extended 3DNow! only", FakeProcessor("AuthenticAMD", 1).Leaf(1, 0, B(23)).Leaf(kExtended, 0, 0, kExtended1).Leaf(kExtended1, 0, B(31) | B(30)), ISL_3DNOWEXT },
-        { "AMD, no extended leaf 1", FakeProcessor("AuthenticAMD", 1).Leaf(1, 0, B(23)).Leaf(kExtended, 0, 0, kExtended).Leaf(kExtended1, 0, B(31)), ISL_MMX },
-        { "AMD, no standard leaf 1", FakeProcessor("AuthenticAMD", 0).Leaf(1, 0, B(26)).Leaf(kExtended, 0, 0, kExtended1).Leaf(kExtended1, 0, B(31)), ISL_3DNOW },
-        { "Centaur, 3DNow!", FakeProcessor("CentaurHauls", 1).Leaf(1, 0, B(23) | B(31)), ISL_3DNOW },
-        { "Centaur, SSE after 3DNow!", FakeProcessor("CentaurHauls", 1).Leaf(1, B(0), B(23) | B(31) | B(25) | B(26)), ISL_SSE },
-        { "Transmeta", FakeProcessor("GenuineTMx86", 1).Leaf(1, 0, B(23) | B(25) | B(26)), ISL_MMX },
+        { "AMD, 3DNow! and SSE, no SSE2",
+            FakeProcessor("AuthenticAMD", 1)
+                .Leaf(1, 0, B(23) | B(25))
+                .Leaf(kExtended, 0, 0, kExtended1)
+                .Leaf(kExtended1, 0, B(31) | B(30)),
+            ISL_SSE },
+        { "AMD, SSE4a without SSSE3",
+            FakeProcessor("AuthenticAMD", 1)
+                .Leaf(1, B(0), B(23) | B(25) | B(26))
+                .Leaf(kExtended, 0, 0, kExtended1)
+                .Leaf(kExtended1, B(6), 0),
+            ISL_SSE4A },
+        { "AMD, SSE5",
+            FakeProcessor("AuthenticAMD", 1)
+                .Leaf(1, B(0), B(26))
+                .Leaf(kExtended, 0, 0, kExtended1)
+                .Leaf(kExtended1, B(6) | B(11), 0),
+            ISL_SSE5 },
+        { "AMD, extended 3DNow! only",
+            FakeProcessor("AuthenticAMD", 1)
+                .Leaf(1, 0, B(23))
+                .Leaf(kExtended, 0, 0, kExtended1)
+                .Leaf(kExtended1, 0, B(31) | B(30)),
+            ISL_3DNOWEXT },
+        { "AMD, no extended leaf 1",
+            FakeProcessor("AuthenticAMD", 1)
+                .Leaf(1, 0, B(23))
+                .Leaf(kExtended, 0, 0, kExtended)
+                .Leaf(kExtended1, 0, B(31)),
+            ISL_MMX },
+        { "AMD, no standard leaf 1",
+            FakeProcessor("AuthenticAMD", 0)
+                .Leaf(1, 0, B(26))
+                .Leaf(kExtended, 0, 0, kExtended1)
+                .Leaf(kExtended1, 0, B(31)),
+            ISL_3DNOW },
+        { "Centaur, 3DNow!", FakeProcessor("CentaurHauls", 1).Leaf(1, 0, B(23) | B(31)),
+            ISL_3DNOW },
+        { "Centaur, SSE after 3DNow!",
+            FakeProcessor("CentaurHauls", 1).Leaf(1, B(0), B(23) | B(31) | B(25) | B(26)),
+            ISL_SSE },
+        { "Transmeta", FakeProcessor("GenuineTMx86", 1).Leaf(1, 0, B(23) | B(25) | B(26)),
+            ISL_MMX },
         { "Cyrix", FakeProcessor("CyrixInstead", 1).Leaf(1, 0, B(23) | B(25) | B(26)), ISL_NONE },
-        { "other vendor", FakeProcessor("HygonGenuine", 1).Leaf(1, B(0), B(23) | B(25) | B(26)), ISL_NONE },
+        { "other vendor", FakeProcessor("HygonGenuine", 1).Leaf(1, B(0), B(23) | B(25) | B(26)),
+            ISL_NONE },
         { "vendor text shifted", FakeProcessor("enuineIntelC", 1).Leaf(1, 0, B(23)), ISL_NONE },
     };
     for (Case& c : cases)

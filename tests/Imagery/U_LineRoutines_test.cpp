@@ -111,7 +111,8 @@ void ModelBlendLineAlpha(Form form, int alpha_byte, const u8* s, u8* d, int coun
             continue;
         for (int k = 0; k < 8; ++k) {
             const int a = k < 4 ? a0 : a1;
-            d[4 * i + k] = (a0 == 255 && a1 == 255) ? s[4 * i + k] : VecForm(s[4 * i + k], d[4 * i + k], a);
+            d[4 * i + k]
+                = (a0 == 255 && a1 == 255) ? s[4 * i + k] : VecForm(s[4 * i + k], d[4 * i + k], a);
         }
     }
     if (i < count)
@@ -132,7 +133,8 @@ void ModelBlendLineAlphaMaster(Form form, const u8* s, u8* d, int count, int mas
                 continue;
             const int scaled = (master * (a + 1)) >> 8;
             for (int k = 0; k < 4; ++k)
-                d[4 * i + k] = scaled == 255 ? s[4 * i + k] : RefForm(s[4 * i + k], d[4 * i + k], scaled);
+                d[4 * i + k]
+                    = scaled == 255 ? s[4 * i + k] : RefForm(s[4 * i + k], d[4 * i + k], scaled);
         }
         return;
     }
@@ -162,7 +164,8 @@ void ModelBlendLineAlphaMasterLsb(const u8* s, u8* d, int count, int master)
         if (a == 0 || scaled == 0)
             continue;
         for (int k = 0; k < 4; ++k)
-            d[4 * i + k] = scaled == 255 ? s[4 * i + k] : RefForm(s[4 * i + k], d[4 * i + k], scaled);
+            d[4 * i + k]
+                = scaled == 255 ? s[4 * i + k] : RefForm(s[4 * i + k], d[4 * i + k], scaled);
     }
 }
 
@@ -186,11 +189,14 @@ void ModelBlendBytesConst(Form form, const u8* s, u8* d, int count, int alpha)
     const int group = form == Form::Group4 ? 8 : form == Form::Group16 ? 16 : 1;
     const int vector_part = form == Form::Ref ? 0 : count - count % group;
     for (int k = 0; k < count; ++k)
-        d[k] = alpha >= 255 ? s[k] : k < vector_part ? VecForm(s[k], d[k], alpha) : RefForm(s[k], d[k], alpha);
+        d[k] = alpha >= 255   ? s[k]
+            : k < vector_part ? VecForm(s[k], d[k], alpha)
+                              : RefForm(s[k], d[k], alpha);
 }
 
 // Plane blends: `scaled(a)` is the alpha the group formula uses, `ref(i)` the reference sample.
-void ModelBlendPlane(Form form, const u8* s, u8* d, const u8* a, int count, int master, bool with_master)
+void ModelBlendPlane(
+    Form form, const u8* s, u8* d, const u8* a, int count, int master, bool with_master)
 {
     auto ref = [&](int i) {
         if (!with_master) {
@@ -224,7 +230,8 @@ void ModelScaleAlpha(bool integer_form, int alpha_byte, const u8* s, u8* d, int 
         for (int k = 0; k < 4; ++k)
             d[4 * i + k] = s[4 * i + k];
         const int a = s[4 * i + alpha_byte];
-        d[4 * i + alpha_byte] = integer_form ? ((master * a) & 0xFFFF) >> 8 : (master * (a + 1)) >> 8;
+        d[4 * i + alpha_byte]
+            = integer_form ? ((master * a) & 0xFFFF) >> 8 : (master * (a + 1)) >> 8;
     }
 }
 
@@ -293,18 +300,20 @@ protected:
         for (int count : kCounts) {
             for (int so : kOffsets) {
                 for (int doff : kOffsets) {
-                    Buffers b = MakeBuffers(rng, std::size_t(count) * bytes_per_item + 8, alpha_byte);
+                    Buffers b
+                        = MakeBuffers(rng, std::size_t(count) * bytes_per_item + 8, alpha_byte);
                     const u8* s = b.src.data() + kGuard + so;
                     run(s, b.dst.data() + kGuard + doff, b.alpha.data() + kGuard, count);
                     model(s, b.model.data() + kGuard + doff, b.alpha.data() + kGuard, count);
-                    ASSERT_EQ(b.dst, b.model) << what << " count " << count << " offsets " << so << "," << doff;
+                    ASSERT_EQ(b.dst, b.model)
+                        << what << " count " << count << " offsets " << so << "," << doff;
                 }
             }
         }
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(LineRoutinesForms, BothBlendFormsOverEveryTriple)
 {
@@ -375,7 +384,8 @@ TEST_F(LineRoutines, Fills)
         } fills[] = { { "Fill32Line", Fill32Line, 4 }, { "Fill24Line", Fill24Line, 3 },
             { "Fill16Line", Fill16Line, 2 } };
         for (const Fill& f : fills) {
-            Check(f.name + at, f.size, -1,
+            Check(
+                f.name + at, f.size, -1,
                 [&](const u8*, u8* d, const u8*, int n) { f.table[slot](d, n, value); },
                 [&](const u8*, u8* d, const u8*, int n) {
                     for (int i = 0; i < n; ++i)
@@ -392,30 +402,52 @@ TEST_F(LineRoutines, BlendsByPixelAlpha)
         if (!SlotRunsHere(slot, false))
             continue;
         const std::string at = " slot " + std::to_string(slot);
-        Check("BlendLineAlpha" + at, 4, 3,
+        Check(
+            "BlendLineAlpha" + at, 4, 3,
             [&](const u8* s, u8* d, const u8*, int n) { BlendLineAlpha[slot](s, d, n); },
-            [&](const u8* s, u8* d, const u8*, int n) { ModelBlendLineAlpha(PixelBlendForm(slot), 3, s, d, n); });
-        Check("BlendLineAlphaLsb" + at, 4, 0,
+            [&](const u8* s, u8* d, const u8*, int n) {
+                ModelBlendLineAlpha(PixelBlendForm(slot), 3, s, d, n);
+            });
+        Check(
+            "BlendLineAlphaLsb" + at, 4, 0,
             [&](const u8* s, u8* d, const u8*, int n) { BlendLineAlphaLsb[slot](s, d, n); },
-            [&](const u8* s, u8* d, const u8*, int n) { ModelBlendLineAlpha(Form::Ref, 0, s, d, n); });
+            [&](const u8* s, u8* d, const u8*, int n) {
+                ModelBlendLineAlpha(Form::Ref, 0, s, d, n);
+            });
         for (int master : kMasters) {
             const std::string m = at + " master " + std::to_string(master);
-            Check("BlendLineAlphaMaster" + m, 4, 3,
-                [&](const u8* s, u8* d, const u8*, int n) { BlendLineAlphaMaster[slot](s, d, n, master); },
+            Check(
+                "BlendLineAlphaMaster" + m, 4, 3,
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    BlendLineAlphaMaster[slot](s, d, n, master);
+                },
                 [&](const u8* s, u8* d, const u8*, int n) {
                     ModelBlendLineAlphaMaster(PixelBlendForm(slot), s, d, n, master);
                 });
-            Check("BlendLineAlphaMasterLsb" + m, 4, 0,
-                [&](const u8* s, u8* d, const u8*, int n) { BlendLineAlphaMasterLsb[slot](s, d, n, master); },
-                [&](const u8* s, u8* d, const u8*, int n) { ModelBlendLineAlphaMasterLsb(s, d, n, master); });
-            Check("ScaleAlphaLine" + m, 4, 3,
-                [&](const u8* s, u8* d, const u8*, int n) { ScaleAlphaLine[slot](s, d, n, master); },
+            Check(
+                "BlendLineAlphaMasterLsb" + m, 4, 0,
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    BlendLineAlphaMasterLsb[slot](s, d, n, master);
+                },
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    ModelBlendLineAlphaMasterLsb(s, d, n, master);
+                });
+            Check(
+                "ScaleAlphaLine" + m, 4, 3,
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    ScaleAlphaLine[slot](s, d, n, master);
+                },
                 [&](const u8* s, u8* d, const u8*, int n) {
                     ModelScaleAlpha(ConstForm(slot) != Form::Ref, 3, s, d, n, master);
                 });
-            Check("ScaleAlphaLineLsb" + m, 4, 0,
-                [&](const u8* s, u8* d, const u8*, int n) { ScaleAlphaLineLsb[slot](s, d, n, master); },
-                [&](const u8* s, u8* d, const u8*, int n) { ModelScaleAlpha(false, 0, s, d, n, master); });
+            Check(
+                "ScaleAlphaLineLsb" + m, 4, 0,
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    ScaleAlphaLineLsb[slot](s, d, n, master);
+                },
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    ModelScaleAlpha(false, 0, s, d, n, master);
+                });
         }
     }
 }
@@ -426,13 +458,22 @@ TEST_F(LineRoutines, BlendsWithOneAlpha)
         if (!SlotRunsHere(slot, false))
             continue;
         for (int alpha : kConstAlphas) {
-            const std::string at = " slot " + std::to_string(slot) + " alpha " + std::to_string(alpha);
-            Check("BlendLineConst" + at, 4, -1,
+            const std::string at
+                = " slot " + std::to_string(slot) + " alpha " + std::to_string(alpha);
+            Check(
+                "BlendLineConst" + at, 4, -1,
                 [&](const u8* s, u8* d, const u8*, int n) { BlendLineConst[slot](s, d, n, alpha); },
-                [&](const u8* s, u8* d, const u8*, int n) { ModelBlendLineConst(ConstForm(slot), s, d, n, alpha); });
-            Check("BlendBytesConst" + at, 1, -1,
-                [&](const u8* s, u8* d, const u8*, int n) { BlendBytesConst[slot](s, d, n, alpha); },
-                [&](const u8* s, u8* d, const u8*, int n) { ModelBlendBytesConst(BytesForm(slot), s, d, n, alpha); });
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    ModelBlendLineConst(ConstForm(slot), s, d, n, alpha);
+                });
+            Check(
+                "BlendBytesConst" + at, 1, -1,
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    BlendBytesConst[slot](s, d, n, alpha);
+                },
+                [&](const u8* s, u8* d, const u8*, int n) {
+                    ModelBlendBytesConst(BytesForm(slot), s, d, n, alpha);
+                });
         }
     }
 }
@@ -443,12 +484,18 @@ TEST_F(LineRoutines, PlaneBlends)
         if (!SlotRunsHere(slot, false))
             continue;
         const std::string at = " slot " + std::to_string(slot);
-        Check("BlendPlaneAlpha" + at, 1, -1,
+        Check(
+            "BlendPlaneAlpha" + at, 1, -1,
             [&](const u8* s, u8* d, const u8* a, int n) { BlendPlaneAlpha[slot](s, d, n, a); },
-            [&](const u8* s, u8* d, const u8* a, int n) { ModelBlendPlane(PlaneForm(slot), s, d, a, n, 0, false); });
+            [&](const u8* s, u8* d, const u8* a, int n) {
+                ModelBlendPlane(PlaneForm(slot), s, d, a, n, 0, false);
+            });
         for (int master : kMasters) {
-            Check("BlendPlaneAlphaMaster" + at + " master " + std::to_string(master), 1, -1,
-                [&](const u8* s, u8* d, const u8* a, int n) { BlendPlaneAlphaMaster[slot](s, d, n, master, a); },
+            Check(
+                "BlendPlaneAlphaMaster" + at + " master " + std::to_string(master), 1, -1,
+                [&](const u8* s, u8* d, const u8* a, int n) {
+                    BlendPlaneAlphaMaster[slot](s, d, n, master, a);
+                },
                 [&](const u8* s, u8* d, const u8* a, int n) {
                     ModelBlendPlane(PlaneForm(slot), s, d, a, n, master, true);
                 });
@@ -458,7 +505,8 @@ TEST_F(LineRoutines, PlaneBlends)
 
 TEST_F(LineRoutines, SubSampling)
 {
-    const int pairs[][2] = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 }, { 2, 0 }, { 2, 2 }, { 4, 5 }, { 6, 6 } };
+    const int pairs[][2]
+        = { { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 }, { 2, 0 }, { 2, 2 }, { 4, 5 }, { 6, 6 } };
     for (int slot = 0; slot < kDispatchSlots; ++slot) {
         if (!SlotRunsHere(slot, true))
             continue;
@@ -466,7 +514,9 @@ TEST_F(LineRoutines, SubSampling)
             const int xs = p[0] & 3, ys = p[1] & 3;
             // Four source lines (the source block spans up to four), stride not a multiple of 16.
             const int stride = 4 * 33 + 5;
-            Check("SubSampleLine slot " + std::to_string(slot) + " pair " + std::to_string(p[0]) + "," + std::to_string(p[1]),
+            Check(
+                "SubSampleLine slot " + std::to_string(slot) + " pair " + std::to_string(p[0]) + ","
+                    + std::to_string(p[1]),
                 1, -1,
                 [&](const u8*, u8* d, const u8*, int n) {
                     std::vector<u8> lines(stride * 4 + 8);
@@ -529,7 +579,7 @@ TEST_F(LineRoutines, KnownPixels)
         std::uint32_t out[2] = { 0xFF000000u, 0xFF000000u };
         BlendLineAlphaMaster[slot](opaque, out, 2, 255);
         if (PixelBlendForm(slot) == Form::Pairs)
-            continue;  // pairs take the vector form, which may differ by one
+            continue; // pairs take the vector form, which may differ by one
         EXPECT_EQ(out[0], opaque[0]) << "slot " << slot;
     }
     // Subsample examples: a 4x4 block of 255 gives 255; 1, 2 / 3, 4 gives 2.

@@ -16,7 +16,7 @@ namespace {
 TTeskPictureBase Cleared()
 {
     TTeskPictureBase p;
-    std::memset(&p, 0x7B, sizeof p);  // garbage first: ClearPicture must set every field
+    std::memset(&p, 0x7B, sizeof p); // garbage first: ClearPicture must set every field
     ClearPicture(p);
     return p;
 }
@@ -41,7 +41,8 @@ std::int64_t CeilShift(std::int64_t v, int shift)
 std::vector<PlaneNeed> Needs(const TPixelFormatInformation& r, int w, int h, bool with_alpha)
 {
     std::vector<PlaneNeed> needs;
-    const std::int64_t chroma_w = CeilShift(w, r.x_chroma_shift), chroma_h = CeilShift(h, r.y_chroma_shift);
+    const std::int64_t chroma_w = CeilShift(w, r.x_chroma_shift),
+                       chroma_h = CeilShift(h, r.y_chroma_shift);
     switch (r.pixel_type) {
     case PT_PLANAR:
         needs.push_back({ 0, (std::int64_t(w) * r.cbits + 7) / 8, h });
@@ -49,11 +50,12 @@ std::vector<PlaneNeed> Needs(const TPixelFormatInformation& r, int w, int h, boo
             needs.push_back({ 1, chroma_w * r.cbits / 8, chroma_h });
             needs.push_back({ 2, chroma_w * r.cbits / 8, chroma_h });
         } else {
-            needs.push_back({ 1, 2 * chroma_w, chroma_h });  // U and V side by side
+            needs.push_back({ 1, 2 * chroma_w, chroma_h }); // U and V side by side
         }
         break;
     case PT_PACKED:
-        needs.push_back({ 0, (chroma_w * (std::int64_t(1) << r.x_chroma_shift) * r.bpp + 7) / 8, h });
+        needs.push_back(
+            { 0, (chroma_w * (std::int64_t(1) << r.x_chroma_shift) * r.bpp + 7) / 8, h });
         break;
     case PT_PALETTE:
         needs.push_back({ 0, (std::int64_t(w) * r.bpp + 7) / 8, h });
@@ -67,7 +69,7 @@ std::vector<PlaneNeed> Needs(const TPixelFormatInformation& r, int w, int h, boo
     return needs;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TeskPicture, FormatTableIsConsistent)
 {
@@ -177,7 +179,7 @@ TEST(TeskPicture, AlphaPlanes)
     EXPECT_EQ(p.pixel_format, PFMT_RGB24) << "the format stays";
 
     ASSERT_TRUE(AllocatePicture(p, 7, 5, PFMT_YUV444P16LE, true, false));
-    EXPECT_EQ(p.linesize[3], 16);  // 7 samples of 16 bits
+    EXPECT_EQ(p.linesize[3], 16); // 7 samples of 16 bits
     FreePicture(p);
 }
 
@@ -195,8 +197,9 @@ TEST(TeskPicture, PlanesFitTheirBlocks)
             for (int h : heights)
                 for (int unaligned = 0; unaligned < 2; ++unaligned)
                     for (int alpha = 0; alpha < 2; ++alpha) {
-                        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(w) + "x" + std::to_string(h)
-                            + (unaligned ? " unaligned" : "") + (alpha ? " alpha" : ""));
+                        SCOPED_TRACE(std::string(r.name) + " " + std::to_string(w) + "x"
+                            + std::to_string(h) + (unaligned ? " unaligned" : "")
+                            + (alpha ? " alpha" : ""));
                         TTeskPictureBase p = Cleared();
                         ASSERT_TRUE(AllocatePicture(p, w, h, EPixelFormat(f), alpha, unaligned));
                         const std::uint8_t* block = p.data[0];
@@ -205,20 +208,24 @@ TEST(TeskPicture, PlanesFitTheirBlocks)
                             const std::uint8_t* start = p.data[n.plane];
                             ASSERT_NE(start, nullptr) << "plane " << n.plane;
                             ASSERT_GE(p.linesize[n.plane], n.row_bytes) << "plane " << n.plane;
-                            const std::uint8_t* end = start + (n.rows - 1) * p.linesize[n.plane] + n.row_bytes;
+                            const std::uint8_t* end
+                                = start + (n.rows - 1) * p.linesize[n.plane] + n.row_bytes;
                             if (n.plane < 3) {
                                 ASSERT_GE(start, block);
                                 ASSERT_LE(end, block + p.buffer_size) << "plane " << n.plane;
                             }
                             for (auto& s : spans)
-                                ASSERT_TRUE(end <= s.first || start >= s.second) << "plane " << n.plane << " overlaps";
+                                ASSERT_TRUE(end <= s.first || start >= s.second)
+                                    << "plane " << n.plane << " overlaps";
                             spans.emplace_back(start, end);
                             if (!unaligned || n.plane == 3) {
-                                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 16, 0u) << "plane " << n.plane;
+                                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(start) % 16, 0u)
+                                    << "plane " << n.plane;
                                 EXPECT_EQ(p.linesize[n.plane] % 16, 0) << "plane " << n.plane;
                             }
                             for (std::int64_t y = 0; y < n.rows; ++y)
-                                std::memset(p.data[n.plane] + y * p.linesize[n.plane], 0xEE, n.row_bytes);
+                                std::memset(
+                                    p.data[n.plane] + y * p.linesize[n.plane], 0xEE, n.row_bytes);
                         }
                         FreePicture(p);
                     }
@@ -253,7 +260,8 @@ TEST(TeskPicture, RefusedAllocations)
     struct Empty {
         int w, h;
         EPixelFormat format;
-    } empties[] = { { 0, 5, PFMT_RGB24 }, { 5, 0, PFMT_RGB24 }, { -3, 5, PFMT_RGB24 }, { 5, 5, PFMT_UNKNOWN } };
+    } empties[] = { { 0, 5, PFMT_RGB24 }, { 5, 0, PFMT_RGB24 }, { -3, 5, PFMT_RGB24 },
+        { 5, 5, PFMT_UNKNOWN } };
     for (auto [w, h, format] : empties) {
         TTeskPictureBase p = Cleared();
         p.width = 99;
@@ -277,7 +285,8 @@ TEST(TeskPicture, PlanePointers)
     FreePicture(p);
 
     ASSERT_TRUE(AllocatePicture(p, 20, 10, PFMT_NV12, false, false));
-    EXPECT_EQ(PicturePlanePointer(p, 1, 5, 3), p.data[1] + 1 * p.linesize[1] + 4) << "U of the pair";
+    EXPECT_EQ(PicturePlanePointer(p, 1, 5, 3), p.data[1] + 1 * p.linesize[1] + 4)
+        << "U of the pair";
     FreePicture(p);
 
     ASSERT_TRUE(AllocatePicture(p, 20, 10, PFMT_MONOBLACK, false, false));
@@ -311,7 +320,7 @@ TEST(TeskPicture, CropAndOffset)
         { { 4, 4, 4, 9 }, 0, 0, 0, 0 },
     };
     for (const Case& c : cases) {
-        TTeskPictureBase q = p;  // copies never own what they point at
+        TTeskPictureBase q = p; // copies never own what they point at
         q.own_buffer = false;
         CropPicture(q, c.rect);
         EXPECT_EQ(q.width, c.w);

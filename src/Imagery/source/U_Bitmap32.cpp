@@ -23,7 +23,7 @@ TColor32* AllocatePixels(std::int64_t count)
     return static_cast<TColor32*>(p);
 }
 
-}  // namespace
+} // namespace
 
 TBitmap32::TBitmap32(int width, int height)
 {
@@ -243,7 +243,8 @@ QImage TBitmap32::AsQImage()
 {
     if (Empty())
         return QImage();
-    return QImage(reinterpret_cast<uchar*>(FBits), FWidth, FHeight, Stride(), QImage::Format_ARGB32);
+    return QImage(
+        reinterpret_cast<uchar*>(FBits), FWidth, FHeight, Stride(), QImage::Format_ARGB32);
 }
 
 void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src)
@@ -254,9 +255,10 @@ void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src)
     const std::size_t count = std::size_t(dst.Width()) * dst.Height();
     for (std::size_t i = 0; i < count; ++i) {
         const TColor32 c = p[i];
-        const TColor32 grey = (((c >> 16) & 0xFF) * 61 + ((c >> 8) & 0xFF) * 174 + (c & 0xFF) * 21) >> 8;
+        const TColor32 grey
+            = (((c >> 16) & 0xFF) * 61 + ((c >> 8) & 0xFF) * 174 + (c & 0xFF) * 21) >> 8;
         p[i] = 0xFF000000u | grey * 0x010101u;
     }
 }
 
-}  // namespace imagery
+} // namespace imagery

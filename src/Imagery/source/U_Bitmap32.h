@@ -15,10 +15,10 @@ namespace imagery {
 using TColor32 = std::uint32_t;
 
 enum TDrawMode : std::uint8_t {
-    dmOpaque = 0,       // pixels are copied
-    dmBlend = 1,        // pixels are blended by their alpha scaled by the master alpha
-    dmTransparent = 2,  // drawn as dmBlend here
-    dmCustom = 3,       // drawn as dmBlend here
+    dmOpaque = 0, // pixels are copied
+    dmBlend = 1, // pixels are blended by their alpha scaled by the master alpha
+    dmTransparent = 2, // drawn as dmBlend here
+    dmCustom = 3, // drawn as dmBlend here
 };
 
 struct TRect {
@@ -110,4 +110,4 @@ private:
 // three colours with alpha 255. dst may be src.
 void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src);
 
-}  // namespace imagery
+} // namespace imagery

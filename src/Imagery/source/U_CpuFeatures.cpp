@@ -34,13 +34,20 @@ TInstructionSetLevel IntelLevel(std::uint32_t highest, const TCpuIdReader& read)
         return level;
     const TCpuIdRegs r = read(1);
     // Each test that holds overwrites the earlier ones.
-    if (Bit(r.edx, 23)) level = ISL_MMX;
-    if (Bit(r.edx, 25)) level = ISL_SSE;
-    if (Bit(r.edx, 26)) level = ISL_SSE2;
-    if (Bit(r.ecx, 0)) level = ISL_SSE3;
-    if (Bit(r.ecx, 9)) level = ISL_SSSE3;
-    if (Bit(r.ecx, 19)) level = ISL_SSE41;
-    if (Bit(r.ecx, 20)) level = ISL_SSE42;
+    if (Bit(r.edx, 23))
+        level = ISL_MMX;
+    if (Bit(r.edx, 25))
+        level = ISL_SSE;
+    if (Bit(r.edx, 26))
+        level = ISL_SSE2;
+    if (Bit(r.ecx, 0))
+        level = ISL_SSE3;
+    if (Bit(r.ecx, 9))
+        level = ISL_SSSE3;
+    if (Bit(r.ecx, 19))
+        level = ISL_SSE41;
+    if (Bit(r.ecx, 20))
+        level = ISL_SSE42;
     return level;
 }
 
@@ -52,14 +59,22 @@ TInstructionSetLevel AmdLevel(std::uint32_t highest, const TCpuIdReader& read)
     if (read(0x80000000u).eax >= 0x80000001u)
         ext1 = read(0x80000001u);
     TInstructionSetLevel level = ISL_NONE;
-    if (Bit(std1.edx, 23)) level = ISL_MMX;
-    if (Bit(ext1.edx, 31)) level = ISL_3DNOW;
-    if (Bit(ext1.edx, 30)) level = ISL_3DNOWEXT;
-    if (Bit(std1.edx, 25)) level = ISL_SSE;
-    if (Bit(std1.edx, 26)) level = ISL_SSE2;
-    if (Bit(std1.ecx, 0)) level = ISL_SSE3;
-    if (Bit(ext1.ecx, 6)) level = ISL_SSE4A;
-    if (Bit(ext1.ecx, 11)) level = ISL_SSE5;
+    if (Bit(std1.edx, 23))
+        level = ISL_MMX;
+    if (Bit(ext1.edx, 31))
+        level = ISL_3DNOW;
+    if (Bit(ext1.edx, 30))
+        level = ISL_3DNOWEXT;
+    if (Bit(std1.edx, 25))
+        level = ISL_SSE;
+    if (Bit(std1.edx, 26))
+        level = ISL_SSE2;
+    if (Bit(std1.ecx, 0))
+        level = ISL_SSE3;
+    if (Bit(ext1.ecx, 6))
+        level = ISL_SSE4A;
+    if (Bit(ext1.ecx, 11))
+        level = ISL_SSE5;
     return level;
 }
 
@@ -69,9 +84,12 @@ TInstructionSetLevel CentaurLevel(std::uint32_t highest, const TCpuIdReader& rea
     if (highest < 1)
         return level;
     const TCpuIdRegs r = read(1);
-    if (Bit(r.edx, 23)) level = ISL_MMX;
-    if (Bit(r.edx, 31)) level = ISL_3DNOW;
-    if (Bit(r.edx, 25)) level = ISL_SSE;
+    if (Bit(r.edx, 23))
+        level = ISL_MMX;
+    if (Bit(r.edx, 31))
+        level = ISL_3DNOW;
+    if (Bit(r.edx, 25))
+        level = ISL_SSE;
     return level;
 }
 
@@ -93,7 +111,7 @@ TCpuIdRegs ReadProcessor(std::uint32_t leaf)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 bool IsCpuIdAvailable()
 {
@@ -122,7 +140,7 @@ TInstructionSetLevel DetectInstructionSet(bool cpuid_available, const TCpuIdRead
         return CentaurLevel(r0.eax, read);
     if (VendorIs(id, 3))
         return TransmetaLevel(r0.eax, read);
-    return ISL_NONE;  // "CyrixInstead" and every other vendor
+    return ISL_NONE; // "CyrixInstead" and every other vendor
 }
 
 TInstructionSetLevel DetectInstructionSet()
@@ -144,18 +162,30 @@ void InitCpuFeatures()
 int CpuDispatchSlot(TInstructionSetLevel level)
 {
     switch (level) {
-    case ISL_MMX: return 3;
-    case ISL_3DNOW: return 4;
-    case ISL_3DNOWEXT: return 5;
-    case ISL_SSE: return 6;
-    case ISL_SSE2: return 7;
-    case ISL_SSE3: return 8;
-    case ISL_SSSE3: return 9;
-    case ISL_SSE4A: return 8;  // the SSE3 members
-    case ISL_SSE41: return 10;
-    case ISL_SSE42: return 11;
-    case ISL_SSE5: return 12;
-    default: return 2;
+    case ISL_MMX:
+        return 3;
+    case ISL_3DNOW:
+        return 4;
+    case ISL_3DNOWEXT:
+        return 5;
+    case ISL_SSE:
+        return 6;
+    case ISL_SSE2:
+        return 7;
+    case ISL_SSE3:
+        return 8;
+    case ISL_SSSE3:
+        return 9;
+    case ISL_SSE4A:
+        return 8; // the SSE3 members
+    case ISL_SSE41:
+        return 10;
+    case ISL_SSE42:
+        return 11;
+    case ISL_SSE5:
+        return 12;
+    default:
+        return 2;
     }
 }
 
@@ -169,4 +199,4 @@ int SelectedDispatchSlot()
     return PortableRoutinesForced() ? 1 : CpuDispatchSlot();
 }
 
-}  // namespace imagery
+} // namespace imagery

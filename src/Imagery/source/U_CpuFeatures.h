@@ -57,10 +57,9 @@ int CpuDispatchSlot();
 // The slot that SelectCpuProc copies into slot 0: 1 when portable routines are forced.
 int SelectedDispatchSlot();
 
-template <class Proc>
-void SelectCpuProc(Proc (&table)[kDispatchSlots])
+template <class Proc> void SelectCpuProc(Proc (&table)[kDispatchSlots])
 {
     table[0] = table[SelectedDispatchSlot()];
 }
 
-}  // namespace imagery
+} // namespace imagery

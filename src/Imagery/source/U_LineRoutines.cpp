@@ -59,8 +59,7 @@ void BlendBytesConstRef(const void* src, void* dst, int count, int alpha)
 }
 
 // alpha_byte: 3 for alpha last, 0 for alpha first.
-template <int AlphaByte>
-void BlendLineAlphaRefT(const void* src, void* dst, int count)
+template <int AlphaByte> void BlendLineAlphaRefT(const void* src, void* dst, int count)
 {
     const u8* s = static_cast<const u8*>(src);
     u8* d = static_cast<u8*>(dst);
@@ -121,8 +120,7 @@ void BlendLineAlphaMasterLsbRef(const void* src, void* dst, int count, int maste
     }
 }
 
-template <int AlphaByte>
-void ScaleAlphaLineRefT(const void* src, void* dst, int count, int master)
+template <int AlphaByte> void ScaleAlphaLineRefT(const void* src, void* dst, int count, int master)
 {
     const u8* s = static_cast<const u8*>(src);
     u8* d = static_cast<u8*>(dst);
@@ -152,8 +150,8 @@ void BlendPlaneAlphaRef(const void* src, void* dst, int count, const void* alpha
         static_cast<const u8*>(alpha_line), count);
 }
 
-void BlendPlaneAlphaMasterRef(const void* src, void* dst, int count, int master,
-    const void* alpha_line)
+void BlendPlaneAlphaMasterRef(
+    const void* src, void* dst, int count, int master, const void* alpha_line)
 {
     BlendPlaneMasterRef(static_cast<const u8*>(src), static_cast<u8*>(dst),
         static_cast<const u8*>(alpha_line), count, u32(master));
@@ -161,15 +159,15 @@ void BlendPlaneAlphaMasterRef(const void* src, void* dst, int count, int master,
 
 void SubSampleRef(const void* src, void* dst, int count, int stride, int xshift, int yshift)
 {
-    if (!SubSampleInteger(static_cast<const u8*>(src), static_cast<u8*>(dst), count, stride,
-            xshift, yshift))
+    if (!SubSampleInteger(
+            static_cast<const u8*>(src), static_cast<u8*>(dst), count, stride, xshift, yshift))
         throw std::logic_error("unsupported subsample");
 }
 
 void SubSampleInt(const void* src, void* dst, int count, int stride, int xshift, int yshift)
 {
-    SubSampleInteger(static_cast<const u8*>(src), static_cast<u8*>(dst), count, stride, xshift,
-        yshift);
+    SubSampleInteger(
+        static_cast<const u8*>(src), static_cast<u8*>(dst), count, stride, xshift, yshift);
 }
 
 // ---- the constant tables of the vector members ----
@@ -178,7 +176,7 @@ struct alignas(16) ConstantBlock {
     std::uint64_t lanes[256];
     alignas(16) u8 constants[64];
 };
-ConstantBlock gConstants;  // written by InitLineRoutines only, before any imaging thread
+ConstantBlock gConstants; // written by InitLineRoutines only, before any imaging thread
 
 void BuildConstants()
 {
@@ -188,7 +186,7 @@ void BuildConstants()
     for (int i = 0; i < 8; ++i)
         words[i] = 128;
     const std::uint64_t alpha_mask = 0xFF000000FF000000ull;
-    const std::uint64_t one_alpha = 0x0001000000000000ull;  // 16-bit lanes (0, 0, 0, 1)
+    const std::uint64_t one_alpha = 0x0001000000000000ull; // 16-bit lanes (0, 0, 0, 1)
     std::memcpy(gConstants.constants, words, 16);
     std::memcpy(gConstants.constants + 16, &alpha_mask, 8);
     std::memset(gConstants.constants + 24, 0, 8);
@@ -199,7 +197,7 @@ void BuildConstants()
     std::memcpy(gConstants.constants + 48, words, 16);
 }
 
-}  // namespace
+} // namespace
 
 namespace lines {
 
@@ -224,49 +222,58 @@ bool SubSampleInteger(const u8* src, u8* dst, int count, int stride, int xshift,
     return true;
 }
 
-}  // namespace lines
+} // namespace lines
 
 // Slot 0 starts as the member that needs no extension; InitLineRoutines chooses.
 #ifdef ALBARIX_LINE_SIMD
 #define ALBARIX_SLOTS(ref, s3to6, s7to9, s10to12)                                                  \
-    { ref, ref, ref, s3to6, s3to6, s3to6, s3to6, s7to9, s7to9, s7to9, s10to12, s10to12, s10to12 }
+    {                                                                                              \
+        ref, ref, ref, s3to6, s3to6, s3to6, s3to6, s7to9, s7to9, s7to9, s10to12, s10to12, s10to12  \
+    }
 #else
 #define ALBARIX_SLOTS(ref, s3to6, s7to9, s10to12)                                                  \
-    { ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref }
+    {                                                                                              \
+        ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref                            \
+    }
 #endif
 #define ALBARIX_SAME_SLOTS(ref)                                                                    \
-    { ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref }
+    {                                                                                              \
+        ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref                            \
+    }
 
-TFillLineProc Fill32Line[kDispatchSlots] = ALBARIX_SLOTS(Fill32Ref, Fill32Sse2, Fill32Sse2, Fill32Sse2);
-TFillLineProc Fill24Line[kDispatchSlots] = ALBARIX_SLOTS(Fill24Ref, Fill24Sse2, Fill24Sse2, Fill24Sse2);
-TFillLineProc Fill16Line[kDispatchSlots] = ALBARIX_SLOTS(Fill16Ref, Fill16Sse2, Fill16Sse2, Fill16Sse2);
+TFillLineProc Fill32Line[kDispatchSlots]
+    = ALBARIX_SLOTS(Fill32Ref, Fill32Sse2, Fill32Sse2, Fill32Sse2);
+TFillLineProc Fill24Line[kDispatchSlots]
+    = ALBARIX_SLOTS(Fill24Ref, Fill24Sse2, Fill24Sse2, Fill24Sse2);
+TFillLineProc Fill16Line[kDispatchSlots]
+    = ALBARIX_SLOTS(Fill16Ref, Fill16Sse2, Fill16Sse2, Fill16Sse2);
 TBlendBytesConstProc BlendBytesConst[kDispatchSlots] = ALBARIX_SLOTS(
     BlendBytesConstRef, BlendBytesConstVec8, BlendBytesConstVec16, BlendBytesConstVec16);
 TBlendLineProc BlendLineAlpha[kDispatchSlots] = ALBARIX_SLOTS(
     BlendLineAlphaRefT<3>, BlendLineAlphaMmx, BlendLineAlphaSse2, BlendLineAlphaSse41);
 TBlendLineProc BlendLineAlphaLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(BlendLineAlphaRefT<0>);
-TBlendLineParamProc BlendLineConst[kDispatchSlots] = ALBARIX_SLOTS(
-    BlendLineConstRef, BlendLineConstVec, BlendLineConstVec, BlendLineConstVec);
+TBlendLineParamProc BlendLineConst[kDispatchSlots]
+    = ALBARIX_SLOTS(BlendLineConstRef, BlendLineConstVec, BlendLineConstVec, BlendLineConstVec);
 TBlendLineParamProc BlendLineAlphaMaster[kDispatchSlots] = ALBARIX_SLOTS(BlendLineAlphaMasterRef,
     BlendLineAlphaMasterMmx, BlendLineAlphaMasterSse2, BlendLineAlphaMasterSse41);
-TBlendLineParamProc BlendLineAlphaMasterLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(
-    BlendLineAlphaMasterLsbRef);
+TBlendLineParamProc BlendLineAlphaMasterLsb[kDispatchSlots]
+    = ALBARIX_SAME_SLOTS(BlendLineAlphaMasterLsbRef);
 #ifdef ALBARIX_LINE_SIMD
-TBlendLineParamProc ScaleAlphaLine[kDispatchSlots] = ALBARIX_SLOTS(
-    ScaleAlphaLineRefT<3>, ScaleAlphaLineInt, ScaleAlphaLineInt, ScaleAlphaLineInt);
+TBlendLineParamProc ScaleAlphaLine[kDispatchSlots]
+    = ALBARIX_SLOTS(ScaleAlphaLineRefT<3>, ScaleAlphaLineInt, ScaleAlphaLineInt, ScaleAlphaLineInt);
 #else
 TBlendLineParamProc ScaleAlphaLine[kDispatchSlots] = { ScaleAlphaLineRefT<3>, ScaleAlphaLineRefT<3>,
-    ScaleAlphaLineRefT<3>, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
+    ScaleAlphaLineRefT<3>, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
     ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
     ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
-    ScaleAlphaLineIntScalar };
+    ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar };
 #endif
 TBlendLineParamProc ScaleAlphaLineLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(ScaleAlphaLineRefT<0>);
 TBlendPlaneAlphaProc BlendPlaneAlpha[kDispatchSlots] = ALBARIX_SLOTS(
     BlendPlaneAlphaRef, BlendPlaneAlphaVec4, BlendPlaneAlphaVec8, BlendPlaneAlphaVec8);
-TBlendPlaneAlphaMasterProc BlendPlaneAlphaMaster[kDispatchSlots] = ALBARIX_SLOTS(
-    BlendPlaneAlphaMasterRef, BlendPlaneAlphaMasterVec4, BlendPlaneAlphaMasterVec8,
-    BlendPlaneAlphaMasterVec8);
+TBlendPlaneAlphaMasterProc BlendPlaneAlphaMaster[kDispatchSlots]
+    = ALBARIX_SLOTS(BlendPlaneAlphaMasterRef, BlendPlaneAlphaMasterVec4, BlendPlaneAlphaMasterVec8,
+        BlendPlaneAlphaMasterVec8);
 #ifdef ALBARIX_LINE_SIMD
 // Every x86-64 processor has SSE2, so the members written with it stand in the MMX slots too.
 TSubSampleProc SubSampleLine[kDispatchSlots] = { SubSampleInt, SubSampleRef, SubSampleInt,
@@ -307,4 +314,4 @@ void InitLineRoutines()
     BuildConstants();
 }
 
-}  // namespace imagery
+} // namespace imagery

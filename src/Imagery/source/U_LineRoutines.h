@@ -26,16 +26,17 @@ using TBlendLineProc = void (*)(const void* src, void* dst, int count);
 // (Src, Dst, Count, Alpha or Master): 32-bit pixels with one value
 using TBlendLineParamProc = void (*)(const void* src, void* dst, int count, int value);
 // (Src, Dst, Count, AlphaLine): 8-bit samples
-using TBlendPlaneAlphaProc = void (*)(const void* src, void* dst, int count, const void* alpha_line);
+using TBlendPlaneAlphaProc
+    = void (*)(const void* src, void* dst, int count, const void* alpha_line);
 // (Src, Dst, Count, Master, AlphaLine)
-using TBlendPlaneAlphaMasterProc = void (*)(const void* src, void* dst, int count, int master,
-    const void* alpha_line);
+using TBlendPlaneAlphaMasterProc
+    = void (*)(const void* src, void* dst, int count, int master, const void* alpha_line);
 // (Src, Dst, Count, Stride, XShift, YShift): Count output samples, each the average (truncated)
 // of a 2^XShift x 2^YShift block of Src, whose lines are Stride bytes apart. Supported pairs:
 // (0,0) (0,1) (1,0) (1,1) (2,0) (2,2), shifts taken modulo 4. Another pair: slot 1 throws
 // std::logic_error("unsupported subsample"), the other members write nothing.
-using TSubSampleProc = void (*)(const void* src, void* dst, int count, int stride, int xshift,
-    int yshift);
+using TSubSampleProc
+    = void (*)(const void* src, void* dst, int count, int stride, int xshift, int yshift);
 
 // Count 32-bit values = Value.
 extern TFillLineProc Fill32Line[kDispatchSlots];
@@ -72,4 +73,4 @@ const std::uint8_t* BlendConstants();
 // slot 0 holds the member that needs no processor extension.
 void InitLineRoutines();
 
-}  // namespace imagery
+} // namespace imagery

@@ -52,8 +52,7 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no)
 }
 
 // Vector form for four pixels, alpha per 16-bit lane given by `alpha_of(px16)`.
-template <class AlphaOf>
-inline __m128i BlendPixels4(__m128i s, __m128i d, AlphaOf alpha_of)
+template <class AlphaOf> inline __m128i BlendPixels4(__m128i s, __m128i d, AlphaOf alpha_of)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
@@ -121,7 +120,8 @@ struct MasterAlpha {
     __m128i m;
     __m128i operator()(__m128i px16) const
     {
-        return _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(SpreadAlpha(px16), _mm_set1_epi16(1)), m), 8);
+        return _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_add_epi16(SpreadAlpha(px16), _mm_set1_epi16(1)), m), 8);
     }
 };
 
@@ -137,7 +137,7 @@ inline __m128i MasterCopyMask(__m128i s, __m128i master32)
     return _mm_cmpgt_epi32(_mm_mullo_epi16(a1, master32), _mm_set1_epi32(65279));
 }
 
-}  // namespace
+} // namespace
 
 // ---- fills ----
 
@@ -239,7 +239,8 @@ void BlendLineConstVec(const void* src, void* dst, int count, int alpha)
     const __m128i a = _mm_set1_epi16(short(alpha));
     int i = 0;
     for (; i + 4 <= count; i += 4)
-        StoreU(d + 4 * i, BlendPixels4(LoadU(s + 4 * i), LoadU(d + 4 * i), [a](__m128i) { return a; }));
+        StoreU(d + 4 * i,
+            BlendPixels4(LoadU(s + 4 * i), LoadU(d + 4 * i), [a](__m128i) { return a; }));
     for (; i < count; ++i)
         Store32(d + 4 * i, VecBlendWord(Load32(s + 4 * i), Load32(d + 4 * i), u32(alpha)));
 }
@@ -286,7 +287,8 @@ void BlendLineAlphaSse2(const void* src, void* dst, int count)
             StoreU(d + 4 * i, sv);
             continue;
         }
-        const __m128i pair255 = _mm_and_si128(is255, _mm_shuffle_epi32(is255, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i pair255
+            = _mm_and_si128(is255, _mm_shuffle_epi32(is255, _MM_SHUFFLE(2, 3, 0, 1)));
         const __m128i v = BlendPixels4(sv, LoadU(d + 4 * i), SpreadAlphaFn);
         StoreU(d + 4 * i, Select(pair255, sv, v));
     }
@@ -309,7 +311,8 @@ ALBARIX_SSE41 void BlendLineAlphaSse41(const void* src, void* dst, int count)
             StoreU(d + 4 * i, sv);
             continue;
         }
-        const __m128i pair255 = _mm_and_si128(is255, _mm_shuffle_epi32(is255, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i pair255
+            = _mm_and_si128(is255, _mm_shuffle_epi32(is255, _MM_SHUFFLE(2, 3, 0, 1)));
         const __m128i v = BlendPixels4Sse41(sv, LoadU(d + 4 * i), SpreadAlphaFn);
         StoreU(d + 4 * i, _mm_blendv_epi8(v, sv, pair255));
     }
@@ -427,38 +430,46 @@ void BlendPlaneGroups(const u8* s, u8* d, const u8* a, int count, AlphaOf alpha_
 }
 
 struct PlaneMasterAlpha {
-    __m128i m1;  // master + 1
+    __m128i m1; // master + 1
     __m128i operator()(__m128i a16) const { return _mm_srli_epi16(_mm_mullo_epi16(a16, m1), 8); }
 };
 
-}  // namespace
+} // namespace
 
 void BlendPlaneAlphaVec4(const void* src, void* dst, int count, const void* alpha_line)
 {
-    BlendPlaneGroups<4>(static_cast<const u8*>(src), static_cast<u8*>(dst),
-        static_cast<const u8*>(alpha_line), count, [](__m128i a) { return a; }, BlendPlaneRef);
+    BlendPlaneGroups<4>(
+        static_cast<const u8*>(src), static_cast<u8*>(dst), static_cast<const u8*>(alpha_line),
+        count, [](__m128i a) { return a; }, BlendPlaneRef);
 }
 
 void BlendPlaneAlphaVec8(const void* src, void* dst, int count, const void* alpha_line)
 {
-    BlendPlaneGroups<8>(static_cast<const u8*>(src), static_cast<u8*>(dst),
-        static_cast<const u8*>(alpha_line), count, [](__m128i a) { return a; }, BlendPlaneRef);
+    BlendPlaneGroups<8>(
+        static_cast<const u8*>(src), static_cast<u8*>(dst), static_cast<const u8*>(alpha_line),
+        count, [](__m128i a) { return a; }, BlendPlaneRef);
 }
 
-void BlendPlaneAlphaMasterVec4(const void* src, void* dst, int count, int master,
-    const void* alpha_line)
+void BlendPlaneAlphaMasterVec4(
+    const void* src, void* dst, int count, int master, const void* alpha_line)
 {
     BlendPlaneGroups<4>(static_cast<const u8*>(src), static_cast<u8*>(dst),
-        static_cast<const u8*>(alpha_line), count, PlaneMasterAlpha { _mm_set1_epi16(short(master + 1)) },
-        [master](const u8* s, u8* d, const u8* a, int n) { BlendPlaneMasterRef(s, d, a, n, u32(master)); });
+        static_cast<const u8*>(alpha_line), count,
+        PlaneMasterAlpha { _mm_set1_epi16(short(master + 1)) },
+        [master](const u8* s, u8* d, const u8* a, int n) {
+            BlendPlaneMasterRef(s, d, a, n, u32(master));
+        });
 }
 
-void BlendPlaneAlphaMasterVec8(const void* src, void* dst, int count, int master,
-    const void* alpha_line)
+void BlendPlaneAlphaMasterVec8(
+    const void* src, void* dst, int count, int master, const void* alpha_line)
 {
     BlendPlaneGroups<8>(static_cast<const u8*>(src), static_cast<u8*>(dst),
-        static_cast<const u8*>(alpha_line), count, PlaneMasterAlpha { _mm_set1_epi16(short(master + 1)) },
-        [master](const u8* s, u8* d, const u8* a, int n) { BlendPlaneMasterRef(s, d, a, n, u32(master)); });
+        static_cast<const u8*>(alpha_line), count,
+        PlaneMasterAlpha { _mm_set1_epi16(short(master + 1)) },
+        [master](const u8* s, u8* d, const u8* a, int n) {
+            BlendPlaneMasterRef(s, d, a, n, u32(master));
+        });
 }
 
 // ---- subsampling ----
@@ -507,8 +518,8 @@ ALBARIX_SSSE3 inline __m128i QuadsSsse3(const __m128i ps[4], int shift)
 }
 
 template <class PairFn, class QuadFn>
-__attribute__((always_inline)) inline int SubSampleVectors(const u8* s, u8* d, int count, int stride,
-    int xs, int ys, PairFn pairs, QuadFn quads)
+__attribute__((always_inline)) inline int SubSampleVectors(
+    const u8* s, u8* d, int count, int stride, int xs, int ys, PairFn pairs, QuadFn quads)
 {
     int j = 0;
     if (xs == 0 && ys == 1) {
@@ -540,7 +551,7 @@ __attribute__((always_inline)) inline int SubSampleVectors(const u8* s, u8* d, i
     return j;
 }
 
-}  // namespace
+} // namespace
 
 void SubSampleMmx(const void* src, void* dst, int count, int stride, int xshift, int yshift)
 {
@@ -553,14 +564,14 @@ void SubSampleMmx(const void* src, void* dst, int count, int stride, int xshift,
         std::memmove(d, s, count);
         return;
     }
-    const int done = SubSampleVectors(s, d, count, stride, xs, ys,
-        [](__m128i v) { return PairSums(v); },
+    const int done = SubSampleVectors(
+        s, d, count, stride, xs, ys, [](__m128i v) { return PairSums(v); },
         [](const __m128i* ps, int shift) { return QuadsSse2(ps, shift); });
     SubSampleInteger(s + std::size_t(done) * (1u << xs), d + done, count - done, stride, xs, ys);
 }
 
-ALBARIX_SSSE3 void SubSampleSsse3(const void* src, void* dst, int count, int stride, int xshift,
-    int yshift)
+ALBARIX_SSSE3 void SubSampleSsse3(
+    const void* src, void* dst, int count, int stride, int xshift, int yshift)
 {
     const int xs = xshift & 3, ys = yshift & 3;
     if (!SupportedPair(xs, ys) || count <= 0)
@@ -571,12 +582,14 @@ ALBARIX_SSSE3 void SubSampleSsse3(const void* src, void* dst, int count, int str
         std::memmove(d, s, count);
         return;
     }
-    const int done = SubSampleVectors(s, d, count, stride, xs, ys,
+    const int done = SubSampleVectors(
+        s, d, count, stride, xs, ys,
         [](__m128i v) __attribute__((target("ssse3"))) { return PairSumsSsse3(v); },
-        [](const __m128i* ps, int shift) __attribute__((target("ssse3"))) { return QuadsSsse3(ps, shift); });
+        [](const __m128i* ps, int shift)
+            __attribute__((target("ssse3"))) { return QuadsSsse3(ps, shift); });
     SubSampleInteger(s + std::size_t(done) * (1u << xs), d + done, count - done, stride, xs, ys);
 }
 
-}  // namespace imagery::lines
+} // namespace imagery::lines
 
-#endif  // ALBARIX_LINE_SIMD
+#endif // ALBARIX_LINE_SIMD

@@ -87,8 +87,8 @@ inline void BlendPlaneRef(const std::uint8_t* s, std::uint8_t* d, const std::uin
     }
 }
 
-inline void BlendPlaneMasterRef(const std::uint8_t* s, std::uint8_t* d, const std::uint8_t* a,
-    int count, std::uint32_t master)
+inline void BlendPlaneMasterRef(
+    const std::uint8_t* s, std::uint8_t* d, const std::uint8_t* a, int count, std::uint32_t master)
 {
     for (int i = count - 1; i >= 0; --i) {
         const std::uint32_t p = master * (a[i] + 1u);
@@ -99,8 +99,8 @@ inline void BlendPlaneMasterRef(const std::uint8_t* s, std::uint8_t* d, const st
 }
 
 // The integer subsample member; false for an unsupported pair.
-bool SubSampleInteger(const std::uint8_t* src, std::uint8_t* dst, int count, int stride,
-    int xshift, int yshift);
+bool SubSampleInteger(
+    const std::uint8_t* src, std::uint8_t* dst, int count, int stride, int xshift, int yshift);
 
 #ifdef ALBARIX_LINE_SIMD
 void Fill32Sse2(void* dst, int count, std::uint32_t value);
@@ -117,13 +117,13 @@ void BlendLineAlphaMasterSse41(const void* src, void* dst, int count, int master
 void BlendLineConstVec(const void* src, void* dst, int count, int alpha);
 void BlendPlaneAlphaVec4(const void* src, void* dst, int count, const void* alpha_line);
 void BlendPlaneAlphaVec8(const void* src, void* dst, int count, const void* alpha_line);
-void BlendPlaneAlphaMasterVec4(const void* src, void* dst, int count, int master,
-    const void* alpha_line);
-void BlendPlaneAlphaMasterVec8(const void* src, void* dst, int count, int master,
-    const void* alpha_line);
+void BlendPlaneAlphaMasterVec4(
+    const void* src, void* dst, int count, int master, const void* alpha_line);
+void BlendPlaneAlphaMasterVec8(
+    const void* src, void* dst, int count, int master, const void* alpha_line);
 void ScaleAlphaLineInt(const void* src, void* dst, int count, int master);
 void SubSampleMmx(const void* src, void* dst, int count, int stride, int xshift, int yshift);
 void SubSampleSsse3(const void* src, void* dst, int count, int stride, int xshift, int yshift);
 #endif
 
-}  // namespace imagery::lines
+} // namespace imagery::lines

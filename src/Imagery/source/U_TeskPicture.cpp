@@ -9,75 +9,153 @@
 namespace imagery {
 
 const TPixelFormatInformation PixelFormatTable[kPixelFormatCount] = {
-    { "unknown", "unknown pixel format", -1, 0, 0, 0, 0, 0, 0, 0, CS_RGB, PT_PLANAR },  // PFMT_UNKNOWN
-    { "YUV420P", "planar YUVA 4:2:0, 12bpp, 1 Cr & Cb sample per 2x2 Y samples, optionnal Alpha", 0, 12, 3, 3, 3, 8, 1, 1, CS_YUV, PT_PLANAR },  // PFMT_YUV420P
-    { "YUV422P", "planar YUVA 4:2:2, 16bpp, 1 Cr & Cb sample per 2x1 Y samples, optionnal Alpha", 4, 16, 3, 3, 3, 8, 1, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV422P
-    { "YUV440P", "planar YUVA 4:4:0, 16bpp, 1 Cr & Cb sample per 1x2 Y samples, optionnal Alpha", 33, 16, 3, 3, 3, 8, 0, 1, CS_YUV, PT_PLANAR },  // PFMT_YUV440P
-    { "YUV444P", "planar YUVA 4:4:4, 24bpp, 1 Cr & Cb sample per 1x1 Y samples, optionnal Alpha", 5, 24, 3, 3, 3, 8, 0, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV444P
-    { "YUV410P", "planar YUVA 4:1:0, 9bpp, 1 Cr & Cb sample per 4x4 Y samples, optionnal Alpha", 6, 9, 3, 3, 3, 8, 2, 2, CS_YUV, PT_PLANAR },  // PFMT_YUV410P
-    { "YUV411P", "planar YUVA 4:1:1, 12bpp, 1 Cr & Cb sample per 4x1 Y samples, optionnal Alpha", 7, 12, 3, 3, 3, 8, 2, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV411P
-    { "YUV420 NV12", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for UV, optionnal Alpha", 25, 12, 3, 2, 3, 8, 1, 1, CS_YUV, PT_PLANAR },  // PFMT_NV12
-    { "YUV420 NV21", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for VU, optionnal Alpha", 26, 12, 3, 2, 3, 8, 1, 1, CS_YUV, PT_PLANAR },  // PFMT_NV21
-    { "YUYV422", "packed YUVA 4:2:2, 16bpp, Y0 Cb Y1 Cr, Optionnal Alpha", 1, 16, 3, 1, 3, 8, 1, 0, CS_YUV, PT_PACKED },  // PFMT_YUYV422
-    { "UYVY422", "packed YUVA 4:2:2, 16bpp, Cb Y0 Cr Y1, Optionnal Alpha", 17, 16, 3, 1, 3, 8, 1, 0, CS_YUV, PT_PACKED },  // PFMT_UYVY422
-    { "UYYVYY411", "packed YUVA 4:1:1,   12bpp, Cb Y0 Y1 Cr Y2 Y3, Optionnal Alpha", 18, 12, 3, 1, 3, 8, 2, 0, CS_YUV, PT_PACKED },  // PFMT_UYYVYY411
-    { "AYUV", "packed AYUV 4:4:4,   32bpp, AA Y0 Cb Cr", -1, 32, 4, 1, 0, 8, 0, 0, CS_YUV, PT_PACKED },  // PFMT_AYUV
-    { "YUVJ420P", "planar YUVA 4:2:0, 12bpp, full scale (JPEG), 1 U & V sample per 2x2 Y samples", 12, 12, 3, 3, 3, 8, 1, 1, CS_YUVJ, PT_PLANAR },  // PFMT_YUVJ420P
-    { "YUVJ422P", "planar YUVA 4:2:2, 16bpp, full scale (JPEG), 1 Cr & Cb sample per 2x1 Y samples", 13, 16, 3, 3, 3, 8, 1, 0, CS_YUVJ, PT_PLANAR },  // PFMT_YUVJ422P
-    { "YUVJ440P", "planar YUV 4:4:0, 16bpp, full scale (JPEG), 1 Cr & Cb sample per 1x2 Y samples", 34, 16, 3, 3, 3, 8, 0, 1, CS_YUVJ, PT_PLANAR },  // PFMT_YUVJ440P
-    { "YUVJ444P", "planar YUV 4:4:4, 24bpp, full scale (JPEG), 1 Cr & Cb sample per 1x1 Y samples", 14, 24, 3, 3, 3, 8, 0, 0, CS_YUVJ, PT_PLANAR },  // PFMT_YUVJ444P
-    { "YUVJ411P", "planar YUV 4:1:1, 12bpp, full scale (JPEG), 1 Cr & Cb sample per 4x1 Y samples", -1, 12, 3, 3, 3, 8, 2, 0, CS_YUVJ, PT_PLANAR },  // PFMT_YUVJ411P
-    { "YUV16J422P", "planar YUV 4:2:2, 24bpp, full scale (JPEG), 1 Cr & Cb sample per 2x1 Y samples", -1, 24, 3, 3, 3, 16, 1, 0, CS_YUVJ, PT_PLANAR },  // PFMT_YUV16J422P
-    { "YUV16J411P", "planar YUV 4:1:1, 20bpp, full scale (JPEG), 1 Cr & Cb sample per 4x1 Y samples", -1, 20, 3, 3, 3, 16, 2, 0, CS_YUVJ, PT_PLANAR },  // PFMT_YUV16J411P
-    { "ARGB64BE", "packed RGB 16:16:16:16, 64bpp, 16A, 16R, 16G, 16B big-endian", -1, 64, 4, 1, 0, 16, 0, 0, CS_RGB, PT_PACKED },  // PFMT_ARGB64BE
-    { "ARGB64LE", "packed RGB 16:16:16:16, 64bpp, 16A, 16R, 16G, 16B little-endian", -1, 64, 4, 1, 0, 16, 0, 0, CS_RGB, PT_PACKED },  // PFMT_ARGB64LE
-    { "RGB48BE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B big-endian", 41, 48, 3, 1, 3, 16, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB48BE
-    { "RGB48LE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B little-endian", 42, 48, 3, 1, 3, 16, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB48LE
-    { "ARGB32", "packed ARGB 8:8:8:8, 32bpp, A R G B  A R G B ...", 27, 32, 4, 1, 0, 8, 0, 0, CS_RGB, PT_PACKED },  // PFMT_ARGB32
-    { "RGBA32", "packed RGBA 8:8:8:8, 32bpp, R G B A  R G B A ...", 28, 32, 4, 1, 0, 8, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGBA32
-    { "ABGR32", "packed ABGR 8:8:8:8, 32bpp, A B G R  A B G R ...", 29, 32, 4, 1, 0, 8, 0, 0, CS_RGB, PT_PACKED },  // PFMT_ABGR32
-    { "BGRA32", "packed BGRA 8:8:8:8, 32bpp, B G R A  B G R A ...", 30, 32, 4, 1, 0, 8, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGRA32
-    { "RGB24", "packed RGB 8:8:8, 24bpp, R G B  R G B ...", 2, 24, 3, 1, 3, 8, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB24
-    { "BGR24", "packed RGB 8:8:8, 24bpp, B G R  B G R ...", 3, 24, 3, 1, 3, 8, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR24
-    { "RGB565BE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 43, 16, 3, 1, 3, 6, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB565BE
-    { "RGB565LE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 44, 16, 3, 1, 3, 6, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB565LE
-    { "RGB555BE", "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 0", 45, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB555BE
-    { "RGB555LE", "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), little-endian, most significant bit to 0", 46, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB555LE
-    { "BGR565BE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 47, 16, 3, 1, 3, 6, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR565BE
-    { "BGR565LE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 48, 16, 3, 1, 3, 6, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR565LE
-    { "BGR555BE", "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 1", 49, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR555BE
-    { "BGR555LE", "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), little-endian, most significant bit to 1", 50, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR555LE
-    { "RGB8", "packed RGB 3:3:2,  8bpp, (msb)2R 3G 3B(lsb)", 22, 8, 3, 1, 3, 3, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB8
-    { "RGB4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1R 2G 1B(lsb)", 24, 8, 3, 1, 3, 2, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB4_BYTE
-    { "BGR8", "packed RGB 3:3:2,  8bpp, (msb)2B 3G 3R(lsb)", 19, 8, 3, 1, 3, 3, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR8
-    { "BGR4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1B 2G 1R(lsb)", 21, 8, 3, 1, 3, 2, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR4_BYTE
-    { "RGB4", "packed RGB 1:2:1,  4bpp, (msb)1R 2G 1B(lsb)", 23, 4, 3, 1, 3, 2, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB4
-    { "BGR4", "packed RGB 1:2:1,  4bpp, (msb)1B 2G 1R(lsb)", 20, 4, 3, 1, 3, 2, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR4
-    { "GRAY16BE", "Y, 16bpp, big-endian", 31, 16, 1, 1, 3, 16, 0, 0, CS_GRAY, PT_PACKED },  // PFMT_GRAY16BE
-    { "GRAY16LE", "Y, 16bpp, little-endian", 32, 16, 1, 1, 3, 16, 0, 0, CS_GRAY, PT_PACKED },  // PFMT_GRAY16LE
-    { "GRAY8", "Y, 8bpp", 8, 8, 1, 1, 3, 8, 0, 0, CS_GRAY, PT_PACKED },  // PFMT_GRAY8
-    { "MONOWHITE", "Y,  1bpp, 0 is white, 1 is black", 9, 1, 1, 1, 3, 1, 0, 0, CS_GRAY, PT_PACKED },  // PFMT_MONOWHITE
-    { "MONOBLACK", "Y,  1bpp, 0 is black, 1 is white", 10, 1, 1, 1, 3, 1, 0, 0, CS_GRAY, PT_PACKED },  // PFMT_MONOBLACK
-    { "RGBPAL16", "16 bit with 65536 * ARGB (4 bytes) palette", -1, 16, 4, 2, 0, 16, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_PAL16
-    { "RGBPAL8", "8 bit with 256 * ARGB (4 bytes) palette", 11, 8, 4, 2, 0, 8, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_PAL8
-    { "RGBPAL4", "4 bit with 16 * ARGB (4 bytes) palette", -1, 4, 4, 2, 0, 4, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_PAL4
-    { "RGBPAL2", "4 bit with 4 * ARGB (4 bytes) palette", -1, 2, 4, 2, 0, 2, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_PAL2
-    { "YUVPAL16", "16 bit with 65536 * AVUY (4 bytes) palette", -1, 16, 4, 2, 0, 16, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_YUVPAL16
-    { "YUVPAL8", "8 bit with 256 * AVUY (4 bytes) palette", -1, 8, 4, 2, 0, 8, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_YUVPAL8
-    { "YUVPAL4", "4 bit with 16 * AVUY (4 bytes) palette", -1, 4, 4, 2, 0, 4, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_YUVPAL4
-    { "YUVPAL2", "4 bit with 4 * AVUY (4 bytes) palette", -1, 2, 4, 2, 0, 2, 0, 0, CS_RGB, PT_PALETTE },  // PFMT_YUVPAL2
-    { "YUV420P16LE", "planar YUV 4:2:0, 24bpp, (1 Cr & Cb sample per 2x2 Y samples), little-endian", 54, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR },  // PFMT_YUV420P16LE
-    { "YUV420P16BE", "planar YUV 4:2:0, 24bpp, (1 Cr & Cb sample per 2x2 Y samples), big-endian", 55, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR },  // PFMT_YUV420P16BE
-    { "YUV422P16LE", "planar YUV 4:2:2, 32bpp, (1 Cr & Cb sample per 2x1 Y samples), little-endian", 56, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV422P16LE
-    { "YUV422P16BE", "planar YUV 4:2:2, 32bpp, (1 Cr & Cb sample per 2x1 Y samples), big-endian", 57, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV422P16BE
-    { "YUV444P16LE", "planar YUV 4:4:4, 48bpp, (1 Cr & Cb sample per 1x1 Y samples), little-endian", 58, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV444P16LE
-    { "YUV444P16BE", "planar YUV 4:4:4, 48bpp, (1 Cr & Cb sample per 1x1 Y samples), big-endian", 59, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR },  // PFMT_YUV444P16BE
-    { "DXVA2_VLD", "HW decoding through DXVA2, contain Direct3D Surface 9", 61, 8, 4, 1, 0, 8, 0, 0, CS_RGB, PT_HW },  // PFMT_DXVA2_VLD
-    { "RGB444BE", "packed RGB 4:4:4, 16bpp, (msb)4A 4R 4G 4B(lsb), big-endian, most significant bits to 0", 62, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB444BE
-    { "RGB444LE", "packed RGB 4:4:4, 16bpp, (msb)4A 4R 4G 4B(lsb), little-endian, most significant bits to 0", 63, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED },  // PFMT_RGB444LE
-    { "BGR444BE", "packed BGR 4:4:4, 16bpp, (msb)4A 4B 4G 4R(lsb), big-endian, most significant bits to 1", 64, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR444BE
-    { "BGR444LE", "packed BGR 4:4:4, 16bpp, (msb)4A 4B 4G 4R(lsb), little-endian, most significant bits to 1", 65, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED },  // PFMT_BGR444LE
-    { "Y400A", "packed 8bit gray, 8bit alpha, 16 bpp", 66, 16, 2, 1, 0, 8, 0, 0, CS_GRAY, PT_PACKED },  // PFMT_Y400A
+    { "unknown", "unknown pixel format", -1, 0, 0, 0, 0, 0, 0, 0, CS_RGB,
+        PT_PLANAR }, // PFMT_UNKNOWN
+    { "YUV420P", "planar YUVA 4:2:0, 12bpp, 1 Cr & Cb sample per 2x2 Y samples, optionnal Alpha", 0,
+        12, 3, 3, 3, 8, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P
+    { "YUV422P", "planar YUVA 4:2:2, 16bpp, 1 Cr & Cb sample per 2x1 Y samples, optionnal Alpha", 4,
+        16, 3, 3, 3, 8, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P
+    { "YUV440P", "planar YUVA 4:4:0, 16bpp, 1 Cr & Cb sample per 1x2 Y samples, optionnal Alpha",
+        33, 16, 3, 3, 3, 8, 0, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV440P
+    { "YUV444P", "planar YUVA 4:4:4, 24bpp, 1 Cr & Cb sample per 1x1 Y samples, optionnal Alpha", 5,
+        24, 3, 3, 3, 8, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P
+    { "YUV410P", "planar YUVA 4:1:0, 9bpp, 1 Cr & Cb sample per 4x4 Y samples, optionnal Alpha", 6,
+        9, 3, 3, 3, 8, 2, 2, CS_YUV, PT_PLANAR }, // PFMT_YUV410P
+    { "YUV411P", "planar YUVA 4:1:1, 12bpp, 1 Cr & Cb sample per 4x1 Y samples, optionnal Alpha", 7,
+        12, 3, 3, 3, 8, 2, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV411P
+    { "YUV420 NV12", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for UV, optionnal Alpha", 25,
+        12, 3, 2, 3, 8, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_NV12
+    { "YUV420 NV21", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for VU, optionnal Alpha", 26,
+        12, 3, 2, 3, 8, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_NV21
+    { "YUYV422", "packed YUVA 4:2:2, 16bpp, Y0 Cb Y1 Cr, Optionnal Alpha", 1, 16, 3, 1, 3, 8, 1, 0,
+        CS_YUV, PT_PACKED }, // PFMT_YUYV422
+    { "UYVY422", "packed YUVA 4:2:2, 16bpp, Cb Y0 Cr Y1, Optionnal Alpha", 17, 16, 3, 1, 3, 8, 1, 0,
+        CS_YUV, PT_PACKED }, // PFMT_UYVY422
+    { "UYYVYY411", "packed YUVA 4:1:1,   12bpp, Cb Y0 Y1 Cr Y2 Y3, Optionnal Alpha", 18, 12, 3, 1,
+        3, 8, 2, 0, CS_YUV, PT_PACKED }, // PFMT_UYYVYY411
+    { "AYUV", "packed AYUV 4:4:4,   32bpp, AA Y0 Cb Cr", -1, 32, 4, 1, 0, 8, 0, 0, CS_YUV,
+        PT_PACKED }, // PFMT_AYUV
+    { "YUVJ420P", "planar YUVA 4:2:0, 12bpp, full scale (JPEG), 1 U & V sample per 2x2 Y samples",
+        12, 12, 3, 3, 3, 8, 1, 1, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ420P
+    { "YUVJ422P", "planar YUVA 4:2:2, 16bpp, full scale (JPEG), 1 Cr & Cb sample per 2x1 Y samples",
+        13, 16, 3, 3, 3, 8, 1, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ422P
+    { "YUVJ440P", "planar YUV 4:4:0, 16bpp, full scale (JPEG), 1 Cr & Cb sample per 1x2 Y samples",
+        34, 16, 3, 3, 3, 8, 0, 1, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ440P
+    { "YUVJ444P", "planar YUV 4:4:4, 24bpp, full scale (JPEG), 1 Cr & Cb sample per 1x1 Y samples",
+        14, 24, 3, 3, 3, 8, 0, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ444P
+    { "YUVJ411P", "planar YUV 4:1:1, 12bpp, full scale (JPEG), 1 Cr & Cb sample per 4x1 Y samples",
+        -1, 12, 3, 3, 3, 8, 2, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ411P
+    { "YUV16J422P",
+        "planar YUV 4:2:2, 24bpp, full scale (JPEG), 1 Cr & Cb sample per 2x1 Y samples", -1, 24, 3,
+        3, 3, 16, 1, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUV16J422P
+    { "YUV16J411P",
+        "planar YUV 4:1:1, 20bpp, full scale (JPEG), 1 Cr & Cb sample per 4x1 Y samples", -1, 20, 3,
+        3, 3, 16, 2, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUV16J411P
+    { "ARGB64BE", "packed RGB 16:16:16:16, 64bpp, 16A, 16R, 16G, 16B big-endian", -1, 64, 4, 1, 0,
+        16, 0, 0, CS_RGB, PT_PACKED }, // PFMT_ARGB64BE
+    { "ARGB64LE", "packed RGB 16:16:16:16, 64bpp, 16A, 16R, 16G, 16B little-endian", -1, 64, 4, 1,
+        0, 16, 0, 0, CS_RGB, PT_PACKED }, // PFMT_ARGB64LE
+    { "RGB48BE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B big-endian", 41, 48, 3, 1, 3, 16, 0, 0,
+        CS_RGB, PT_PACKED }, // PFMT_RGB48BE
+    { "RGB48LE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B little-endian", 42, 48, 3, 1, 3, 16, 0,
+        0, CS_RGB, PT_PACKED }, // PFMT_RGB48LE
+    { "ARGB32", "packed ARGB 8:8:8:8, 32bpp, A R G B  A R G B ...", 27, 32, 4, 1, 0, 8, 0, 0,
+        CS_RGB, PT_PACKED }, // PFMT_ARGB32
+    { "RGBA32", "packed RGBA 8:8:8:8, 32bpp, R G B A  R G B A ...", 28, 32, 4, 1, 0, 8, 0, 0,
+        CS_RGB, PT_PACKED }, // PFMT_RGBA32
+    { "ABGR32", "packed ABGR 8:8:8:8, 32bpp, A B G R  A B G R ...", 29, 32, 4, 1, 0, 8, 0, 0,
+        CS_RGB, PT_PACKED }, // PFMT_ABGR32
+    { "BGRA32", "packed BGRA 8:8:8:8, 32bpp, B G R A  B G R A ...", 30, 32, 4, 1, 0, 8, 0, 0,
+        CS_RGB, PT_PACKED }, // PFMT_BGRA32
+    { "RGB24", "packed RGB 8:8:8, 24bpp, R G B  R G B ...", 2, 24, 3, 1, 3, 8, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_RGB24
+    { "BGR24", "packed RGB 8:8:8, 24bpp, B G R  B G R ...", 3, 24, 3, 1, 3, 8, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_BGR24
+    { "RGB565BE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 43, 16, 3, 1, 3, 6,
+        0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB565BE
+    { "RGB565LE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 44, 16, 3, 1, 3,
+        6, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB565LE
+    { "RGB555BE",
+        "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 0", 45,
+        16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB555BE
+    { "RGB555LE",
+        "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), little-endian, most significant bit to 0",
+        46, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB555LE
+    { "BGR565BE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 47, 16, 3, 1, 3, 6,
+        0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR565BE
+    { "BGR565LE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 48, 16, 3, 1, 3,
+        6, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR565LE
+    { "BGR555BE",
+        "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 1", 49,
+        16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR555BE
+    { "BGR555LE",
+        "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), little-endian, most significant bit to 1",
+        50, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR555LE
+    { "RGB8", "packed RGB 3:3:2,  8bpp, (msb)2R 3G 3B(lsb)", 22, 8, 3, 1, 3, 3, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_RGB8
+    { "RGB4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1R 2G 1B(lsb)", 24, 8, 3, 1, 3, 2, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_RGB4_BYTE
+    { "BGR8", "packed RGB 3:3:2,  8bpp, (msb)2B 3G 3R(lsb)", 19, 8, 3, 1, 3, 3, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_BGR8
+    { "BGR4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1B 2G 1R(lsb)", 21, 8, 3, 1, 3, 2, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_BGR4_BYTE
+    { "RGB4", "packed RGB 1:2:1,  4bpp, (msb)1R 2G 1B(lsb)", 23, 4, 3, 1, 3, 2, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_RGB4
+    { "BGR4", "packed RGB 1:2:1,  4bpp, (msb)1B 2G 1R(lsb)", 20, 4, 3, 1, 3, 2, 0, 0, CS_RGB,
+        PT_PACKED }, // PFMT_BGR4
+    { "GRAY16BE", "Y, 16bpp, big-endian", 31, 16, 1, 1, 3, 16, 0, 0, CS_GRAY,
+        PT_PACKED }, // PFMT_GRAY16BE
+    { "GRAY16LE", "Y, 16bpp, little-endian", 32, 16, 1, 1, 3, 16, 0, 0, CS_GRAY,
+        PT_PACKED }, // PFMT_GRAY16LE
+    { "GRAY8", "Y, 8bpp", 8, 8, 1, 1, 3, 8, 0, 0, CS_GRAY, PT_PACKED }, // PFMT_GRAY8
+    { "MONOWHITE", "Y,  1bpp, 0 is white, 1 is black", 9, 1, 1, 1, 3, 1, 0, 0, CS_GRAY,
+        PT_PACKED }, // PFMT_MONOWHITE
+    { "MONOBLACK", "Y,  1bpp, 0 is black, 1 is white", 10, 1, 1, 1, 3, 1, 0, 0, CS_GRAY,
+        PT_PACKED }, // PFMT_MONOBLACK
+    { "RGBPAL16", "16 bit with 65536 * ARGB (4 bytes) palette", -1, 16, 4, 2, 0, 16, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_PAL16
+    { "RGBPAL8", "8 bit with 256 * ARGB (4 bytes) palette", 11, 8, 4, 2, 0, 8, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_PAL8
+    { "RGBPAL4", "4 bit with 16 * ARGB (4 bytes) palette", -1, 4, 4, 2, 0, 4, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_PAL4
+    { "RGBPAL2", "4 bit with 4 * ARGB (4 bytes) palette", -1, 2, 4, 2, 0, 2, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_PAL2
+    { "YUVPAL16", "16 bit with 65536 * AVUY (4 bytes) palette", -1, 16, 4, 2, 0, 16, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_YUVPAL16
+    { "YUVPAL8", "8 bit with 256 * AVUY (4 bytes) palette", -1, 8, 4, 2, 0, 8, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_YUVPAL8
+    { "YUVPAL4", "4 bit with 16 * AVUY (4 bytes) palette", -1, 4, 4, 2, 0, 4, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_YUVPAL4
+    { "YUVPAL2", "4 bit with 4 * AVUY (4 bytes) palette", -1, 2, 4, 2, 0, 2, 0, 0, CS_RGB,
+        PT_PALETTE }, // PFMT_YUVPAL2
+    { "YUV420P16LE", "planar YUV 4:2:0, 24bpp, (1 Cr & Cb sample per 2x2 Y samples), little-endian",
+        54, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P16LE
+    { "YUV420P16BE", "planar YUV 4:2:0, 24bpp, (1 Cr & Cb sample per 2x2 Y samples), big-endian",
+        55, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P16BE
+    { "YUV422P16LE", "planar YUV 4:2:2, 32bpp, (1 Cr & Cb sample per 2x1 Y samples), little-endian",
+        56, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P16LE
+    { "YUV422P16BE", "planar YUV 4:2:2, 32bpp, (1 Cr & Cb sample per 2x1 Y samples), big-endian",
+        57, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P16BE
+    { "YUV444P16LE", "planar YUV 4:4:4, 48bpp, (1 Cr & Cb sample per 1x1 Y samples), little-endian",
+        58, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P16LE
+    { "YUV444P16BE", "planar YUV 4:4:4, 48bpp, (1 Cr & Cb sample per 1x1 Y samples), big-endian",
+        59, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P16BE
+    { "DXVA2_VLD", "HW decoding through DXVA2, contain Direct3D Surface 9", 61, 8, 4, 1, 0, 8, 0, 0,
+        CS_RGB, PT_HW }, // PFMT_DXVA2_VLD
+    { "RGB444BE",
+        "packed RGB 4:4:4, 16bpp, (msb)4A 4R 4G 4B(lsb), big-endian, most significant bits to 0",
+        62, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB444BE
+    { "RGB444LE",
+        "packed RGB 4:4:4, 16bpp, (msb)4A 4R 4G 4B(lsb), little-endian, most significant bits to 0",
+        63, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB444LE
+    { "BGR444BE",
+        "packed BGR 4:4:4, 16bpp, (msb)4A 4B 4G 4R(lsb), big-endian, most significant bits to 1",
+        64, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR444BE
+    { "BGR444LE",
+        "packed BGR 4:4:4, 16bpp, (msb)4A 4B 4G 4R(lsb), little-endian, most significant bits to 1",
+        65, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR444LE
+    { "Y400A", "packed 8bit gray, 8bit alpha, 16 bpp", 66, 16, 2, 1, 0, 8, 0, 0, CS_GRAY,
+        PT_PACKED }, // PFMT_Y400A
 };
 
 namespace {
@@ -100,7 +178,9 @@ constexpr std::int64_t BytesFor(std::int64_t count, std::int64_t bits)
 std::uint8_t* AllocateBlock(std::int64_t size)
 {
     void* p = nullptr;
-    if (posix_memalign(&p, kPlaneAlignment, static_cast<std::size_t>(std::max<std::int64_t>(size, 1))) != 0)
+    if (posix_memalign(
+            &p, kPlaneAlignment, static_cast<std::size_t>(std::max<std::int64_t>(size, 1)))
+        != 0)
         return nullptr;
     return static_cast<std::uint8_t*>(p);
 }
@@ -114,14 +194,15 @@ const TPixelFormatInformation& RowOf(EPixelFormat format)
 // The layout that AllocatePicture gives a picture, in 64-bit byte counts.
 struct PlaneLayout {
     std::int64_t linesize[3] = {};
-    std::int64_t offset[3] = {};  // from the block start; -1 for an absent plane
+    std::int64_t offset[3] = {}; // from the block start; -1 for an absent plane
     std::int64_t block = 0;
 };
 
 bool ComputeLayout(const TPixelFormatInformation& r, std::int64_t w, std::int64_t h, bool unaligned,
     PlaneLayout& out)
 {
-    const auto line = [unaligned](std::int64_t v) { return unaligned ? v : AlignUp64(kPlaneAlignment, v); };
+    const auto line
+        = [unaligned](std::int64_t v) { return unaligned ? v : AlignUp64(kPlaneAlignment, v); };
     out.offset[0] = out.offset[1] = out.offset[2] = -1;
     switch (r.pixel_type) {
     case PT_PLANAR: {
@@ -158,7 +239,7 @@ bool ComputeLayout(const TPixelFormatInformation& r, std::int64_t w, std::int64_
         const std::int64_t l0 = line(BytesFor(ww, r.bpp));
         out.linesize[0] = l0;
         out.offset[0] = 0;
-        out.block = l0 * AlignUp64(2, h);  // an odd height gets one spare line
+        out.block = l0 * AlignUp64(2, h); // an odd height gets one spare line
         return true;
     }
     case PT_PALETTE: {
@@ -195,7 +276,7 @@ std::int64_t ChromaColumn(const TPixelFormatInformation& r, std::int64_t x)
     return r.nb_planes == 2 ? c * 2 : c;
 }
 
-}  // namespace
+} // namespace
 
 bool AllocatePicture(TTeskPictureBase& picture, std::int32_t width, std::int32_t height,
     EPixelFormat pixel_format, bool with_alpha, bool unaligned)
@@ -222,7 +303,8 @@ bool AllocatePicture(TTeskPictureBase& picture, std::int32_t width, std::int32_t
         return fail();
     const int alpha_plane = r.alpha_plane;
     const bool separate_alpha = with_alpha && alpha_plane != 0;
-    const std::int64_t alpha_line = AlignUp64(kPlaneAlignment, BytesFor(width, std::max<int>(r.cbits, 8)));
+    const std::int64_t alpha_line
+        = AlignUp64(kPlaneAlignment, BytesFor(width, std::max<int>(r.cbits, 8)));
     const std::int64_t alpha_block = alpha_line * height;
     // Byte counts are signed 32-bit in the record: a picture whose bytes do not fit is refused
     // rather than given a block that wrapped to a small size.
@@ -357,7 +439,8 @@ void OffsetPicture(TTeskPictureBase& picture, int x, int y)
             picture.data[0] += Y * picture.linesize[0] + X;
         for (int p = 1; p <= 2; ++p)
             if (picture.data[p])
-                picture.data[p] += (Y >> r.y_chroma_shift) * picture.linesize[p] + ChromaColumn(r, X);
+                picture.data[p]
+                    += (Y >> r.y_chroma_shift) * picture.linesize[p] + ChromaColumn(r, X);
         if (picture.data[3])
             picture.data[3] += Y * picture.linesize[3] + X;
         break;
@@ -393,4 +476,4 @@ void ChromaRect(const TTeskPictureBase& picture, const TPictureRect& rect, TPict
         rect.Right >> r.x_chroma_shift, rect.Bottom >> r.y_chroma_shift };
 }
 
-}  // namespace imagery
+} // namespace imagery

@@ -24,15 +24,15 @@ enum EBlendingMode : std::uint8_t {
 enum EColorSpace : std::uint8_t {
     CS_RGB = 0,
     CS_GRAY = 1,
-    CS_YUV = 2,   // limited range
-    CS_YUVJ = 3,  // full range, as JPEG uses it
+    CS_YUV = 2, // limited range
+    CS_YUVJ = 3, // full range, as JPEG uses it
 };
 
 enum EPixelType : std::uint8_t {
-    PT_PLANAR = 0,   // one plane per component
-    PT_PACKED = 1,   // every component in plane 0
-    PT_PALETTE = 2,  // indices in plane 0, palette in plane 1
-    PT_HW = 3,       // a hardware surface; no memory layout
+    PT_PLANAR = 0, // one plane per component
+    PT_PACKED = 1, // every component in plane 0
+    PT_PALETTE = 2, // indices in plane 0, palette in plane 1
+    PT_HW = 3, // a hardware surface; no memory layout
 };
 
 enum EPixelFormat : std::int32_t {
@@ -112,12 +112,12 @@ inline constexpr int kPixelFormatCount = 69;
 struct TPixelFormatInformation {
     const char* name;
     const char* desc;
-    std::int32_t ff_pixfmt;     // libswscale code of the same layout, -1 for none
-    std::uint8_t bpp;           // bits per pixel over all planes (average when subsampled)
+    std::int32_t ff_pixfmt; // libswscale code of the same layout, -1 for none
+    std::uint8_t bpp; // bits per pixel over all planes (average when subsampled)
     std::uint8_t nb_channels;
-    std::uint8_t nb_planes;     // without the optional alpha plane
-    std::int8_t alpha_plane;    // 0: alpha (if any) inside plane 0; 3: optional separate plane
-    std::uint8_t cbits;         // bits per component (per index for palettes)
+    std::uint8_t nb_planes; // without the optional alpha plane
+    std::int8_t alpha_plane; // 0: alpha (if any) inside plane 0; 3: optional separate plane
+    std::uint8_t cbits; // bits per component (per index for palettes)
     std::uint8_t x_chroma_shift;
     std::uint8_t y_chroma_shift;
     EColorSpace color_space;
@@ -133,9 +133,9 @@ struct TTeskPictureBase {
     std::int32_t height;
     std::uint8_t main_alpha;
     EBlendingMode blend_mode;
-    bool own_buffer;  // data points at blocks of AllocatePicture that FreePicture releases
+    bool own_buffer; // data points at blocks of AllocatePicture that FreePicture releases
     EPixelFormat pixel_format;
-    std::int32_t buffer_size;  // bytes of the block holding planes 0 to 2
+    std::int32_t buffer_size; // bytes of the block holding planes 0 to 2
 };
 using PTeskPictureBase = TTeskPictureBase*;
 
@@ -174,4 +174,4 @@ void CropPicture(TTeskPictureBase& picture, const TPictureRect& rect);
 // rect with its sides shifted down to the format's chroma resolution.
 void ChromaRect(const TTeskPictureBase& picture, const TPictureRect& rect, TPictureRect& chroma);
 
-}  // namespace imagery
+} // namespace imagery
