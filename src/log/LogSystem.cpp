@@ -1,12 +1,9 @@
 #include "LogSystem.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,25 +12,9 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "Format.h"
-#include "SpecialFolders.h"
-#include "StrUtils.h"
-
 namespace logsys {
 
 namespace {
-
-void AddSlash(std::string& s)
-{
-    if (s.empty() || s.back() != '/')
-        s += '/';
-}
-
-std::string Folder(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 // The value of KEY=value in a small system file, quotes removed; empty when absent.
 std::string ReadKeyValue(const char* file, std::string_view key)
@@ -67,88 +48,6 @@ std::string LanguageName(std::string id)
 
 }  // namespace
 
-std::string SpecialPath(Tspecial_Path origin, std::string_view folder, std::string_view file)
-{
-    std::string base;
-    switch (origin) {
-    case SP_ABSOLUTE: {
-        std::string s(folder);
-        AddSlash(s);
-        return s.append(file);
-    }
-    case SP_NONE:
-        base = platform::CurrentFolder();
-        break;
-    case SP_EXELOCATION:
-        base = Folder(platform::ExecutablePath());
-        break;
-    case SP_MYDOCUMENTS:
-        base = platform::DocumentsFolder();
-        break;
-    case SP_COMMONDOCUMENTS:
-    case SP_COMMONAPPDATA:
-        base = platform::SharedDataFolder();
-        break;
-    case SP_APPDATA:
-        base = platform::AppDataFolder();
-        break;
-    default:
-        return {};
-    }
-    AddSlash(base);
-    base.append(folder);
-    AddSlash(base);
-    return base.append(file);
-}
-
-std::string InsertBeforeExt(std::string_view path, std::string_view text)
-{
-    const size_t dot = path.rfind('.');
-    std::string s(path);
-    if (dot == std::string_view::npos)
-        return s.append(text);
-    return s.insert(dot, text);
-}
-
-bool CreateFolders(const std::string& path)
-{
-    return platform::CreateFolders(path, 0777);
-}
-
-std::string OSDescription()
-{
-    std::string d = ReadKeyValue("/etc/os-release", "PRETTY_NAME");
-    utsname u{};
-    if (uname(&u) == 0) {
-        if (!d.empty())
-            d += ", ";
-        d += std::string(u.sysname) + " " + u.release + " " + u.machine;
-    }
-    return d;
-}
-
-std::string ExeName() { return platform::ExecutablePath(); }
-
-bool ExeVersion(std::string& version)
-{
-#ifdef ALBARIX_LOG_VERSION
-    version = ALBARIX_LOG_VERSION;
-    return true;
-#else
-    return false;
-#endif
-}
-
-std::vector<std::string> CommandLine()
-{
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    std::string arg;
-    while (std::getline(in, arg, '\0'))
-        args.push_back(arg);
-    return args;
-}
-
 std::string UserLanguageName()
 {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -165,49 +64,6 @@ std::string SystemLanguageName()
     if (id.empty())
         id = ReadKeyValue("/etc/locale.conf", "LANG");
     return LanguageName(id);
-}
-
-std::string FormatByteSize(std::uint64_t bytes)
-{
-    const double mb = static_cast<double>(bytes) / 1048576.0;
-    if (bytes < 1048576)
-        return platform::Format("%1.2g %s", {mb, "Mb."}, platform::RegionalDecimalSeparator());
-    return platform::Format("%u %s", {static_cast<std::uint64_t>(mb), "Mb."});
-}
-
-std::string FormatComposed(std::string_view tmpl, std::span<const std::string> args)
-{
-    const size_t open = tmpl.find('{');
-    if (open == std::string_view::npos)
-        return std::string(tmpl);
-    const size_t close = tmpl.find('}', open);
-    if (close == std::string_view::npos)
-        return {};
-    // Names: comma text (commas or blanks separate, double quotes group).
-    std::vector<std::string> names;
-    std::string cur;
-    bool quoted = false, any = false;
-    for (char c : tmpl.substr(open + 1, close - open - 1)) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (!quoted && (c == ',' || c == ' ')) {
-            if (any || !cur.empty())
-                names.push_back(cur);
-            cur.clear();
-            any = false;
-        } else {
-            cur += c;
-        }
-    }
-    if (any || !cur.empty())
-        names.push_back(cur);
-    std::string text(tmpl.substr(close + 1));
-    if (names.empty())
-        return std::string(tmpl);
-    for (size_t i = 0; i < names.size(); ++i)
-        text = platform::ReplaceAll(text, "{" + names[i] + "}", i < args.size() ? args[i] : std::string());
-    return text;
 }
 
 int AcquireProcessName(std::string_view name)

@@ -1,5 +1,6 @@
 #include "U_LogComponent.h"
 
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <cxxabi.h>
+#include <fstream>
 #include <shared_mutex>
 #include <stdexcept>
 #include <typeinfo>
@@ -15,7 +17,9 @@
 #include "Dispatcher.h"
 #include "FormatDateTime.h"
 #include "StrUtils.h"
+#include "U_CmdLine.h"
 #include "U_Localise.h"
+#include "U_SysUtils.h"
 
 namespace {
 
@@ -257,8 +261,8 @@ void TCustomLog::AddLogComposed(const void* sender, TLog_Kind kind, std::string_
 {
     if (!Accepts(kind))
         return;
-    std::string english = FNeed_Unloc ? logsys::FormatComposed(tmpl, args) : std::string();
-    DoAddLog(sender, kind, logsys::FormatComposed(DoGetTranslation(kind, tmpl), args), std::move(english));
+    std::string english = FNeed_Unloc ? FormatComposed(tmpl, args) : std::string();
+    DoAddLog(sender, kind, FormatComposed(DoGetTranslation(kind, tmpl), args), std::move(english));
 }
 
 void TCustomLog::AddBoolean(const void* sender, std::string_view text, bool value, TLog_Kind kind)
@@ -271,10 +275,10 @@ void TCustomLog::AddBoolean(const void* sender, std::string_view text, bool valu
 
 void TCustomLog::AddBasicInfo(TLog_Kind kind)
 {
-    AddLog(kind, "OS : %s", {logsys::OSDescription()});
-    AddLog(kind, "ExeName : %s", {logsys::ExeName()});
+    AddLog(kind, "OS : %s", {OSDescription});
+    AddLog(kind, "ExeName : %s", {GetModuleFilePath()});
     std::string version;
-    if (logsys::ExeVersion(version))
+    if (GetFileVersionString({}, version))
         AddLog(kind, "Version : %s", {version});
     AddLog(kind, "User default language   : %s", {logsys::UserLanguageName()});
     AddLog(kind, "System default language : %s", {logsys::SystemLanguageName()});
@@ -282,7 +286,8 @@ void TCustomLog::AddBasicInfo(TLog_Kind kind)
 
 void TCustomLog::AddCommandLine(bool hideKey, TLog_Kind kind)
 {
-    const std::vector<std::string> args = logsys::CommandLine();
+    std::vector<std::string> args = ProcessParameters();
+    args.insert(args.begin(), GetModuleFilePath());
     for (size_t i = 0; i < args.size(); ++i) {
         if (hideKey && platform::LowerCase(args[i]).find("key") != std::string::npos)
             continue;
@@ -295,6 +300,25 @@ void TCustomLog::AddException(const std::exception& e)
     AddLog(LK_ERROR, "Exception \"%s\" : \"%s\"", {DemangledName(typeid(e)), e.what()});
 }
 
+namespace {
+
+// The process's address space and how much of it is not yet mapped.
+void AddressSpace(std::uint64_t& total, std::uint64_t& available)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        total = limit.rlim_cur;
+    else
+        total = sizeof(void*) == 8 ? std::uint64_t{1} << 47 : std::uint64_t{3} << 30;
+    std::uint64_t pages = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages;
+    const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    available = used < total ? total - used : 0;
+}
+
+}  // namespace
+
 void TCustomLog::AddMemory(TLog_Kind kind)
 {
     struct sysinfo si{};
@@ -306,16 +330,17 @@ void TCustomLog::AddMemory(TLog_Kind kind)
     const std::uint64_t totalSwap = si.totalswap * unit;
     const std::uint64_t availSwap = si.freeswap * unit;
     const std::uint64_t load = totalRam != 0 ? (totalRam - availRam) * 100 / totalRam : 0;
-    using logsys::FormatByteSize;
+    std::uint64_t totalVirtual = 0, availVirtual = 0;
+    AddressSpace(totalVirtual, availVirtual);
     AddLog(kind, "Total Physical Memory : %s", {FormatByteSize(totalRam)});
     AddLog(kind, "Available Physical Memory : %s", {FormatByteSize(availRam)});
     AddLog(kind, "Memory Load  : %d%%", {load});
-    // Virtual memory: what the system can hand out, memory and swap together.
-    AddLog(kind, "Total Virtual Memory : %s", {FormatByteSize(totalRam + totalSwap)});
-    AddLog(kind, "Available Virtual Memory : %s", {FormatByteSize(availRam + availSwap)});
+    AddLog(kind, "Total Virtual Memory : %s", {FormatByteSize(totalVirtual)});
+    AddLog(kind, "Available Virtual Memory : %s", {FormatByteSize(availVirtual)});
     AddLog(kind, "Available extended Virtual Memory : %s", {FormatByteSize(0)});
-    AddLog(kind, "Total Memory : %s", {FormatByteSize(totalSwap)});
-    AddLog(kind, "Available Memory : %s", {FormatByteSize(availSwap)});
+    // What the system can commit: memory and swap together.
+    AddLog(kind, "Total Memory : %s", {FormatByteSize(totalRam + totalSwap)});
+    AddLog(kind, "Available Memory : %s", {FormatByteSize(availRam + availSwap)});
 }
 
 void TCustomLog::AddWinError()

@@ -10,9 +10,12 @@
 #include <cerrno>
 #include <mutex>
 
+#include "AtomicFile.h"
 #include "FormatDateTime.h"
+#include "SpecialFolders.h"
 #include "StrUtils.h"
 #include "U_LogComponent.h"
+#include "U_SysUtils.h"
 
 namespace {
 
@@ -123,38 +126,12 @@ private:
     std::string out_, scratch_;
 };
 
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// Replaces `path` by `data` in one step: a new file beside it, renamed over it, so a reader or
-// a crash never meets a half-written file. The new file keeps the old one's permissions.
+// Replaces `path` by `data` in one step, so a reader or a crash never meets a half-written file.
 bool WriteReplacing(const std::string& path, std::string_view data, bool sync)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp =
-        path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 07777);
-    bool ok = WriteAll(fd, data) && (!sync || fsync(fd) == 0);
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    unlink(tmp.c_str());
-    return false;
+    platform::AtomicWriteOptions options;
+    options.sync = sync;
+    return platform::WriteFileAtomically(path, data, options);
 }
 
 // An existing (or new, empty) file held with an exclusive advisory lock, so that two processes
@@ -242,11 +219,11 @@ TCustomLog* TLogFile::Log() const { return collection_ != nullptr ? collection_-
 
 std::string TLogFile::FqFileName() const
 {
-    std::string fq = logsys::SpecialPath(Flocation, Fpath, filename());
+    std::string fq = GetSpecialPath(Flocation, Fpath, filename());
     if (Ftrigger == LST_CRASH_LOG_FILE)
-        fq = logsys::InsertBeforeExt(fq, "_PID" + std::to_string(getpid()));
+        fq = InsertBeforeExt(fq, "_PID" + std::to_string(getpid()));
     if (Fstorage_style == LSS_TIMED_LOGFILENAME)
-        fq = logsys::InsertBeforeExt(fq, "_" + platform::FormatDateTime("yyyy-mm-dd_hh-nn-ss", FStartDate));
+        fq = InsertBeforeExt(fq, "_" + platform::FormatDateTime("yyyy-mm-dd_hh-nn-ss", FStartDate));
     return fq;
 }
 
@@ -371,7 +348,7 @@ bool TLogFile::DoSave()
         block.lines += cache.lines[block.text];
     }
     const std::string fq = FqFileName();
-    if (!logsys::CreateFolders(FolderOf(fq)) || !WriteBlock(fq, block))
+    if (fq.empty() || !platform::CreateFolders(FolderOf(fq), 0777) || !WriteBlock(fq, block))
         return false;
     FNbSavedLine = block.lines + 2;
     FSaveDate.store(platform::Now());
@@ -427,11 +404,13 @@ bool TLogFile::crashfile_exists(std::string& fn)
 {
     if (Ftrigger != LST_CRASH_LOG_FILE || FMutex >= 0)
         return false;
-    const std::string base = logsys::SpecialPath(Flocation, Fpath, filename());
+    const std::string base = GetSpecialPath(Flocation, Fpath, filename());
+    if (base.empty())
+        return false;
     FMutex = logsys::AcquireProcessName(platform::ReplaceAll(base, "/", "_"));
     if (FMutex < 0)
         return false;  // another running process owns this crash-log name
-    const std::string pattern = logsys::InsertBeforeExt(base, "_PID*");
+    const std::string pattern = InsertBeforeExt(base, "_PID*");
     const size_t slash = pattern.rfind('/');
     const std::string folder = FolderOf(pattern);
     const std::string name = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -469,7 +448,9 @@ void TLogFile::FinalSave()
     FSaveDate.store(platform::Now());
     FSaveID.store(log->CurrentId(), std::memory_order_release);
     FNbSavedLine = 0;
-    unlink(FqFileName().c_str());
+    const std::string fq = FqFileName();
+    if (!fq.empty())
+        unlink(fq.c_str());
 }
 
 // Adding and removing items takes the log's save lock, since its save thread walks the items.

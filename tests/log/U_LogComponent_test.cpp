@@ -16,6 +16,7 @@
 #include "Dispatcher.h"
 #include "LogTestSupport.h"
 #include "U_Localise.h"
+#include "U_SysUtils.h"
 
 namespace {
 
@@ -279,6 +280,7 @@ TEST_F(LogComponent, ExceptionsAndSystemErrors)
 
 TEST_F(LogComponent, ReadyMadeRecords)
 {
+    SysUtilsInit();  // the system description, as the program's start-up makes it
     Tlog log;
     SetProgramLogFiles(log);
     log.Start();

@@ -18,6 +18,7 @@
 
 #include "Dispatcher.h"
 #include "U_LogComponent.h"
+#include "U_SysUtils.h"
 #include "harness.h"
 
 namespace {
@@ -51,6 +52,7 @@ int HarnessLog(int argc, char** argv)
             abortAtEnd = true;
 
     platform::dispatcher::SetMainThread();
+    SysUtilsInit();
     auto log = std::make_unique<Tlog>();
     SetProgramLogFiles(*log);
     std::atomic<int> notices{0};
