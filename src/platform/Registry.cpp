@@ -456,7 +456,7 @@ struct Loaded {
 Loaded LoadFile(const std::string& path)
 {
     Loaded result;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));  // a FIFO never blocks
     struct stat st;
     std::string text;
     if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&

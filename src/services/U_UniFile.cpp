@@ -115,11 +115,20 @@ int UniFileOpen(std::string_view fileName, unsigned mode)
     if (fileName.empty() || access == 3 || share > 4)
         return kInvalidFileHandle;
     const std::string name(fileName);
+    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
     int fd;
     do
-        fd = ::open(name.c_str(), kAccess[access] | O_CLOEXEC);
+        fd = ::open(name.c_str(), kAccess[access] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
-    return fd < 0 ? kInvalidFileHandle : fd;
+    if (fd < 0)
+        return kInvalidFileHandle;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // only files, never a folder or device
+        ::close(fd);
+        return kInvalidFileHandle;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 bool UniDeleteFile(std::string_view fileName)

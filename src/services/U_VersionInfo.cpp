@@ -171,7 +171,7 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 std::optional<std::vector<std::uint8_t>> ReadElfSection(const std::string& fileName,
                                                         std::string_view sectionName)
 {
-    FileGuard f{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC)};
+    FileGuard f{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};  // a FIFO never blocks
     struct stat st;
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;

@@ -338,6 +338,15 @@ TEST_F(RegistryTest, DamagedHiveReadsWhatItCanAndStaysWritable)
     EXPECT_EQ(again.ReadString("rootvalue"), "r");
 }
 
+TEST_F(RegistryTest, AHiveThatIsNoFileReadsEmpty)
+{
+    fs::create_directories(fs::path(user_).parent_path());
+    ASSERT_EQ(::mkfifo(user_.c_str(), 0600), 0);  // would block a plain open for reading
+    Registry reg;
+    EXPECT_FALSE(reg.OpenKey("Software", false));
+    EXPECT_FALSE(reg.KeyExists("Software"));
+}
+
 TEST_F(RegistryTest, SeesChangesMadeThroughTheFile)
 {
     Registry reg;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,6 +152,11 @@ TEST_F(UniFileTest, OpenRefusesBadModesWithoutTouchingTheFileSystem)
     EXPECT_EQ(UniFileOpen(file, 3), kInvalidFileHandle);
     EXPECT_EQ(UniFileOpen("", fmOpenRead), kInvalidFileHandle);
     EXPECT_EQ(UniFileOpen(missing, fmOpenReadWrite), kInvalidFileHandle);
+    // Only files open: a folder is refused, and so is a FIFO, at once rather than blocking.
+    EXPECT_EQ(UniFileOpen(dir_, fmOpenRead), kInvalidFileHandle);
+    ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    EXPECT_EQ(UniFileOpen(dir_ + "/fifo", fmOpenRead | fmShareDenyNone), kInvalidFileHandle);
+    EXPECT_EQ(UniFileSize(dir_ + "/fifo"), 0);
     EXPECT_FALSE(fs::exists(missing));  // opens existing files only
     struct Mode {
         unsigned mode;

@@ -7,6 +7,7 @@
 
 #include <unicode/uloc.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -215,6 +216,13 @@ TEST_F(VersionInfoTest, FilesWithoutVersionDataReadEmpty)
     EXPECT_TRUE(cut.InfoLoaded());
     EXPECT_EQ(cut.FileMajorVersion(), 1u);
     EXPECT_EQ(cut.FileVersion(), "");
+    // Neither a FIFO nor a folder holds the reader up.
+    ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
+    for (const std::string& odd : {dir_ + "/fifo", dir_}) {
+        TVersionInfo v;
+        v.SetFileName(odd);
+        ExpectEmpty(v);
+    }
     TVersionInfo missing;
     missing.SetFileName(dir_ + "/missing");
     ExpectEmpty(missing);
