@@ -382,6 +382,12 @@ std::string TCustomLog::LastLogEntry() const
     return FLastLogEntry;
 }
 
+bool TCustomLog::AddSourceFiles(std::vector<std::string>& list)
+{
+    list.push_back("src/log/U_LogComponent.cpp");
+    return true;
+}
+
 void TCustomLog::SetOnTranslationRequest(TLogTranslationEvent handler)
 {
     std::lock_guard<std::mutex> guard(FEventLock);

@@ -19,16 +19,17 @@
 
 #include "U_Log.h"
 #include "U_LogFile.h"
+#include "U_Localise.h"
 
 using TLogCrashFilePresentEvent =
     std::function<void(TCustomLog& sender, const std::string& logfileName, TLogFile& logfile)>;
 
-class TCustomLog {
+class TCustomLog : public IDesignTimeAdditionalSourceFileParsing {
 public:
     // Registers this log as the application's log. Throws std::logic_error("Log component can be
     // only added once per application") when one is already registered; that one stays.
     TCustomLog();
-    virtual ~TCustomLog();
+    ~TCustomLog() override;
     TCustomLog(const TCustomLog&) = delete;
     TCustomLog& operator=(const TCustomLog&) = delete;
 
@@ -115,6 +116,9 @@ public:
     std::uint32_t CurrentId() const { return FCurrent_ID.load(std::memory_order_acquire); }
     // Every kind ever added.
     TLog_Kinds LogContent() const { return FLogContent.load(std::memory_order_acquire); }
+
+    // Adds this unit's source file, whose texts the translation catalogue collects.
+    bool AddSourceFiles(std::vector<std::string>& list) override;
 
     void SetOnTranslationRequest(TLogTranslationEvent handler);
     void SetOnLogAdded(TLogAddedEvent handler);

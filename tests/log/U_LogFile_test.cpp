@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,14 @@ TEST_F(LogFiles, NewItemDefaultsAndFileNames)
     third.set_path("Tesk");
     third.set_trigger(LST_CRASH_LOG_FILE);
     EXPECT_EQ(third.FqFileName(), Dir() + "/Tesk/Albarix_PID" + std::to_string(getpid()) + ".log");
+
+    // A timed file name carries the item's start time after the process id.
+    third.set_storage_style(LSS_TIMED_LOGFILENAME);
+    EXPECT_TRUE(std::regex_match(third.FqFileName(),
+                                 std::regex(Dir() + "/Tesk/Albarix_PID" + std::to_string(getpid()) +
+                                            "_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.log")))
+        << third.FqFileName();
+    third.set_storage_style(LSS_APPEND_TOP);
 
     third.SetFqFileName("/var/tmp/x/other.txt");
     third.set_trigger(LST_AT_PROGRAM_CLOSE);
