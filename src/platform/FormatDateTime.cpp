@@ -33,10 +33,11 @@ std::string Digits(int value, int width)
     return buf;
 }
 
-// Day of the week, 0 = Sunday; the origin 1899-12-30 was a Saturday.
+// Day of the week, 0 = Sunday; the origin 1899-12-30 was a Saturday. The day is the whole
+// part of the value (the fraction of a negative value still counts forward from midnight).
 int DayOfWeek(TDateTime value)
 {
-    const auto days = static_cast<long long>(std::floor(value));
+    const auto days = static_cast<long long>(std::trunc(value));
     return static_cast<int>(((days + 6) % 7 + 7) % 7);
 }
 

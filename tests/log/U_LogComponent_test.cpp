@@ -345,6 +345,43 @@ TEST_F(LogComponent, TextsAreTranslatedThroughLocaliseOrTheLogsHandler)
     UnregisterApplicationLocaliser(&french);
 }
 
+TEST_F(LogComponent, ComposedTemplates)
+{
+    Tlog log;
+    SetProgramLogFiles(log);
+    log.Start();
+    const std::vector<std::string> both = {"Ann", "Bob"};
+    log.AddLogComposed(LK_INFO, "{a,b}Hello {a} and {b}", both);
+    EXPECT_EQ(Records(log).back().Unlocalised, "Hello Ann and Bob");
+    const std::vector<std::string> one = {"Ann"};
+    log.AddLogComposed(LK_INFO, "{a,b}Hello {a} and {b}", one);
+    EXPECT_EQ(Records(log).back().Unlocalised, "Hello Ann and ");
+    log.Stop();
+}
+
+TEST_F(LogComponent, TranslationOnTheMainThreadWhenAsked)
+{
+    Tlog log;
+    log.SetThread_Translation_Requests(false);
+    std::thread::id translatedOn;
+    log.SetOnTranslationRequest([&](TCustomLog&, TLog_Kind, std::string& text) {
+        translatedOn = std::this_thread::get_id();
+        text = "translated " + text;
+    });
+    log.Start();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        GlobalAddLog(LK_INFO, "from a worker");
+        done = true;
+    });
+    // The main thread serves its queue while it waits, as the program's does.
+    platform::dispatcher::WaitPumping([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(translatedOn, std::this_thread::get_id());
+    EXPECT_EQ(Records(log).back().localised, "translated from a worker");
+    log.Stop();
+}
+
 TEST_F(LogComponent, ClearKeepsTheCounterAndTheKindsEverHeld)
 {
     Tlog log;
