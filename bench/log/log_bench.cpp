@@ -1,7 +1,7 @@
 // The cost of logging during a publication: 100,000 records from several threads through the
 // global entry point, with the program's two files (the crash-log file mirrors every record),
-// or with both written only at the stop. Timed until the crash-log file holds every record. The log runs
-// in a temporary application-data folder.
+// or with both written only at the stop. Timed until the crash-log file holds every record. The log
+// runs in a temporary application-data folder.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -48,7 +48,7 @@ void BM_LogRecords(benchmark::State& state)
         auto log = std::make_unique<Tlog>();
         SetProgramLogFiles(*log);
         if (!crashLog)
-            log->Files()[1].set_trigger(LST_AT_PROGRAM_CLOSE);  // written once, at the stop
+            log->Files()[1].set_trigger(LST_AT_PROGRAM_CLOSE); // written once, at the stop
         log->Start();
         state.ResumeTiming();
 
@@ -56,7 +56,8 @@ void BM_LogRecords(benchmark::State& state)
         for (int t = 0; t < threads; ++t)
             workers.emplace_back([t, threads] {
                 for (int i = t; i < kRecords; i += threads)
-                    GlobalAddLogFmt(LK_INFO, "Uploading picture %d of %d: %s", {i, kRecords, "IMG_0001.JPG"});
+                    GlobalAddLogFmt(
+                        LK_INFO, "Uploading picture %d of %d: %s", { i, kRecords, "IMG_0001.JPG" });
             });
         for (auto& w : workers)
             w.join();
@@ -65,21 +66,21 @@ void BM_LogRecords(benchmark::State& state)
         GlobalAddLog(LK_ERROR, "publication failed");
 
         state.PauseTiming();
-        log.reset();  // the stop record and the final saves are not counted
+        log.reset(); // the stop record and the final saves are not counted
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
 BENCHMARK(BM_LogRecords)
-    ->ArgNames({"threads", "crashlog"})
-    ->Args({8, 1})
-    ->Args({8, 0})
-    ->Args({1, 1})
+    ->ArgNames({ "threads", "crashlog" })
+    ->Args({ 8, 1 })
+    ->Args({ 8, 0 })
+    ->Args({ 1, 1 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

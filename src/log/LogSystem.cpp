@@ -22,7 +22,8 @@ std::string ReadKeyValue(const char* file, std::string_view key)
     std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=') {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0
+            && line[key.size()] == '=') {
             std::string v = line.substr(key.size() + 1);
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
@@ -46,11 +47,11 @@ std::string LanguageName(std::string id)
     return out.empty() ? id : out;
 }
 
-}  // namespace
+} // namespace
 
 std::string UserLanguageName()
 {
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* var : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
         const char* v = std::getenv(var);
         if (v != nullptr && *v != '\0')
             return LanguageName(v);
@@ -71,12 +72,12 @@ int AcquireProcessName(std::string_view name)
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     // Abstract names start with a zero byte; long paths are shortened to a hash of themselves.
     std::string key = "albarix-log:" + std::string(name);
     if (key.size() > sizeof addr.sun_path - 1)
-        key = "albarix-log:#" + std::to_string(std::hash<std::string>{}(key));
+        key = "albarix-log:#" + std::to_string(std::hash<std::string> {}(key));
     std::memcpy(addr.sun_path + 1, key.data(), key.size());
     const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
     if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
@@ -92,4 +93,4 @@ void ReleaseProcessName(int handle)
         close(handle);
 }
 
-}  // namespace logsys
+} // namespace logsys

@@ -31,4 +31,4 @@ std::string SystemLanguageName();
 int AcquireProcessName(std::string_view name);
 void ReleaseProcessName(int handle);
 
-}  // namespace logsys
+} // namespace logsys

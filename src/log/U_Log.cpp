@@ -11,9 +11,19 @@
 namespace {
 
 constexpr std::array<std::string_view, kLogKindCount> kKindTexts = {
-    "----        ", "Verbose     ", "Info        ", "Important   ", "Hint        ",
-    "Warning     ", "Error       ", "Critical    ", "DEBUG LVL 1 ", "DEBUG LVL 2 ",
-    "DEBUG LVL 3 ", "DEBUG LVL 4 ", "DEBUG LVL 5 ",
+    "----        ",
+    "Verbose     ",
+    "Info        ",
+    "Important   ",
+    "Hint        ",
+    "Warning     ",
+    "Error       ",
+    "Critical    ",
+    "DEBUG LVL 1 ",
+    "DEBUG LVL 2 ",
+    "DEBUG LVL 3 ",
+    "DEBUG LVL 4 ",
+    "DEBUG LVL 5 ",
 };
 
 // The user's regional date or time text (strftime with the environment's LC_TIME).
@@ -21,10 +31,12 @@ std::string RegionalText(platform::TDateTime value, const char* conversion)
 {
     static const locale_t loc = [] {
         locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-        return l != static_cast<locale_t>(0) ? l : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+        return l != static_cast<locale_t>(0)
+            ? l
+            : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
     }();
     const platform::DateTimeParts p = platform::DecodeDateTime(value);
-    std::tm tm{};
+    std::tm tm {};
     tm.tm_year = p.year - 1900;
     tm.tm_mon = p.month - 1;
     tm.tm_mday = p.day;
@@ -37,11 +49,11 @@ std::string RegionalText(platform::TDateTime value, const char* conversion)
     return std::string(buf, n);
 }
 
-}  // namespace
+} // namespace
 
 std::string_view LogKindText(TLog_Kind kind)
 {
-    return kind < kLogKindCount ? kKindTexts[kind] : std::string_view{};
+    return kind < kLogKindCount ? kKindTexts[kind] : std::string_view {};
 }
 
 std::string TLogRecord::GetLine(bool use_localised) const
@@ -87,8 +99,8 @@ void GlobalAddLog(TLog_Kind kind, std::string_view text)
         log.get()->AddLog(kind, text);
 }
 
-void GlobalAddLogFmt(TLog_Kind kind, std::string_view fmt,
-                     std::initializer_list<platform::TVarRec> args)
+void GlobalAddLogFmt(
+    TLog_Kind kind, std::string_view fmt, std::initializer_list<platform::TVarRec> args)
 {
     const ApplicationLogRef log;
     if (log.get() != nullptr)

@@ -36,8 +36,14 @@ constexpr TLog_Kinds kLogKindsNoDebug = 255;
 // Every kind but LK_DBG_5: what a new log accepts.
 constexpr TLog_Kinds kLogKindsAllButDbg5 = 0xFFF;
 
-constexpr TLog_Kinds LogKindBit(TLog_Kind kind) { return static_cast<TLog_Kinds>(1u << kind); }
-constexpr bool LogKindIn(TLog_Kinds kinds, TLog_Kind kind) { return (kinds & LogKindBit(kind)) != 0; }
+constexpr TLog_Kinds LogKindBit(TLog_Kind kind)
+{
+    return static_cast<TLog_Kinds>(1u << kind);
+}
+constexpr bool LogKindIn(TLog_Kinds kinds, TLog_Kind kind)
+{
+    return (kinds & LogKindBit(kind)) != 0;
+}
 
 enum TLog_Sorting : std::uint8_t {
     LS_NONE,
@@ -72,13 +78,13 @@ std::string_view LogKindText(TLog_Kind kind);
 // is a copy.
 class TLogRecord {
 public:
-    std::uint32_t Id = 0;          // 1 for the log's first record, one up per record
-    const void* Source = nullptr;  // what logged it, or null; only kept, never used
-    std::string Unlocalised;       // English text; empty for a formatted record when no file needs it
-    std::string localised;         // the text in the user's language
+    std::uint32_t Id = 0; // 1 for the log's first record, one up per record
+    const void* Source = nullptr; // what logged it, or null; only kept, never used
+    std::string Unlocalised; // English text; empty for a formatted record when no file needs it
+    std::string localised; // the text in the user's language
     TLog_Kind Kind = LK_DECORATION;
-    platform::TDateTime When = 0;  // local time the record was made
-    std::int64_t Ticks = 0;        // steady clock, nanoseconds
+    platform::TDateTime When = 0; // local time the record was made
+    std::int64_t Ticks = 0; // steady clock, nanoseconds
 
     // The line a log file stores: "yyyy-mm-dd hh:nn:ss", TAB, kind text, TAB, text. The text is
     // not escaped, so one with line breaks spans several lines of a file.
@@ -98,9 +104,9 @@ private:
     // record, under the log's save lock; a copy of the record starts without them.
     struct LineCache {
         std::string text[2];
-        std::uint32_t lines[2] = {0, 0};
+        std::uint32_t lines[2] = { 0, 0 };
         LineCache() = default;
-        LineCache(const LineCache&) {}
+        LineCache(const LineCache&) { }
         LineCache& operator=(const LineCache&) { return *this; }
     };
     mutable LineCache cache_;
@@ -108,12 +114,13 @@ private:
 
 class TCustomLog;
 // Asked to replace `text` by its translation.
-using TLogTranslationEvent = std::function<void(TCustomLog& sender, TLog_Kind kind, std::string& text)>;
+using TLogTranslationEvent
+    = std::function<void(TCustomLog& sender, TLog_Kind kind, std::string& text)>;
 // Told that a record was added; always runs on the main thread.
 using TLogAddedEvent = std::function<void(TCustomLog& sender, const TLogRecord& record)>;
 
 // Adds a record to the application's log, when one exists; otherwise does nothing. Any thread.
 void GlobalAddLog(TLog_Kind kind, std::string_view text);
 // The same with a formatted text; a format that does not fit its arguments is logged as it stands.
-void GlobalAddLogFmt(TLog_Kind kind, std::string_view fmt,
-                     std::initializer_list<platform::TVarRec> args);
+void GlobalAddLogFmt(
+    TLog_Kind kind, std::string_view fmt, std::initializer_list<platform::TVarRec> args);

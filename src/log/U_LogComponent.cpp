@@ -26,18 +26,21 @@ namespace {
 // The application's log. Registration and unregistration take the lock exclusively; the
 // global entry points hold it shared while they log, so the log is never freed under them.
 std::shared_mutex gRegistryLock;
-TCustomLog* gApplicationLog = nullptr;  // guarded by gRegistryLock
+TCustomLog* gApplicationLog = nullptr; // guarded by gRegistryLock
 // Depth of ApplicationLogRef on this thread: a nested reference does not lock again.
 thread_local int tRefDepth = 0;
 
 std::int64_t NowTicks()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+        std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-std::string Stars() { return std::string(20, '*'); }
+std::string Stars()
+{
+    return std::string(20, '*');
+}
 
 std::string DemangledName(const std::type_info& type)
 {
@@ -55,12 +58,12 @@ std::string ErrnoText(int code)
     return strerror_r(code, buf, sizeof buf);
 }
 
-}  // namespace
+} // namespace
 
 // OnLogAdded and the state a queued notice needs after the log itself may be gone.
 struct TCustomLog::Notifier {
-    std::recursive_mutex lock;  // guards everything below; held while the handler runs
-    TCustomLog* log = nullptr;  // null once the log is being destroyed
+    std::recursive_mutex lock; // guards everything below; held while the handler runs
+    TCustomLog* log = nullptr; // null once the log is being destroyed
     TLogAddedEvent handler;
 
     // Runs on the main thread. A handler that raises is dropped for good and the log says so.
@@ -80,7 +83,8 @@ struct TCustomLog::Notifier {
             message = "unknown exception";
         }
         handler = nullptr;
-        log->AddLog(LK_CRITICAL, "Exception raised during log notification. Message \"%s\"", {message});
+        log->AddLog(
+            LK_CRITICAL, "Exception raised during log notification. Message \"%s\"", { message });
     }
 };
 
@@ -95,8 +99,8 @@ void SetProgramLogFiles(TCustomLog& log)
         TLog_Save_Trigger trigger;
         std::int32_t maxLine;
     } items[] = {
-        {"main", "Albarix.log", LSS_APPEND_TOP, LST_AT_PROGRAM_CLOSE, 5000},
-        {"crash", "Albarix_crash.log", LSS_OVERWRITE, LST_CRASH_LOG_FILE, 0},
+        { "main", "Albarix.log", LSS_APPEND_TOP, LST_AT_PROGRAM_CLOSE, 5000 },
+        { "crash", "Albarix_crash.log", LSS_OVERWRITE, LST_CRASH_LOG_FILE, 0 },
     };
     for (const auto& it : items) {
         TLogFile& f = files.Add();
@@ -128,7 +132,9 @@ ApplicationLogRef::~ApplicationLogRef()
         gRegistryLock.unlock_shared();
 }
 
-TCustomLog::TCustomLog() : FNotifier(std::make_shared<Notifier>()), FFiles(std::make_unique<TLogfiles>(this))
+TCustomLog::TCustomLog()
+    : FNotifier(std::make_shared<Notifier>())
+    , FFiles(std::make_unique<TLogfiles>(this))
 {
     FNotifier->log = this;
     {
@@ -156,7 +162,8 @@ TCustomLog::~TCustomLog()
         // its queue meanwhile, since a logging thread may be waiting for it.
         std::unique_lock<std::shared_mutex> reg(gRegistryLock, std::defer_lock);
         if (platform::dispatcher::IsMainThread())
-            platform::dispatcher::WaitPumping([&] { return reg.try_lock(); }, std::chrono::milliseconds(1));
+            platform::dispatcher::WaitPumping(
+                [&] { return reg.try_lock(); }, std::chrono::milliseconds(1));
         else
             reg.lock();
         if (gApplicationLog == this)
@@ -168,7 +175,7 @@ TCustomLog::~TCustomLog()
         FNotifier->log = nullptr;
         FNotifier->handler = nullptr;
     }
-    FFiles->Clear();  // each file's final save, while the records are still there
+    FFiles->Clear(); // each file's final save, while the records are still there
     std::lock_guard<std::recursive_mutex> saving(FLogSaveLock);
     std::lock_guard<std::mutex> list(FListLock);
     FLogEvents.clear();
@@ -193,7 +200,7 @@ void TCustomLog::Stop()
     if (!Started())
         return;
     AddSessionRecord(false);
-    StopSaveThread();  // after its last save, the final saves run here
+    StopSaveThread(); // after its last save, the final saves run here
     CheckLogFiles();
     FStarted.store(false, std::memory_order_release);
 }
@@ -229,14 +236,13 @@ void TCustomLog::CheckLogFiles()
 void TCustomLog::AddSessionRecord(bool start)
 {
     const std::string what = start ? "Log session start" : "Log session stop";
-    const std::string gap = start ? " " : "  ";  // both records equally long
+    const std::string gap = start ? " " : "  "; // both records equally long
     const platform::TDateTime now = platform::Now();
     const std::string pid = std::to_string(getpid());
-    std::string english = Stars() + " " + what + gap + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", now) +
-                          " PID " + pid + Stars();
-    std::string translated = Stars() + " " + Localise(what) + gap +
-                             platform::FormatDateTime(Localise("dd-mmm hh:nn:ss.zzz"), now) + " PID " + pid +
-                             Stars();
+    std::string english = Stars() + " " + what + gap
+        + platform::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", now) + " PID " + pid + Stars();
+    std::string translated = Stars() + " " + Localise(what) + gap
+        + platform::FormatDateTime(Localise("dd-mmm hh:nn:ss.zzz"), now) + " PID " + pid + Stars();
     DoAddLog(this, LK_DECORATION, std::move(translated), std::move(english));
 }
 
@@ -248,7 +254,7 @@ void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view tex
 }
 
 void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view fmt,
-                        std::span<const platform::TVarRec> args)
+    std::span<const platform::TVarRec> args)
 {
     if (!Accepts(kind))
         return;
@@ -256,8 +262,8 @@ void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view fmt
     DoAddLog(sender, kind, platform::Format(DoGetTranslation(kind, fmt), args), std::move(english));
 }
 
-void TCustomLog::AddLogComposed(const void* sender, TLog_Kind kind, std::string_view tmpl,
-                                std::span<const std::string> args)
+void TCustomLog::AddLogComposed(
+    const void* sender, TLog_Kind kind, std::string_view tmpl, std::span<const std::string> args)
 {
     if (!Accepts(kind))
         return;
@@ -268,20 +274,20 @@ void TCustomLog::AddLogComposed(const void* sender, TLog_Kind kind, std::string_
 void TCustomLog::AddBoolean(const void* sender, std::string_view text, bool value, TLog_Kind kind)
 {
     const char* pattern = value ? "[x] %s" : "[ ] %s";
-    std::string english = platform::Format(pattern, {text});
-    DoAddLog(sender, kind, platform::Format(Localise(pattern), {DoGetTranslation(kind, text)}),
-             std::move(english));
+    std::string english = platform::Format(pattern, { text });
+    DoAddLog(sender, kind, platform::Format(Localise(pattern), { DoGetTranslation(kind, text) }),
+        std::move(english));
 }
 
 void TCustomLog::AddBasicInfo(TLog_Kind kind)
 {
-    AddLog(kind, "OS : %s", {OSDescription});
-    AddLog(kind, "ExeName : %s", {GetModuleFilePath()});
+    AddLog(kind, "OS : %s", { OSDescription });
+    AddLog(kind, "ExeName : %s", { GetModuleFilePath() });
     std::string version;
     if (GetFileVersionString({}, version))
-        AddLog(kind, "Version : %s", {version});
-    AddLog(kind, "User default language   : %s", {logsys::UserLanguageName()});
-    AddLog(kind, "System default language : %s", {logsys::SystemLanguageName()});
+        AddLog(kind, "Version : %s", { version });
+    AddLog(kind, "User default language   : %s", { logsys::UserLanguageName() });
+    AddLog(kind, "System default language : %s", { logsys::SystemLanguageName() });
 }
 
 void TCustomLog::AddCommandLine(bool hideKey, TLog_Kind kind)
@@ -291,13 +297,13 @@ void TCustomLog::AddCommandLine(bool hideKey, TLog_Kind kind)
     for (size_t i = 0; i < args.size(); ++i) {
         if (hideKey && platform::LowerCase(args[i]).find("key") != std::string::npos)
             continue;
-        AddLog(kind, "Paramstr #%.2d : \"%s\"", {i, args[i]});
+        AddLog(kind, "Paramstr #%.2d : \"%s\"", { i, args[i] });
     }
 }
 
 void TCustomLog::AddException(const std::exception& e)
 {
-    AddLog(LK_ERROR, "Exception \"%s\" : \"%s\"", {DemangledName(typeid(e)), e.what()});
+    AddLog(LK_ERROR, "Exception \"%s\" : \"%s\"", { DemangledName(typeid(e)), e.what() });
 }
 
 namespace {
@@ -305,11 +311,11 @@ namespace {
 // The process's address space and how much of it is not yet mapped.
 void AddressSpace(std::uint64_t& total, std::uint64_t& available)
 {
-    rlimit limit{};
+    rlimit limit {};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         total = limit.rlim_cur;
     else
-        total = sizeof(void*) == 8 ? std::uint64_t{1} << 47 : std::uint64_t{3} << 30;
+        total = sizeof(void*) == 8 ? std::uint64_t { 1 } << 47 : std::uint64_t { 3 } << 30;
     std::uint64_t pages = 0;
     std::ifstream statm("/proc/self/statm");
     statm >> pages;
@@ -317,11 +323,11 @@ void AddressSpace(std::uint64_t& total, std::uint64_t& available)
     available = used < total ? total - used : 0;
 }
 
-}  // namespace
+} // namespace
 
 void TCustomLog::AddMemory(TLog_Kind kind)
 {
-    struct sysinfo si{};
+    struct sysinfo si { };
     if (sysinfo(&si) != 0)
         return;
     const std::uint64_t unit = si.mem_unit != 0 ? si.mem_unit : 1;
@@ -332,15 +338,15 @@ void TCustomLog::AddMemory(TLog_Kind kind)
     const std::uint64_t load = totalRam != 0 ? (totalRam - availRam) * 100 / totalRam : 0;
     std::uint64_t totalVirtual = 0, availVirtual = 0;
     AddressSpace(totalVirtual, availVirtual);
-    AddLog(kind, "Total Physical Memory : %s", {FormatByteSize(totalRam)});
-    AddLog(kind, "Available Physical Memory : %s", {FormatByteSize(availRam)});
-    AddLog(kind, "Memory Load  : %d%%", {load});
-    AddLog(kind, "Total Virtual Memory : %s", {FormatByteSize(totalVirtual)});
-    AddLog(kind, "Available Virtual Memory : %s", {FormatByteSize(availVirtual)});
-    AddLog(kind, "Available extended Virtual Memory : %s", {FormatByteSize(0)});
+    AddLog(kind, "Total Physical Memory : %s", { FormatByteSize(totalRam) });
+    AddLog(kind, "Available Physical Memory : %s", { FormatByteSize(availRam) });
+    AddLog(kind, "Memory Load  : %d%%", { load });
+    AddLog(kind, "Total Virtual Memory : %s", { FormatByteSize(totalVirtual) });
+    AddLog(kind, "Available Virtual Memory : %s", { FormatByteSize(availVirtual) });
+    AddLog(kind, "Available extended Virtual Memory : %s", { FormatByteSize(0) });
     // What the system can commit: memory and swap together.
-    AddLog(kind, "Total Memory : %s", {FormatByteSize(totalRam + totalSwap)});
-    AddLog(kind, "Available Memory : %s", {FormatByteSize(availRam + availSwap)});
+    AddLog(kind, "Total Memory : %s", { FormatByteSize(totalRam + totalSwap) });
+    AddLog(kind, "Available Memory : %s", { FormatByteSize(availRam + availSwap) });
 }
 
 void TCustomLog::AddWinError()
@@ -348,7 +354,7 @@ void TCustomLog::AddWinError()
     const int code = errno;
     if (code == 0)
         return;
-    AddLog(LK_ERROR, "Windows Error 0x%.8X - \"%s\"", {code, ErrnoText(code)});
+    AddLog(LK_ERROR, "Windows Error 0x%.8X - \"%s\"", { code, ErrnoText(code) });
 }
 
 int TCustomLog::SaveLog()
@@ -374,7 +380,10 @@ void TCustomLog::Clear()
     FLogEvents.clear();
 }
 
-void TCustomLog::SetFiles(const TLogfiles& files) { FFiles->Assign(files); }
+void TCustomLog::SetFiles(const TLogfiles& files)
+{
+    FFiles->Assign(files);
+}
 
 std::string TCustomLog::LastLogEntry() const
 {
@@ -424,7 +433,8 @@ std::string TCustomLog::DoGetTranslation(TLog_Kind kind, std::string_view text)
     return translated;
 }
 
-void TCustomLog::DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised)
+void TCustomLog::DoAddLog(
+    const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised)
 {
     auto record = std::make_unique<TLogRecord>();
     record->Source = sender;
@@ -448,7 +458,8 @@ void TCustomLog::DoAddLog(const void* sender, TLog_Kind kind, std::string locali
         record->Ticks = ticks;
         FLastLogEntry = record->localised;
         FLogEvents.push_back(std::move(record));
-        FLogContent.store(FLogContent.load(std::memory_order_relaxed) | LogKindBit(kind), std::memory_order_release);
+        FLogContent.store(FLogContent.load(std::memory_order_relaxed) | LogKindBit(kind),
+            std::memory_order_release);
         FCurrent_ID.store(id, std::memory_order_release);
     }
     if (notice) {
@@ -495,7 +506,8 @@ void TCustomLog::RunSaveThread()
 {
     std::unique_lock<std::mutex> lock(FSaveThreadLock);
     for (;;) {
-        FSaveLogfileEvent.wait(lock, [this] { return FSaveRequested.load() || FSaveThreadStopping; });
+        FSaveLogfileEvent.wait(
+            lock, [this] { return FSaveRequested.load() || FSaveThreadStopping; });
         const bool last = FSaveThreadStopping;
         FSaveRequested.store(false, std::memory_order_release);
         lock.unlock();
@@ -522,7 +534,7 @@ void TCustomLog::StopSaveThread()
         std::lock_guard<std::mutex> guard(FSaveThreadLock);
         if (!FSaveThreadRunning || FSaveThreadStopping)
             return;
-        FSaveThreadStopping = true;  // wakes the thread for its last save
+        FSaveThreadStopping = true; // wakes the thread for its last save
     }
     FSaveLogfileEvent.notify_one();
     FSaveThread.join();

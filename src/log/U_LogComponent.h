@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "U_Localise.h"
 #include "U_Log.h"
 #include "U_LogFile.h"
-#include "U_Localise.h"
 
-using TLogCrashFilePresentEvent =
-    std::function<void(TCustomLog& sender, const std::string& logfileName, TLogFile& logfile)>;
+using TLogCrashFilePresentEvent
+    = std::function<void(TCustomLog& sender, const std::string& logfileName, TLogFile& logfile)>;
 
 class TCustomLog : public IDesignTimeAdditionalSourceFileParsing {
 public:
@@ -35,7 +35,8 @@ public:
 
     // Called once the owner has set the properties up: starts the log.
     void Loaded() { Start(); }
-    // Adds the session start record after reporting leftover crash-log files; no effect when started.
+    // Adds the session start record after reporting leftover crash-log files; no effect when
+    // started.
     void Start();
     // Adds the session stop record and makes every file's final save; no effect when not started.
     void Stop();
@@ -49,21 +50,24 @@ public:
     void AddLog(TLog_Kind kind, std::string_view text) { AddLog(nullptr, kind, text); }
     // Formatted; a format that does not fit its arguments is kept as it stands.
     void AddLog(const void* sender, TLog_Kind kind, std::string_view fmt,
-                std::span<const platform::TVarRec> args);
+        std::span<const platform::TVarRec> args);
     void AddLog(TLog_Kind kind, std::string_view fmt, std::initializer_list<platform::TVarRec> args)
     {
         AddLog(nullptr, kind, fmt, std::span<const platform::TVarRec>(args.begin(), args.size()));
     }
     // A composed template ("{a,b}Hello {a} and {b}") filled with texts.
     void AddLogComposed(const void* sender, TLog_Kind kind, std::string_view tmpl,
-                        std::span<const std::string> args);
+        std::span<const std::string> args);
     void AddLogComposed(TLog_Kind kind, std::string_view tmpl, std::span<const std::string> args)
     {
         AddLogComposed(nullptr, kind, tmpl, args);
     }
     // "[x] text" or "[ ] text"; added whether or not the log is started or accepts the kind.
     void AddBoolean(const void* sender, std::string_view text, bool value, TLog_Kind kind);
-    void AddBoolean(std::string_view text, bool value, TLog_Kind kind) { AddBoolean(nullptr, text, value, kind); }
+    void AddBoolean(std::string_view text, bool value, TLog_Kind kind)
+    {
+        AddBoolean(nullptr, text, value, kind);
+    }
     // The system description, the executable, its version and the default languages.
     void AddBasicInfo(TLog_Kind kind);
     // One record per command-line parameter; with hideKey, parameters containing "key" in any
@@ -76,7 +80,8 @@ public:
     // An LK_ERROR record with the calling thread's errno and its text; nothing when errno is 0.
     void AddWinError();
 
-    // Saves every file whose trigger asks for it now; the number of files written (0 when not started).
+    // Saves every file whose trigger asks for it now; the number of files written (0 when not
+    // started).
     int SaveLog();
     // Frees every record; the record counter and the kinds ever held keep their values.
     void Clear();
@@ -90,7 +95,10 @@ public:
     private:
         friend class TCustomLog;
         LockedRecords(std::mutex& m, const std::vector<std::unique_ptr<TLogRecord>>& r)
-            : lock_(m), records_(r) {}
+            : lock_(m)
+            , records_(r)
+        {
+        }
         std::unique_lock<std::mutex> lock_;
         const std::vector<std::unique_ptr<TLogRecord>>& records_;
     };
@@ -103,7 +111,10 @@ public:
     void SetFiles(const TLogfiles& files);
 
     TLog_Kinds Accept_kinds() const { return FAccept_kinds.load(std::memory_order_relaxed); }
-    void SetAccept_kinds(TLog_Kinds kinds) { FAccept_kinds.store(kinds, std::memory_order_relaxed); }
+    void SetAccept_kinds(TLog_Kinds kinds)
+    {
+        FAccept_kinds.store(kinds, std::memory_order_relaxed);
+    }
     bool Thread_Translation_Requests() const { return FThread_Translation_Requests.load(); }
     void SetThread_Translation_Requests(bool v) { FThread_Translation_Requests.store(v); }
     // Kept for configurations that set it: the files are always written by the log's save
@@ -129,7 +140,8 @@ private:
     friend class TLogfiles;
     struct Notifier;
 
-    void DoAddLog(const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised);
+    void DoAddLog(
+        const void* sender, TLog_Kind kind, std::string localised, std::string unlocalised);
     void DoLogAdded(TLog_Kind kind, std::uint32_t id, std::unique_ptr<TLogRecord> notice);
     std::string DoGetTranslation(TLog_Kind kind, std::string_view text);
     void AddSessionRecord(bool start);
@@ -145,20 +157,20 @@ private:
     std::string FLastLogEntry;
     mutable std::mutex FListLock;
     // Written under FListLock, read without it by file triggers.
-    std::atomic<TLog_Kinds> FLogContent{0};
-    std::atomic<std::uint32_t> FCurrent_ID{0};
+    std::atomic<TLog_Kinds> FLogContent { 0 };
+    std::atomic<std::uint32_t> FCurrent_ID { 0 };
 
-    std::atomic<TLog_Kinds> FAccept_kinds{kLogKindsAllButDbg5};
-    std::atomic<bool> FThread_Translation_Requests{true};
-    std::atomic<bool> FStarted{false};
-    bool FNeed_Unloc = false;  // set by Start, before records are kept
+    std::atomic<TLog_Kinds> FAccept_kinds { kLogKindsAllButDbg5 };
+    std::atomic<bool> FThread_Translation_Requests { true };
+    std::atomic<bool> FStarted { false };
+    bool FNeed_Unloc = false; // set by Start, before records are kept
 
     // Events: set on the main thread, read by logging threads; guarded by FEventLock.
     mutable std::mutex FEventLock;
     TLogTranslationEvent FOnTranslationRequest;
     TLogCrashFilePresentEvent FOnCrashFilePresent;
-    std::shared_ptr<Notifier> FNotifier;  // holds OnLogAdded for the queued notices
-    std::atomic<bool> FHasLogAdded{false};
+    std::shared_ptr<Notifier> FNotifier; // holds OnLogAdded for the queued notices
+    std::atomic<bool> FHasLogAdded { false };
 
     std::unique_ptr<TLogfiles> FFiles;
     // Held while any file of this log is written, so two saves never write at the same time.
@@ -168,18 +180,18 @@ private:
     // added before it began. FSaveThreadLock guards the fields below; FSaveRequested is also
     // read without it by logging threads.
     std::mutex FSaveThreadLock;
-    std::condition_variable FSaveLogfileEvent;  // wakes the save thread
-    std::condition_variable FSaveDone;          // wakes threads waiting for their record
-    std::atomic<bool> FSaveRequested{false};
+    std::condition_variable FSaveLogfileEvent; // wakes the save thread
+    std::condition_variable FSaveDone; // wakes threads waiting for their record
+    std::atomic<bool> FSaveRequested { false };
     bool FSaveThreadRunning = false;
     bool FSaveThreadStopping = false;
-    std::uint32_t FSavedThrough = 0;  // every record up to this id has been through a save
+    std::uint32_t FSavedThrough = 0; // every record up to this id has been through a save
     std::thread FSaveThread;
-    std::atomic<bool> FthreadSave{false};
+    std::atomic<bool> FthreadSave { false };
 };
 
 // The log the main window places; adds nothing to TCustomLog.
-class Tlog : public TCustomLog {};
+class Tlog : public TCustomLog { };
 
 // Gives the log the program's two files: "Albarix.log" (one block per run, newest run on top,
 // at most 5000 lines) and the crash-log file beside it, both in the folder "Tesk" of the

@@ -90,7 +90,12 @@ std::string DecodeFileText(std::string_view bytes)
 // Collects lines (each ending in CR LF), leaving out the first `skip` and any beyond `limit`.
 class LineSink {
 public:
-    LineSink(std::int64_t skip, std::int64_t limit) : skip_(skip), limit_(limit) { out_ = kBom; }
+    LineSink(std::int64_t skip, std::int64_t limit)
+        : skip_(skip)
+        , limit_(limit)
+    {
+        out_ = kBom;
+    }
     // `text` holds `count` lines, each ending in CR LF.
     void Add(std::string_view text, std::int64_t count)
     {
@@ -152,9 +157,10 @@ public:
             if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
                 return false;
             // Another writer may have replaced the file between our open and our lock.
-            struct stat held{}, named{};
-            if (fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0 &&
-                held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            struct stat held {
+            }, named {};
+            if (fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0
+                && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
                 return true;
             close(fd_);
             fd_ = -1;
@@ -184,20 +190,22 @@ private:
 
 bool MatchesCrashPattern(std::string_view name, std::string_view prefix, std::string_view suffix)
 {
-    return name.size() >= prefix.size() + suffix.size() && name.substr(0, prefix.size()) == prefix &&
-           name.substr(name.size() - suffix.size()) == suffix;
+    return name.size() >= prefix.size() + suffix.size() && name.substr(0, prefix.size()) == prefix
+        && name.substr(name.size() - suffix.size()) == suffix;
 }
 
-}  // namespace
+} // namespace
 
 struct TLogFile::Block {
-    std::vector<const TLogRecord*> records;  // sorted, owned by the log
-    int text = 0;                            // 0: English texts, 1: translated
-    std::int64_t lines = 0;                  // physical lines of the records
+    std::vector<const TLogRecord*> records; // sorted, owned by the log
+    int text = 0; // 0: English texts, 1: translated
+    std::int64_t lines = 0; // physical lines of the records
 };
 
 TLogFile::TLogFile(TLogfiles* collection)
-    : collection_(collection), FStartDate(platform::Now()), FSaveDate(FStartDate)
+    : collection_(collection)
+    , FStartDate(platform::Now())
+    , FSaveDate(FStartDate)
 {
 }
 
@@ -215,7 +223,10 @@ void TLogFile::set_filename(std::string_view v)
     Ffilename = std::string(v);
 }
 
-TCustomLog* TLogFile::Log() const { return collection_ != nullptr ? collection_->Owner() : nullptr; }
+TCustomLog* TLogFile::Log() const
+{
+    return collection_ != nullptr ? collection_->Owner() : nullptr;
+}
 
 std::string TLogFile::FqFileName() const
 {
@@ -231,7 +242,8 @@ void TLogFile::SetFqFileName(std::string_view path)
 {
     const size_t slash = path.rfind('/');
     Flocation = SP_ABSOLUTE;
-    Fpath = slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+    Fpath
+        = slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
     set_filename(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
@@ -255,8 +267,8 @@ void TLogFile::AssignTo(TLogFile& dest) const
 bool TLogFile::SaveRequired(bool appClosing) const
 {
     const TCustomLog* log = Log();
-    if (log == nullptr || FSaveID.load(std::memory_order_acquire) >= log->CurrentId() ||
-        (Fsave_if_contains & log->LogContent()) == 0)
+    if (log == nullptr || FSaveID.load(std::memory_order_acquire) >= log->CurrentId()
+        || (Fsave_if_contains & log->LogContent()) == 0)
         return false;
     const auto sinceSave = [this] { return (platform::Now() - FSaveDate.load()) * 86400000.0; };
     switch (Ftrigger) {
@@ -283,7 +295,7 @@ void SortRecords(std::vector<const TLogRecord*>& r, TLog_Sorting style, int text
     using R = const TLogRecord*;
     switch (style) {
     case LS_NONE:
-    case LS_ID:  // the list is in id order
+    case LS_ID: // the list is in id order
         return;
     case LS_MOST_RECENT_FIRST: {
         // Ticks are taken in id order, so this is a reversal unless a caller made records up.
@@ -308,13 +320,14 @@ void SortRecords(std::vector<const TLogRecord*>& r, TLog_Sorting style, int text
         return;
     case LS_ALPHABETICAL:
         std::stable_sort(r.begin(), r.end(), [text](R a, R b) {
-            return (text != 0 ? a->localised : a->Unlocalised) < (text != 0 ? b->localised : b->Unlocalised);
+            return (text != 0 ? a->localised : a->Unlocalised)
+                < (text != 0 ? b->localised : b->Unlocalised);
         });
         return;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool TLogFile::DoSave()
 {
@@ -336,7 +349,8 @@ bool TLogFile::DoSave()
     // Records never change once listed and are not freed while the save lock is held, so
     // they are filtered without the list lock.
     const TLog_Kinds kinds = Fsave_in_logfile;
-    std::erase_if(block.records, [kinds](const TLogRecord* r) { return !LogKindIn(kinds, r->Kind); });
+    std::erase_if(
+        block.records, [kinds](const TLogRecord* r) { return !LogKindIn(kinds, r->Kind); });
     if (block.records.empty())
         return false;
     // The list is in id order, so sorts that break ties by id only need to be stable.
@@ -344,7 +358,8 @@ bool TLogFile::DoSave()
     for (const TLogRecord* r : block.records) {
         auto& cache = r->cache_;
         if (cache.lines[block.text] == 0)
-            cache.lines[block.text] = AppendFileForm(r->GetLine(block.text != 0), cache.text[block.text]);
+            cache.lines[block.text]
+                = AppendFileForm(r->GetLine(block.text != 0), cache.text[block.text]);
         block.lines += cache.lines[block.text];
     }
     const std::string fq = FqFileName();
@@ -380,7 +395,8 @@ bool TLogFile::WriteBlock(const std::string& fq, const Block& block)
     const std::string text = DecodeFileText(bytes);
     std::vector<std::string_view> lines = SplitLines(text);
     // This run's previous block, counted in the physical lines that save wrote.
-    const auto drop = static_cast<size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()), FNbSavedLine));
+    const auto drop = static_cast<size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(lines.size()), FNbSavedLine));
     if (Fstorage_style == LSS_APPEND_TOP) {
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(drop));
         LineSink sink(0, limit);
@@ -409,7 +425,7 @@ bool TLogFile::crashfile_exists(std::string& fn)
         return false;
     FMutex = logsys::AcquireProcessName(platform::ReplaceAll(base, "/", "_"));
     if (FMutex < 0)
-        return false;  // another running process owns this crash-log name
+        return false; // another running process owns this crash-log name
     const std::string pattern = InsertBeforeExt(base, "_PID*");
     const size_t slash = pattern.rfind('/');
     const std::string folder = FolderOf(pattern);
@@ -423,7 +439,7 @@ bool TLogFile::crashfile_exists(std::string& fn)
     bool found = false;
     while (const dirent* e = readdir(dir)) {
         if (MatchesCrashPattern(e->d_name, std::string_view(name).substr(0, star),
-                                std::string_view(name).substr(star + 1))) {
+                std::string_view(name).substr(star + 1))) {
             fn = (folder == "/" ? "" : folder) + "/" + e->d_name;
             found = true;
             break;
@@ -443,7 +459,7 @@ void TLogFile::FinalSave()
         return;
     TCustomLog* log = Log();
     if (log == nullptr)
-        return;  // an item outside a log never wrote the file
+        return; // an item outside a log never wrote the file
     std::lock_guard<std::recursive_mutex> saving(log->FLogSaveLock);
     FSaveDate.store(platform::Now());
     FSaveID.store(log->CurrentId(), std::memory_order_release);

@@ -94,19 +94,22 @@ private:
     TLog_Save_Trigger Ftrigger = LST_AT_PROGRAM_CLOSE;
     TLog_Sorting Fsort_style = LS_MOST_RECENT_FIRST;
     bool Fsave_localised = true;
-    int FMutex = -1;  // the crash-log name held by this process, or -1
+    int FMutex = -1; // the crash-log name held by this process, or -1
     platform::TDateTime FStartDate;
     // Save state: written under the log's save lock, read by SaveRequired on logging threads.
     std::atomic<platform::TDateTime> FSaveDate;
-    std::atomic<std::uint32_t> FSaveID{0};
-    std::int64_t FNbSavedLine = 0;  // physical lines of this run's block; under the save lock
+    std::atomic<std::uint32_t> FSaveID { 0 };
+    std::int64_t FNbSavedLine = 0; // physical lines of this run's block; under the save lock
 };
 
 // The log's collection of files; the log owns it. Items may be added and removed at any time;
 // an item's properties are set before the log starts.
 class TLogfiles {
 public:
-    explicit TLogfiles(TCustomLog* owner) : owner_(owner) {}
+    explicit TLogfiles(TCustomLog* owner)
+        : owner_(owner)
+    {
+    }
     TCustomLog* Owner() const { return owner_; }
     TLogFile& Add();
     int Count() const { return static_cast<int>(items_.size()); }

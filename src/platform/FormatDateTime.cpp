@@ -15,7 +15,9 @@ locale_t TimeLocale()
 {
     static const locale_t loc = [] {
         locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-        return l != static_cast<locale_t>(0) ? l : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
+        return l != static_cast<locale_t>(0)
+            ? l
+            : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(0));
     }();
     return loc;
 }
@@ -50,7 +52,7 @@ size_t RunLength(std::string_view s, size_t i)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatDateTime(std::string_view pattern, TDateTime value)
 {
@@ -67,7 +69,8 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value)
             continue;
         }
         const char lc = static_cast<char>(c | 0x20);
-        if (lc != 'y' && lc != 'm' && lc != 'd' && lc != 'h' && lc != 'n' && lc != 's' && lc != 'z') {
+        if (lc != 'y' && lc != 'm' && lc != 'd' && lc != 'h' && lc != 'n' && lc != 's'
+            && lc != 'z') {
             out += c;
             ++i;
             continue;
@@ -111,4 +114,4 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value)
     return out;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -14,4 +14,4 @@ namespace platform {
 // single or double quotes is copied without its quotes; every other character is copied.
 std::string FormatDateTime(std::string_view pattern, TDateTime value);
 
-}  // namespace platform
+} // namespace platform

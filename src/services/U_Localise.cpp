@@ -5,9 +5,9 @@
 namespace {
 
 // Written by the localiser's constructor and destructor on the main thread, read by any thread.
-std::atomic<ILocaliser*> gApplicationLocaliser{nullptr};
+std::atomic<ILocaliser*> gApplicationLocaliser { nullptr };
 
-}  // namespace
+} // namespace
 
 std::string Localise(std::string_view text)
 {
@@ -20,8 +20,9 @@ std::string Localise(std::string_view text)
 bool RegisterApplicationLocaliser(ILocaliser* localiser)
 {
     ILocaliser* none = nullptr;
-    return localiser != nullptr &&
-           gApplicationLocaliser.compare_exchange_strong(none, localiser, std::memory_order_acq_rel);
+    return localiser != nullptr
+        && gApplicationLocaliser.compare_exchange_strong(
+            none, localiser, std::memory_order_acq_rel);
 }
 
 void UnregisterApplicationLocaliser(ILocaliser* localiser)

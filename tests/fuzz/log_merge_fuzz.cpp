@@ -32,7 +32,7 @@ struct Fixture {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     f.file->set_storage_style((mode & 1) != 0 ? LSS_APPEND_BOTTOM : LSS_APPEND_TOP);
     f.file->set_max_line((mode & 2) != 0 ? (mode >> 2) : 0);
     f.file->DoSave();
-    f.file->DoSave();  // the second save replaces the block the first one wrote
+    f.file->DoSave(); // the second save replaces the block the first one wrote
     return 0;
 }

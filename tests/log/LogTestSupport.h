@@ -44,7 +44,7 @@ private:
 
 inline bool FileExists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return stat(path.c_str(), &st) == 0;
 }
 

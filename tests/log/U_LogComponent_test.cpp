@@ -47,7 +47,10 @@ protected:
 // A localiser with a fixed table, standing in for the translation files.
 class TableLocaliser : public ILocaliser {
 public:
-    explicit TableLocaliser(std::map<std::string, std::string> table) : table_(std::move(table)) {}
+    explicit TableLocaliser(std::map<std::string, std::string> table)
+        : table_(std::move(table))
+    {
+    }
     std::string localise(const std::string& original) override
     {
         const auto it = table_.find(original);
@@ -75,10 +78,12 @@ TEST_F(LogComponent, SessionStartAndStopFrameTheRun)
     EXPECT_EQ(r[0].Unlocalised, "[x] checked before the start");
     EXPECT_EQ(r[2].Unlocalised, "inside");
     const std::string pid = std::to_string(getpid());
-    const std::regex start("\\*{20} Log session start \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} PID " + pid +
-                           "\\*{20}");
-    const std::regex stop("\\*{20} Log session stop  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} PID " + pid +
-                          "\\*{20}");
+    const std::regex start(
+        "\\*{20} Log session start \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} PID " + pid
+        + "\\*{20}");
+    const std::regex stop(
+        "\\*{20} Log session stop  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} PID " + pid
+        + "\\*{20}");
     EXPECT_TRUE(std::regex_match(r[1].Unlocalised, start)) << r[1].Unlocalised;
     EXPECT_TRUE(std::regex_match(r[3].Unlocalised, stop)) << r[3].Unlocalised;
     EXPECT_EQ(r[1].Unlocalised.size(), r[3].Unlocalised.size());
@@ -86,8 +91,8 @@ TEST_F(LogComponent, SessionStartAndStopFrameTheRun)
     EXPECT_EQ(r[1].Source, static_cast<const void*>(&log));
     // The translated form uses the translatable pattern "dd-mmm hh:nn:ss.zzz".
     EXPECT_TRUE(std::regex_match(r[1].localised,
-                                 std::regex("\\*{20} Log session start \\d\\d-.+ \\d\\d:\\d\\d:\\d\\d\\.\\d{3} PID " +
-                                            pid + "\\*{20}")))
+        std::regex("\\*{20} Log session start \\d\\d-.+ \\d\\d:\\d\\d:\\d\\d\\.\\d{3} PID " + pid
+            + "\\*{20}")))
         << r[1].localised;
     for (size_t i = 0; i < r.size(); ++i)
         EXPECT_EQ(r[i].Id, i + 1);
@@ -110,10 +115,10 @@ TEST_F(LogComponent, FormatThatDoesNotFitItsArgumentsIsKeptAsItStands)
         std::vector<platform::TVarRec> args;
         const char* expected;
     } cases[] = {
-        {"%d pictures", {"twelve"}, "%d pictures"},
-        {"%s and %s", {"one"}, "%s and %s"},
-        {"%d pictures", {12}, "12 pictures"},
-        {"100%% of %s", {"it"}, "100% of it"},
+        { "%d pictures", { "twelve" }, "%d pictures" },
+        { "%s and %s", { "one" }, "%s and %s" },
+        { "%d pictures", { 12 }, "12 pictures" },
+        { "100%% of %s", { "it" }, "100% of it" },
     };
     for (const auto& c : cases) {
         log.AddLog(nullptr, LK_WARNING, c.fmt, c.args);
@@ -121,7 +126,7 @@ TEST_F(LogComponent, FormatThatDoesNotFitItsArgumentsIsKeptAsItStands)
         EXPECT_EQ(r.back().Unlocalised, c.expected);
         EXPECT_EQ(r.back().localised, c.expected);
     }
-    GlobalAddLogFmt(LK_ERROR, "%d files", {"many"});
+    GlobalAddLogFmt(LK_ERROR, "%d files", { "many" });
     EXPECT_EQ(Records(log).back().Unlocalised, "%d files");
 }
 
@@ -143,13 +148,13 @@ TEST_F(LogComponent, EnglishTextOfFormattedRecordsOnlyWhenAFileNeedsIt)
     const struct {
         bool anyFileEnglish;
         const char* expectedEnglish;
-    } cases[] = {{true, "3 files"}, {false, ""}};
+    } cases[] = { { true, "3 files" }, { false, "" } };
     for (const auto& c : cases) {
         Tlog log;
         for (int i = 0; i < log.Files().Count(); ++i)
             log.Files()[i].set_save_localised(!c.anyFileEnglish);
         log.Start();
-        log.AddLog(LK_INFO, "%d files", {3});
+        log.AddLog(LK_INFO, "%d files", { 3 });
         log.AddLog(LK_INFO, "plain");
         const auto r = Records(log);
         EXPECT_EQ(r[r.size() - 2].Unlocalised, c.expectedEnglish);
@@ -162,7 +167,7 @@ TEST_F(LogComponent, EnglishTextOfFormattedRecordsOnlyWhenAFileNeedsIt)
 TEST_F(LogComponent, RecordsFromManyThreadsKeepUniqueIncreasingIds)
 {
     Tlog log;
-    SetProgramLogFiles(log);  // its crash-log file is saved after every record, racing with the adds
+    SetProgramLogFiles(log); // its crash-log file is saved after every record, racing with the adds
     log.Files()[0].set_max_line(0);
     log.Start();
     constexpr int kThreads = 8, kPerThread = 1500;
@@ -170,14 +175,14 @@ TEST_F(LogComponent, RecordsFromManyThreadsKeepUniqueIncreasingIds)
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
             for (int i = 0; i < kPerThread; ++i)
-                GlobalAddLogFmt(LK_INFO, "thread %d record %d", {t, i});
+                GlobalAddLogFmt(LK_INFO, "thread %d record %d", { t, i });
         });
     for (auto& th : threads)
         th.join();
     log.Stop();
 
     const auto r = Records(log);
-    ASSERT_EQ(r.size(), size_t{kThreads * kPerThread + 2});
+    ASSERT_EQ(r.size(), size_t { kThreads * kPerThread + 2 });
     std::vector<int> next(kThreads, 0);
     for (size_t i = 0; i < r.size(); ++i) {
         ASSERT_EQ(r[i].Id, i + 1) << "ids follow the list order without gaps";
@@ -217,7 +222,7 @@ TEST_F(LogComponent, WorkerNoticesAreQueuedToTheMainThread)
         handlerThread = std::this_thread::get_id();
     });
     log.Start();
-    ASSERT_EQ(seen.size(), 1u);  // the start record, added on the main thread
+    ASSERT_EQ(seen.size(), 1u); // the start record, added on the main thread
     // The main thread waits for the worker without pumping: a blocking notice would hang here.
     std::thread worker([] {
         for (int i = 0; i < 5; ++i)
@@ -226,7 +231,7 @@ TEST_F(LogComponent, WorkerNoticesAreQueuedToTheMainThread)
     worker.join();
     EXPECT_EQ(seen.size(), 1u);
     Pump();
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(seen, (std::vector<std::uint32_t> { 1, 2, 3, 4, 5, 6 }));
     EXPECT_EQ(handlerThread, std::this_thread::get_id());
 
     // A notice queued before Clear still carries its record.
@@ -251,9 +256,11 @@ TEST_F(LogComponent, HandlerThatRaisesIsDroppedAndReported)
     Pump();
     EXPECT_EQ(calls, 1);
     const auto r = Records(log);
-    const auto critical = std::find_if(r.begin(), r.end(), [](const TLogRecord& x) { return x.Kind == LK_CRITICAL; });
+    const auto critical = std::find_if(
+        r.begin(), r.end(), [](const TLogRecord& x) { return x.Kind == LK_CRITICAL; });
     ASSERT_NE(critical, r.end());
-    EXPECT_EQ(critical->Unlocalised, "Exception raised during log notification. Message \"list is gone\"");
+    EXPECT_EQ(critical->Unlocalised,
+        "Exception raised during log notification. Message \"list is gone\"");
 }
 
 TEST_F(LogComponent, ExceptionsAndSystemErrors)
@@ -275,12 +282,13 @@ TEST_F(LogComponent, ExceptionsAndSystemErrors)
     ASSERT_EQ(r.size(), before + 1);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%08X", ENOENT);
-    EXPECT_EQ(r.back().Unlocalised, std::string("Windows Error ") + hex + " - \"" + std::strerror(ENOENT) + "\"");
+    EXPECT_EQ(r.back().Unlocalised,
+        std::string("Windows Error ") + hex + " - \"" + std::strerror(ENOENT) + "\"");
 }
 
 TEST_F(LogComponent, ReadyMadeRecords)
 {
-    SysUtilsInit();  // the system description, as the program's start-up makes it
+    SysUtilsInit(); // the system description, as the program's start-up makes it
     Tlog log;
     SetProgramLogFiles(log);
     log.Start();
@@ -315,14 +323,15 @@ TEST_F(LogComponent, ReadyMadeRecords)
 
 TEST_F(LogComponent, TextsAreTranslatedThroughLocaliseOrTheLogsHandler)
 {
-    TableLocaliser french({{"Disk full", "Disque plein"}, {"%d files", "%d fichiers"}, {"[x] %s", "[oui] %s"}});
+    TableLocaliser french({ { "Disk full", "Disque plein" }, { "%d files", "%d fichiers" },
+        { "[x] %s", "[oui] %s" } });
     ASSERT_TRUE(RegisterApplicationLocaliser(&french));
     {
         Tlog log;
-    SetProgramLogFiles(log);
+        SetProgramLogFiles(log);
         log.Start();
         log.AddLog(LK_ERROR, "Disk full");
-        log.AddLog(LK_INFO, "%d files", {2});
+        log.AddLog(LK_INFO, "%d files", { 2 });
         log.AddBoolean("Disk full", true, LK_INFO);
         auto r = Records(log);
         ASSERT_GE(r.size(), 3u);
@@ -350,10 +359,10 @@ TEST_F(LogComponent, ComposedTemplates)
     Tlog log;
     SetProgramLogFiles(log);
     log.Start();
-    const std::vector<std::string> both = {"Ann", "Bob"};
+    const std::vector<std::string> both = { "Ann", "Bob" };
     log.AddLogComposed(LK_INFO, "{a,b}Hello {a} and {b}", both);
     EXPECT_EQ(Records(log).back().Unlocalised, "Hello Ann and Bob");
-    const std::vector<std::string> one = {"Ann"};
+    const std::vector<std::string> one = { "Ann" };
     log.AddLogComposed(LK_INFO, "{a,b}Hello {a} and {b}", one);
     EXPECT_EQ(Records(log).back().Unlocalised, "Hello Ann and ");
     log.Stop();
@@ -369,7 +378,7 @@ TEST_F(LogComponent, TranslationOnTheMainThreadWhenAsked)
         text = "translated " + text;
     });
     log.Start();
-    std::atomic<bool> done{false};
+    std::atomic<bool> done { false };
     std::thread worker([&] {
         GlobalAddLog(LK_INFO, "from a worker");
         done = true;
@@ -404,7 +413,7 @@ TEST_F(LogComponent, ErrorsAreInTheCrashFileWhenAddLogReturns)
     const std::string crash = log.Files()[1].FqFileName();
     for (int i = 0; i < 50; ++i) {
         const TLog_Kind kind = i % 2 == 0 ? LK_ERROR : LK_CRITICAL;
-        std::thread([kind, i] { GlobalAddLogFmt(kind, "failure %d", {i}); }).join();
+        std::thread([kind, i] { GlobalAddLogFmt(kind, "failure %d", { i }); }).join();
         // The newest record heads the file the moment the logging thread is done.
         const auto lines = ReadLogLines(crash);
         ASSERT_FALSE(lines.empty());
@@ -413,4 +422,4 @@ TEST_F(LogComponent, ErrorsAreInTheCrashFileWhenAddLogReturns)
     log.Stop();
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,8 @@ namespace {
 
 class LogFiles : public TempDataHome {
 protected:
-    // A log with one file of the given style at <data>/t/test.log, English texts, most recent first.
+    // A log with one file of the given style at <data>/t/test.log, English texts, most recent
+    // first.
     static TLogFile& OneFile(TCustomLog& log, TLog_Storage_Style style, std::int32_t maxLine = 0)
     {
         log.Files().Clear();
@@ -65,7 +66,7 @@ TEST_F(LogFiles, NewItemDefaultsAndFileNames)
     EXPECT_EQ(third.save_in_logfile(), kLogKindsNoDebug);
     EXPECT_TRUE(third.save_localised());
 
-    third.set_filename("logfile3");  // its own name while no file name is set: unchanged
+    third.set_filename("logfile3"); // its own name while no file name is set: unchanged
     EXPECT_EQ(third.filename(), "logfile3.log");
 
     third.set_filename("Albarix.log");
@@ -76,8 +77,8 @@ TEST_F(LogFiles, NewItemDefaultsAndFileNames)
     // A timed file name carries the item's start time after the process id.
     third.set_storage_style(LSS_TIMED_LOGFILENAME);
     EXPECT_TRUE(std::regex_match(third.FqFileName(),
-                                 std::regex(Dir() + "/Tesk/Albarix_PID" + std::to_string(getpid()) +
-                                            "_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.log")))
+        std::regex(Dir() + "/Tesk/Albarix_PID" + std::to_string(getpid())
+            + "_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.log")))
         << third.FqFileName();
     third.set_storage_style(LSS_APPEND_TOP);
 
@@ -98,7 +99,8 @@ TEST_F(LogFiles, ProgramConfigurationNamesTheMainAndCrashFiles)
     SetProgramLogFiles(log);
     ASSERT_EQ(log.Files().Count(), 2);
     EXPECT_EQ(log.Files()[0].FqFileName(), Dir() + "/Tesk/Albarix.log");
-    EXPECT_EQ(log.Files()[1].FqFileName(), Dir() + "/Tesk/Albarix_crash_PID" + std::to_string(getpid()) + ".log");
+    EXPECT_EQ(log.Files()[1].FqFileName(),
+        Dir() + "/Tesk/Albarix_crash_PID" + std::to_string(getpid()) + ".log");
     EXPECT_EQ(log.Files()[0].max_line(), 5000);
     EXPECT_FALSE(log.Files()[1].save_localised());
 }
@@ -126,22 +128,22 @@ TEST_F(LogFiles, AppendTopPutsEachRunAboveThePreviousAndReplacesItsOwnBlock)
     log.Stop();
     const auto lines = ReadLogLines(path);
     const auto texts = Texts(lines);
-    const std::vector<std::string> expected = {"Log session stop", "three", "physical", "lines", "two", "lines",
-                                               "first", "Log session start", " ", " ", "older run line 1",
-                                               "older run line 2"};
+    const std::vector<std::string> expected
+        = { "Log session stop", "three", "physical", "lines", "two", "lines", "first",
+              "Log session start", " ", " ", "older run line 1", "older run line 2" };
     ASSERT_EQ(texts.size(), expected.size()) << platform::ReplaceAll(ReadBytes(path), "\r\n", "|");
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NE(texts[i].find(expected[i]), std::string::npos) << i << ": " << texts[i];
-    EXPECT_EQ(lines[2], "physical");  // continuation lines carry no time or kind
+    EXPECT_EQ(lines[2], "physical"); // continuation lines carry no time or kind
 
     // No temporary file is left beside it.
-    EXPECT_EQ(FilesIn(Dir() + "/t"), std::vector<std::string>{"test.log"});
+    EXPECT_EQ(FilesIn(Dir() + "/t"), std::vector<std::string> { "test.log" });
 }
 
 TEST_F(LogFiles, AppendBottomReplacesItsBlockAtTheEnd)
 {
     const std::string path = Dir() + "/t/test.log";
-    WriteBytes(path, "old\n");  // no byte-order mark, LF only
+    WriteBytes(path, "old\n"); // no byte-order mark, LF only
     Tlog log;
     TLogFile& f = OneFile(log, LSS_APPEND_BOTTOM);
     f.set_sort_style(LS_ID);
@@ -167,7 +169,7 @@ TEST_F(LogFiles, MaxLineKeepsTheNewestLines)
     const struct {
         TLog_Storage_Style style;
         bool newestFirst;
-    } cases[] = {{LSS_APPEND_TOP, true}, {LSS_APPEND_BOTTOM, false}, {LSS_OVERWRITE, true}};
+    } cases[] = { { LSS_APPEND_TOP, true }, { LSS_APPEND_BOTTOM, false }, { LSS_OVERWRITE, true } };
     for (const auto& c : cases) {
         const std::string path = Dir() + "/t/test.log";
         WriteBytes(path, "\xEF\xBB\xBFold content\r\n");
@@ -178,7 +180,7 @@ TEST_F(LogFiles, MaxLineKeepsTheNewestLines)
             f.set_save_in_logfile(LogKindBit(LK_INFO));
             log.Start();
             for (int i = 1; i <= 6000; ++i)
-                log.AddLog(LK_INFO, "record %d", {i});
+                log.AddLog(LK_INFO, "record %d", { i });
             ASSERT_TRUE(f.DoSave());
             const auto texts = Texts(ReadLogLines(path));
             ASSERT_EQ(texts.size(), 5000u) << int(c.style);
@@ -201,8 +203,8 @@ TEST_F(LogFiles, SortStyles)
     TLogFile& f = OneFile(log, LSS_OVERWRITE);
     f.set_save_in_logfile(0xFFF);
     log.Start();
-    const TLog_Kind kinds[] = {LK_ERROR, LK_INFO, LK_ERROR, LK_DBG_1, LK_HINT};
-    const char* words[] = {"delta", "alpha", "Charlie", "bravo", "alpha"};
+    const TLog_Kind kinds[] = { LK_ERROR, LK_INFO, LK_ERROR, LK_DBG_1, LK_HINT };
+    const char* words[] = { "delta", "alpha", "Charlie", "bravo", "alpha" };
     for (int i = 0; i < 5; ++i)
         log.AddLog(kinds[i], words[i]);
     std::vector<TLogRecord> recs;
@@ -214,20 +216,28 @@ TEST_F(LogFiles, SortStyles)
         TLog_Sorting style;
         Less less;
     } cases[] = {
-        {LS_NONE, [](const TLogRecord& a, const TLogRecord& b) { return a.Id < b.Id; }},
-        {LS_ID, [](const TLogRecord& a, const TLogRecord& b) { return a.Id < b.Id; }},
-        {LS_MOST_RECENT_FIRST,
-         [](const TLogRecord& a, const TLogRecord& b) { return a.Ticks != b.Ticks ? a.Ticks > b.Ticks : a.Id > b.Id; }},
-        {LS_MOST_RECENT_LAST,
-         [](const TLogRecord& a, const TLogRecord& b) { return a.Ticks != b.Ticks ? a.Ticks < b.Ticks : a.Id < b.Id; }},
-        {LS_MOST_VERBOSE_FIRST,
-         [](const TLogRecord& a, const TLogRecord& b) { return a.Kind != b.Kind ? a.Kind > b.Kind : a.Id > b.Id; }},
-        {LS_MOST_VERBOSE_LAST,
-         [](const TLogRecord& a, const TLogRecord& b) { return a.Kind != b.Kind ? a.Kind < b.Kind : a.Id < b.Id; }},
-        {LS_ALPHABETICAL,
-         [](const TLogRecord& a, const TLogRecord& b) {
-             return a.Unlocalised != b.Unlocalised ? a.Unlocalised < b.Unlocalised : a.Id < b.Id;
-         }},
+        { LS_NONE, [](const TLogRecord& a, const TLogRecord& b) { return a.Id < b.Id; } },
+        { LS_ID, [](const TLogRecord& a, const TLogRecord& b) { return a.Id < b.Id; } },
+        { LS_MOST_RECENT_FIRST,
+            [](const TLogRecord& a, const TLogRecord& b) {
+                return a.Ticks != b.Ticks ? a.Ticks > b.Ticks : a.Id > b.Id;
+            } },
+        { LS_MOST_RECENT_LAST,
+            [](const TLogRecord& a, const TLogRecord& b) {
+                return a.Ticks != b.Ticks ? a.Ticks < b.Ticks : a.Id < b.Id;
+            } },
+        { LS_MOST_VERBOSE_FIRST,
+            [](const TLogRecord& a, const TLogRecord& b) {
+                return a.Kind != b.Kind ? a.Kind > b.Kind : a.Id > b.Id;
+            } },
+        { LS_MOST_VERBOSE_LAST,
+            [](const TLogRecord& a, const TLogRecord& b) {
+                return a.Kind != b.Kind ? a.Kind < b.Kind : a.Id < b.Id;
+            } },
+        { LS_ALPHABETICAL,
+            [](const TLogRecord& a, const TLogRecord& b) {
+                return a.Unlocalised != b.Unlocalised ? a.Unlocalised < b.Unlocalised : a.Id < b.Id;
+            } },
     };
     for (const auto& c : cases) {
         f.set_sort_style(c.style);
@@ -294,7 +304,7 @@ TEST_F(LogFiles, ExistingUtf16FileIsReadByItsByteOrderMark)
     const std::string path = Dir() + "/t/test.log";
     std::string utf16 = "\xFF\xFE";
     for (char16_t c : std::u16string(u"\u00e9t\u00e9\r\n"))
-        utf16 += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+        utf16 += { static_cast<char>(c & 0xFF), static_cast<char>(c >> 8) };
     WriteBytes(path, utf16);
     Tlog log;
     TLogFile& f = OneFile(log, LSS_APPEND_TOP);
@@ -320,7 +330,7 @@ TEST_F(LogFiles, IntervalTriggerWaitsForItsInterval)
     EXPECT_TRUE(f.SaveRequired(true));
     std::this_thread::sleep_for(std::chrono::milliseconds(1050));
     EXPECT_TRUE(f.SaveRequired(false));
-    log.AddLog(LK_ERROR, "after the interval");  // saved by the log itself before it returns
+    log.AddLog(LK_ERROR, "after the interval"); // saved by the log itself before it returns
     EXPECT_FALSE(f.SaveRequired(false));
     EXPECT_EQ(TextOf(ReadLogLines(f.FqFileName()).front()), "after the interval");
     log.Stop();
@@ -344,7 +354,7 @@ TEST_F(LogFiles, CrashFileMirrorsTheRunAndIsGoneAfterANormalStop)
         EXPECT_TRUE(FileExists(Dir() + "/Tesk/Albarix.log"));
     }
     EXPECT_FALSE(FileExists(crash));
-    EXPECT_EQ(FilesIn(Dir() + "/Tesk"), std::vector<std::string>{"Albarix.log"});
+    EXPECT_EQ(FilesIn(Dir() + "/Tesk"), std::vector<std::string> { "Albarix.log" });
 }
 
 TEST_F(LogFiles, LeftoverCrashFileIsReportedUnlessAnotherInstanceOwnsTheName)
@@ -353,7 +363,8 @@ TEST_F(LogFiles, LeftoverCrashFileIsReportedUnlessAnotherInstanceOwnsTheName)
     WriteBytes(leftover, "\xEF\xBB\xBFlast words\r\n");
     {
         // Another running instance holds the crash-log name: nothing is reported.
-        const int other = logsys::AcquireProcessName(platform::ReplaceAll(Dir() + "/Tesk/Albarix_crash.log", "/", "_"));
+        const int other = logsys::AcquireProcessName(
+            platform::ReplaceAll(Dir() + "/Tesk/Albarix_crash.log", "/", "_"));
         ASSERT_GE(other, 0);
         Tlog log;
         SetProgramLogFiles(log);
@@ -369,7 +380,7 @@ TEST_F(LogFiles, LeftoverCrashFileIsReportedUnlessAnotherInstanceOwnsTheName)
         EXPECT_EQ(&file, &log.Files()[1]);
     });
     log.Start();
-    EXPECT_EQ(reported, std::vector<std::string>{leftover});
+    EXPECT_EQ(reported, std::vector<std::string> { leftover });
     // This process now owns the name: asking again finds nothing.
     std::string fn;
     EXPECT_FALSE(log.Files()[1].crashfile_exists(fn));
@@ -377,4 +388,4 @@ TEST_F(LogFiles, LeftoverCrashFileIsReportedUnlessAnotherInstanceOwnsTheName)
     EXPECT_TRUE(FileExists(leftover));
 }
 
-}  // namespace
+} // namespace

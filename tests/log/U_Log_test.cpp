@@ -12,7 +12,7 @@ namespace {
 platform::TDateTime At(int y, int mo, int d, int h, int mi, int s)
 {
     platform::TDateTime t = 0;
-    EXPECT_TRUE(platform::TryEncodeDateTime({y, mo, d, h, mi, s, 0}, t));
+    EXPECT_TRUE(platform::TryEncodeDateTime({ y, mo, d, h, mi, s, 0 }, t));
     return t;
 }
 
@@ -23,11 +23,19 @@ TEST(LogKinds, EveryKindHasItsTwelveCharacterText)
         TLog_Kind kind;
         const char* word;
     } cases[] = {
-        {LK_DECORATION, "----"},    {LK_VERBOSE, "Verbose"},     {LK_INFO, "Info"},
-        {LK_IMPORTANT, "Important"}, {LK_HINT, "Hint"},           {LK_WARNING, "Warning"},
-        {LK_ERROR, "Error"},        {LK_CRITICAL, "Critical"},   {LK_DBG_1, "DEBUG LVL 1"},
-        {LK_DBG_2, "DEBUG LVL 2"},  {LK_DBG_3, "DEBUG LVL 3"},   {LK_DBG_4, "DEBUG LVL 4"},
-        {LK_DBG_5, "DEBUG LVL 5"},
+        { LK_DECORATION, "----" },
+        { LK_VERBOSE, "Verbose" },
+        { LK_INFO, "Info" },
+        { LK_IMPORTANT, "Important" },
+        { LK_HINT, "Hint" },
+        { LK_WARNING, "Warning" },
+        { LK_ERROR, "Error" },
+        { LK_CRITICAL, "Critical" },
+        { LK_DBG_1, "DEBUG LVL 1" },
+        { LK_DBG_2, "DEBUG LVL 2" },
+        { LK_DBG_3, "DEBUG LVL 3" },
+        { LK_DBG_4, "DEBUG LVL 4" },
+        { LK_DBG_5, "DEBUG LVL 5" },
     };
     for (const auto& c : cases) {
         std::string padded = c.word;
@@ -63,12 +71,12 @@ TEST(LogRecord, KindAsTextMatchesOnlyExactTexts)
         const char* text;
         TLog_Kind expected;
     } cases[] = {
-        {"Error", LK_HINT},          // without its blanks: unchanged
-        {"error       ", LK_HINT},   // case counts
-        {"Error       ", LK_ERROR},
-        {"DEBUG LVL 5 ", LK_DBG_5},
-        {"----        ", LK_DECORATION},
-        {"", LK_HINT},
+        { "Error", LK_HINT }, // without its blanks: unchanged
+        { "error       ", LK_HINT }, // case counts
+        { "Error       ", LK_ERROR },
+        { "DEBUG LVL 5 ", LK_DBG_5 },
+        { "----        ", LK_DECORATION },
+        { "", LK_HINT },
     };
     for (const auto& c : cases) {
         TLogRecord r;
@@ -104,10 +112,10 @@ using GlobalLog = TempDataHome;
 TEST_F(GlobalLog, EntryPointsAreSilentWithoutALog)
 {
     GlobalAddLog(LK_ERROR, "nobody listens");
-    GlobalAddLogFmt(LK_ERROR, "%d %s", {1, "nobody"});
+    GlobalAddLogFmt(LK_ERROR, "%d %s", { 1, "nobody" });
     Tlog log;
     EXPECT_EQ(log.CurrentId(), 0u);
     EXPECT_TRUE(log.LogEvents()->empty());
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ namespace {
 
 bool Exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -34,15 +34,16 @@ void LogEveryKind(int thread)
     for (int k = 0; k < kLogKindCount; ++k) {
         const auto kind = static_cast<TLog_Kind>(k);
         if (k % 2 == 0)
-            GlobalAddLogFmt(kind, "thread %d: record of kind %d", {thread, k});
+            GlobalAddLogFmt(kind, "thread %d: record of kind %d", { thread, k });
         else
-            GlobalAddLog(kind, "thread " + std::to_string(thread) + ": plain record of kind " + std::to_string(k));
+            GlobalAddLog(kind,
+                "thread " + std::to_string(thread) + ": plain record of kind " + std::to_string(k));
     }
     if (thread == 0)
         GlobalAddLog(LK_WARNING, "thread 0: first line\nsecond line");
 }
 
-}  // namespace
+} // namespace
 
 int HarnessLog(int argc, char** argv)
 {
@@ -55,7 +56,7 @@ int HarnessLog(int argc, char** argv)
     SysUtilsInit();
     auto log = std::make_unique<Tlog>();
     SetProgramLogFiles(*log);
-    std::atomic<int> notices{0};
+    std::atomic<int> notices { 0 };
     log->SetOnLogAdded([&](TCustomLog&, const TLogRecord&) { ++notices; });
     log->SetOnCrashFilePresent([](TCustomLog&, const std::string& name, TLogFile&) {
         std::printf("leftover crash log: %s\n", name.c_str());
@@ -66,7 +67,7 @@ int HarnessLog(int argc, char** argv)
     log->AddMemory(LK_VERBOSE);
 
     std::vector<std::thread> threads;
-    std::atomic<int> running{4};
+    std::atomic<int> running { 4 };
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t, &running] {
             LogEveryKind(t);
