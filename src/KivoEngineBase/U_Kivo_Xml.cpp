@@ -1,5 +1,7 @@
 #include "U_Kivo_Xml.h"
 
+#include "AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -178,55 +180,10 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlLoadFromFile(const std::string& path, std:
     return root;
 }
 
-namespace {
-
-struct FdGuard {
-    int fd = -1;
-    ~FdGuard() { Close(); }
-    int Close()
-    {
-        const int r = fd >= 0 ? ::close(fd) : 0;
-        fd = -1;
-        return r;
-    }
-};
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
 bool KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root, std::string& error)
 {
-    const std::string text = KivoXmlToText(root);
-    std::string tmp = path + ".XXXXXX";
-    FdGuard fd;
-    fd.fd = ::mkstemp(tmp.data());
-    if (fd.fd < 0) {
-        error = path + ": cannot create a temporary file beside it (" + std::strerror(errno) + ")";
-        return false;
-    }
-    // mkstemp makes the file private; give it the usual mode of a user's document.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd.fd, 0666 & ~mask);
-    const bool ok = WriteAll(fd.fd, text) && ::fsync(fd.fd) == 0;
-    const int err = errno;
-    if (fd.Close() != 0 || !ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int why = ok ? errno : err;
-        ::unlink(tmp.c_str());
-        error = path + ": cannot write the file (" + std::strerror(why) + ")";
+    if (!platform::WriteFileAtomically(path, KivoXmlToText(root))) {
+        error = path + ": cannot write the file (" + std::strerror(errno) + ")";
         return false;
     }
     return true;

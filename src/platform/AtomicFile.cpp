@@ -52,9 +52,18 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, const A
         mode = static_cast<int>(st.st_mode & 07777);
     bool ok = (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && WriteAll(fd, data) &&
               (!options.sync || ::fsync(fd) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    int why = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
         ::unlink(tmp.c_str());
+        errno = why;  // the caller reports why the first failing step failed
         return false;
     }
     if (options.sync) {

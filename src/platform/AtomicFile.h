@@ -13,8 +13,8 @@ struct AtomicWriteOptions {
     bool sync = true;  // flush the file and its folder to disk before returning
 };
 
-// False when the file cannot be written (the old file, if any, is then left as it was and no
-// temporary file stays behind).
+// False when the file cannot be written, with errno telling why (the old file, if any, is then
+// left as it was and no temporary file stays behind).
 bool WriteFileAtomically(const std::string& path, std::string_view data,
                          const AtomicWriteOptions& options = {});
 
