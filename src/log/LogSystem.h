@@ -1,24 +1,10 @@
-// What the log needs of the running system beyond the system utilities: the origin folders of
-// its files' paths, the default languages, and the name guard that tells whether another
-// running process owns a crash-log name.
+// What the log needs of the running system beyond the system utilities: the default languages,
+// and the name guard that tells whether another running process owns a crash-log name.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// The origin folder of a log file's path.
-enum Tspecial_Path : std::uint8_t {
-    SP_NONE,
-    SP_EXELOCATION,
-    SP_MYDOCUMENTS,
-    SP_COMMONDOCUMENTS,
-    SP_APPDATA,
-    SP_COMMONAPPDATA,
-    SP_WINDOWS,
-    SP_SYSTEM,
-    SP_ABSOLUTE,
-};
 
 namespace logsys {
 

@@ -16,6 +16,7 @@
 
 #include "DateTime.h"
 #include "LogSystem.h"
+#include "U_SysUtils.h"
 #include "U_Log.h"
 
 class TCustomLog;

@@ -11,11 +11,20 @@
 
 #include "Format.h"
 
-// Tspecial_Path, the origin folder of a path (SP_NONE the current folder, SP_EXELOCATION the
-// executable's, SP_MYDOCUMENTS, SP_COMMONDOCUMENTS (none here), SP_APPDATA, SP_COMMONAPPDATA,
-// SP_WINDOWS (none here), SP_SYSTEM (the environment variable "system"), SP_ABSOLUTE), is
-// declared once, by the log, which needs it below this layer.
-#include "LogSystem.h"
+// The origin folder of a path: SP_NONE the current folder, SP_EXELOCATION the executable's,
+// SP_MYDOCUMENTS, SP_COMMONDOCUMENTS (none here), SP_APPDATA, SP_COMMONAPPDATA, SP_WINDOWS
+// (none here), SP_SYSTEM (the environment variable "system"), SP_ABSOLUTE.
+enum Tspecial_Path : std::uint8_t {
+    SP_NONE,
+    SP_EXELOCATION,
+    SP_MYDOCUMENTS,
+    SP_COMMONDOCUMENTS,
+    SP_APPDATA,
+    SP_COMMONAPPDATA,
+    SP_WINDOWS,
+    SP_SYSTEM,
+    SP_ABSOLUTE,
+};
 
 // The shell folder numbers that GetShellFolder knows.
 constexpr int CSIDL_PERSONAL = 5;
