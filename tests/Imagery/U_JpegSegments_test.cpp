@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "MetaDataFixtures.h"
 
@@ -147,6 +148,15 @@ TEST(JpegSegments, ReplacingAFileKeepsItsModeAndUserAttributes)
         EXPECT_EQ(value[0], 'v');
     }
     EXPECT_FALSE(ReadWholeFile(name, bytes, 5));  // larger than allowed
+
+    // Through a symbolic link: the picture changes, the link stays a link.
+    ASSERT_EQ(symlink(name.c_str(), dir.File("link.jpg").c_str()), 0);
+    ASSERT_TRUE(WriteFileReplacing(dir.File("link.jpg"), "via link"));
+    struct stat link {};
+    ASSERT_EQ(lstat(dir.File("link.jpg").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    ASSERT_TRUE(ReadWholeFile(name, bytes, 100));
+    EXPECT_EQ(bytes, "via link");
     EXPECT_TRUE(WriteFileReplacing(dir.File("new.xmp"), "x"));
     EXPECT_FALSE(WriteFileReplacing(dir.File("no/such/folder.jpg"), "x"));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -281,12 +282,21 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t 
     return bytes.size() == size;
 }
 
-bool WriteFileReplacing(const std::string& fileName, std::string_view bytes)
+bool WriteFileReplacing(const std::string& name, std::string_view bytes)
 {
     struct stat old {};
-    const bool exists = ::stat(fileName.c_str(), &old) == 0;
+    const bool exists = ::stat(name.c_str(), &old) == 0;
     if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT)
         return false;
+    // A picture reached through a symbolic link is replaced where it lies; the link stays.
+    std::string fileName = name;
+    if (exists) {
+        char* real = ::realpath(name.c_str(), nullptr);
+        if (real == nullptr)
+            return false;
+        fileName = real;
+        std::free(real);
+    }
     std::random_device random;
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
