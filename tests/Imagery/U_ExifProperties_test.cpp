@@ -6,6 +6,8 @@
 #include "U_JpegSegments.h"
 #include "U_TeskMetaStream.h"
 
+#include <cstdlib>
+
 using namespace fixtures;
 
 namespace {
@@ -205,4 +207,90 @@ TEST(ExifProperties, MetadataRoundTripsThroughAnotherJpeg)
     EXPECT_EQ(second.IptcData.IptcSegments().Count(), 3u);
     EXPECT_EQ(second.IccProfile.IccData(), source.IccProfile.IccData());
     EXPECT_EQ(second.Rating(), 4);  // the EXIF rating of the camera block
+}
+
+namespace {
+
+std::string DataFile(const std::string& name)
+{
+    const char* top = std::getenv("ALBARIX_SOURCE_DIR");
+    return (top != nullptr ? std::string(top) + "/tests/Imagery/data/" : std::string("data/")) + name;
+}
+
+}  // namespace
+
+// Pictures written by exiftool (data/make_camera_pictures.sh holds the values it wrote), in
+// both byte orders: what another writer made is read as that writer meant it.
+TEST(ExifProperties, PicturesOfAnotherWriterReadAsWritten)
+{
+    for (const char* name : {"camera-intel.jpg", "camera-motorola.jpg"}) {
+        std::string head;
+        ASSERT_TRUE(ReadJpegHead(DataFile(name), head)) << name;
+        TTeskMetaData meta;
+        ASSERT_TRUE(ReadExifFromJpeg(head, meta)) << name;
+        ASSERT_TRUE(meta.XmpData.LoadXmpFromJpgStream(head)) << name;
+        ASSERT_TRUE(meta.IptcData.ReadIptcFromJpeg(head)) << name;
+        ASSERT_TRUE(meta.IccProfile.ReadIccFromJpeg(head)) << name;
+
+        const TExifData& e = meta.ExifData;
+        const TExifTag* make = meta.ExifList.GetTagById(0x010F);
+        ASSERT_NE(make, nullptr);
+        EXPECT_EQ(std::get<std::string>(make->Value), "Camerist");
+        EXPECT_EQ(e.CameraModel, "Model 7");
+        EXPECT_EQ(e.Software, "exiftool");
+        EXPECT_EQ(e.Orientation, 6);
+        EXPECT_EQ(platform::FormatDateTimeISO(e.DateOriginal), "2021-05-06 07:08:09");
+        EXPECT_EQ(platform::FormatDateTimeISO(e.Date), "2021-05-07 10:11:12");
+        EXPECT_DOUBLE_EQ(e.ExposureTime, 0.004);
+        EXPECT_DOUBLE_EQ(e.FNumber, 2.8);
+        EXPECT_EQ(e.IsoSpeed, 800);
+        EXPECT_DOUBLE_EQ(e.FocalLength, 50);
+        EXPECT_TRUE(e.Flash);
+        EXPECT_EQ(e.WhiteBalance, "Manual");
+        // 48.858222 N, 2.351944 E as degrees, minutes and seconds.
+        EXPECT_EQ(e.GpsLatitudeRef(), "N");
+        EXPECT_EQ(e.GpsLongitudeRef(), "E");
+        const double expected[2][3] = {{48, 51, (48.858222 - 48 - 51 / 60.0) * 3600},
+                                       {2, 21, (2.351944 - 2 - 21 / 60.0) * 3600}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(e.GpsLatitude[i], expected[0][i], 0.01) << i;
+            EXPECT_NEAR(e.GpsLongitude[i], expected[1][i], 0.01) << i;
+        }
+        EXPECT_EQ(e.Rating, 3);
+        EXPECT_EQ(e.MsRating, 50);
+        EXPECT_EQ(meta.XmpData.XmpRating(), 4);
+        EXPECT_EQ(meta.XmpData.MSPhotoRating(), 75);
+        EXPECT_EQ(meta.Rating(), 4);
+        EXPECT_EQ(meta.IptcData.Title(), "Title");
+        EXPECT_EQ(meta.IptcData.Keywords(), "three");
+        EXPECT_EQ(meta.IptcData.City(), "Paris");
+        EXPECT_EQ(meta.IptcData.IptcSegments().Count(), 5u);
+        const std::string& icc = meta.IccProfile.IccData();
+        ASSERT_EQ(icc.size(), 3144u);
+        EXPECT_EQ(icc.substr(0, 4), std::string("\0\0\x0C\x48", 4));
+        EXPECT_EQ(icc.substr(36, 4), "acsp");
+
+        // Carried into a picture of our own and read back: the same.
+        std::string copy = TinyJpeg();
+        ASSERT_TRUE(InsertExifSegment(copy, meta.ExifList));
+        ASSERT_TRUE(meta.XmpData.AddJpgXmp(copy));
+        ASSERT_TRUE(meta.IptcData.AddJpegITPC(copy));
+        ASSERT_TRUE(meta.IccProfile.AddJpegICC(copy));
+        EXPECT_TRUE(DecodesAs(copy, 8, 8));
+        TTeskMetaData back;
+        ASSERT_TRUE(ReadExifFromJpeg(copy, back));
+        ASSERT_TRUE(back.XmpData.LoadXmpFromJpgStream(copy));
+        ASSERT_TRUE(back.IptcData.ReadIptcFromJpeg(copy));
+        ASSERT_TRUE(back.IccProfile.ReadIccFromJpeg(copy));
+        ASSERT_EQ(back.ExifList.Count(), meta.ExifList.Count()) << name;
+        for (const TExifTag& tag : meta.ExifList) {
+            const TExifTag* other = Find(back.ExifList, tag.TagId, tag.Ifd);
+            ASSERT_NE(other, nullptr) << tag.TagId;
+            EXPECT_EQ(other->Value, tag.Value) << tag.TagId;
+        }
+        EXPECT_EQ(back.XmpData.XmlDoc().Save(), meta.XmpData.XmlDoc().Save());
+        EXPECT_EQ(back.IptcData.IptcSegments().Count(), 5u);
+        EXPECT_EQ(back.IccProfile.IccData(), icc);
+        EXPECT_EQ(back.Rating(), 4);
+    }
 }

@@ -164,6 +164,18 @@ with tempfile.TemporaryDirectory() as tmp:
     check(code == 0 and f.get("exif") == "no" and f.get("xmp") == "no" and f.get("rating") == "0"
           and f.get("icc bytes") == "0", f"plain.jpg: {f}")
 
+    # Pictures written by another program (tests/Imagery/data/make_camera_pictures.sh).
+    data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Imagery", "data")
+    for name in ("camera-intel.jpg", "camera-motorola.jpg"):
+        code, f = run(os.path.join(data, name))
+        want = {"make": "Camerist", "model": "Model 7", "date taken": "2021-05-06 07:08:09",
+                "orientation": "6", "exposure time": "0.004", "f-number": "2.8", "iso": "800",
+                "flash": "yes", "gps latitude": "N 48|51|29.5992", "rating exif": "3",
+                "rating exif percent": "50", "rating xmp": "4", "rating xmp percent": "75",
+                "rating": "4", "iptc datasets": "5", "icc bytes": "3144"}
+        for key, value in want.items():
+            check(code == 0 and f.get(key) == value, f"{name}: {key} is {f.get(key)!r}, not {value!r}")
+
     # Files that cannot be read at all: one line, exit 1.
     for path in [write("empty.jpg", b""), write("text.jpg", b"hello"), os.path.join(tmp, "missing.jpg"), tmp]:
         code, _ = run(path)
