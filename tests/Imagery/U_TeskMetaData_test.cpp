@@ -315,7 +315,9 @@ TEST(TeskMetaData, StreamRecordHasTheBackupHeaderThenTheXml)
 {
     TTeskMetaData meta;
     meta.Interest = 3;
-    meta.Comment = "caf\xC3\xA9 \xE4\xB8\xAD";  // é and a character outside Windows-1252
+    // é, a character outside Windows-1252, and line breaks and a tab, which attribute values
+    // only keep when written as references.
+    meta.Comment = "caf\xC3\xA9 \xE4\xB8\xAD\r\nsecond\tline";
     const std::string record = meta.WriteToStream();
 
     const std::u16string name = u":\u0005TeskSummaryInformation:$DATA";

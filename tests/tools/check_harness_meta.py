@@ -137,7 +137,7 @@ with tempfile.TemporaryDirectory() as tmp:
     commented = False
     try:
         os.setxattr(camera, "user.\x05TeskSummaryInformation",
-                    '<TeskMetaData Interest="1" Comment="Gr\xfc\xdfe"/>'.encode("cp1252"))
+                    '<TeskMetaData Interest="1" Comment="Gr\xfc\xdfe&#10;x"/>'.encode("cp1252"))
         commented = True
     except OSError:
         print("user attributes refused here: the comment is not checked")
@@ -152,7 +152,7 @@ with tempfile.TemporaryDirectory() as tmp:
         "iptc datasets": "3", "iptc bytes": str(len(IPTC)), "icc": "yes", "icc bytes": str(len(ICC)),
     }
     if commented:
-        expected.update({"comment": "Gr\u00fc\u00dfe", "rating interest": "1"})
+        expected.update({"comment": "Gr\u00fc\u00dfe\\x0Ax", "rating interest": "1"})
     check(code == 0, f"camera.jpg: exit {code}")
     for name, value in expected.items():
         check(f.get(name) == value, f"camera.jpg: {name} is {f.get(name)!r}, not {value!r}")

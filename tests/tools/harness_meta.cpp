@@ -52,7 +52,22 @@ std::string TagText(const TTeskMetaData& meta, std::int32_t id)
     return text != nullptr ? std::string(text->c_str()) : "";
 }
 
-void Line(const char* name, const std::string& value) { std::printf("%s: %s\n", name, value.c_str()); }
+// Control characters in a value (a comment with line breaks) are written as \xNN, so that every
+// value stays on its own line.
+void Line(const char* name, const std::string& value)
+{
+    std::string text;
+    for (char ch : value) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(ch));
+            text += escaped;
+        } else {
+            text += ch;
+        }
+    }
+    std::printf("%s: %s\n", name, text.c_str());
+}
 void Line(const char* name, long long value) { std::printf("%s: %lld\n", name, value); }
 void YesNo(const char* name, bool value) { Line(name, value ? "yes" : "no"); }
 
