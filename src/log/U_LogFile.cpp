@@ -12,7 +12,7 @@
 
 #include "AtomicFile.h"
 #include "FormatDateTime.h"
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "StrUtils.h"
 #include "U_LogComponent.h"
 #include "U_SysUtils.h"

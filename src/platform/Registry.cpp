@@ -2,7 +2,7 @@
 
 #include "AtomicFile.h"
 #include "RegistryHive.h"
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "StrUtils.h"
 
 #include <fcntl.h>

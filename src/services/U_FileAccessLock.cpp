@@ -1,6 +1,6 @@
 #include "U_FileAccessLock.h"
 
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "StrUtils.h"
 
 #include <fcntl.h>

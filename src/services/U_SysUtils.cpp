@@ -1,6 +1,6 @@
 #include "U_SysUtils.h"
 
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "StrUtils.h"
 #include "U_UniFile.h"
 #include "U_VersionInfo.h"

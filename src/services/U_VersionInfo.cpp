@@ -1,7 +1,7 @@
 #include "U_VersionInfo.h"
 
 #include "Format.h"
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "StrUtils.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "U_SysUtils.h"
 
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 #include "VersionFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "SpecialFolders.h"
+#include "XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
-class SpecialFoldersTest : public ::testing::Test {
+class XdgFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -54,7 +54,7 @@ protected:
     EnvGuard env_;
 };
 
-TEST_F(SpecialFoldersTest, FollowTheXdgVariablesOrTheirDefaults)
+TEST_F(XdgFoldersTest, FollowTheXdgVariablesOrTheirDefaults)
 {
     struct Case {
         const char* variable;
@@ -81,7 +81,7 @@ TEST_F(SpecialFoldersTest, FollowTheXdgVariablesOrTheirDefaults)
     }
 }
 
-TEST_F(SpecialFoldersTest, DocumentsComeFromUserDirsElseHome)
+TEST_F(XdgFoldersTest, DocumentsComeFromUserDirsElseHome)
 {
     env_.Set("XDG_CONFIG_HOME", dir_.c_str());
     EXPECT_EQ(platform::DocumentsFolder(), "/home/ann");  // no user-dirs.dirs
@@ -105,7 +105,7 @@ TEST_F(SpecialFoldersTest, DocumentsComeFromUserDirsElseHome)
     }
 }
 
-TEST_F(SpecialFoldersTest, CreatesFoldersOnDemand)
+TEST_F(XdgFoldersTest, CreatesFoldersOnDemand)
 {
     const std::string deep = dir_ + "/a/b/c/";
     EXPECT_EQ(platform::EnsureUserFolder(deep), dir_ + "/a/b/c");
@@ -121,7 +121,7 @@ TEST_F(SpecialFoldersTest, CreatesFoldersOnDemand)
     EXPECT_FALSE(platform::CreateFolders(""));
 }
 
-TEST_F(SpecialFoldersTest, KnowsTheExecutableAndTheCurrentFolder)
+TEST_F(XdgFoldersTest, KnowsTheExecutableAndTheCurrentFolder)
 {
     EXPECT_EQ(fs::path(platform::ExecutablePath()).filename(), "tests_platform");
     EXPECT_EQ(platform::CurrentFolder(), fs::current_path().string());
