@@ -6,7 +6,3 @@ set(FUZZ_LIBS_xmp_packet_fuzz albarix_imagery)
 set(FUZZ_LIBS_iptc_reader_fuzz albarix_imagery)
 set(FUZZ_LIBS_exif_properties_fuzz albarix_imagery)
 set(FUZZ_LIBS_log_merge_fuzz albarix_log)
-# Coverage feedback from inside the libraries the metadata targets call, not only their entry.
-target_compile_options(albarix_imagery PRIVATE -fsanitize=fuzzer-no-link)
-target_compile_options(albarix_platform PRIVATE -fsanitize=fuzzer-no-link)
-target_compile_options(albarix_log PRIVATE -fsanitize=fuzzer-no-link)
