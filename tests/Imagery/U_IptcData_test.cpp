@@ -158,6 +158,53 @@ TEST(IptcData, InsertionWritesThePhotoshopSegment)
     EXPECT_TRUE(DecodesAs(inserted, 8, 8));
 }
 
+TEST(IptcData, PhotoshopSegmentKeepsItsOtherResources)
+{
+    // Photoshop puts its own resources (caption digest, resolution) around the IPTC block. A
+    // new block takes the old one's place in that segment; the others stay as they were, and
+    // no second Photoshop segment is added for readers to find the stale one first.
+    TTeskMetaData meta;
+    meta.IptcData.SetTitle("New");
+    meta.IptcData.SetCity("Lyon");
+    const std::string datasets = Dataset(5, "New") + Dataset(90, "Lyon");
+    ASSERT_EQ(datasets.size() % 2, 1u);  // the IPTC resource needs its padding byte
+    const std::string digest(16, '\x5A');
+    const std::string resolution("\x00\x48\x00\x00\x00\x01\x00\x01\x00\x48\x00\x00\x00\x01\x00\x01", 16);
+    const std::string base = TinyJpeg();
+
+    struct Case {
+        const char* what;
+        std::string before;  // the resources of the picture's Photoshop segment
+        std::string after;   // what they must be once the datasets are in
+    } cases[] = {
+        {"between two other resources",
+         Resource(0x0425, digest) + Resource(0x0404, Dataset(5, "Old") + Dataset(25, "k")) + Resource(0x03ED, resolution),
+         Resource(0x0425, digest) + Resource(0x0404, datasets) + Resource(0x03ED, resolution)},
+        {"named resource first", Resource(0x0BB7, "path", "clip") + Resource(0x0404, Dataset(5, "Old")),
+         Resource(0x0BB7, "path", "clip") + "8BIM" + std::string("\x04\x04\x00\x00", 4) + BE32(datasets.size()) + datasets},
+        {"no IPTC resource yet", Resource(0x03ED, resolution),
+         Resource(0x03ED, resolution) + "8BIM" + std::string("\x04\x04\x00\x00", 4) + BE32(datasets.size()) + datasets},
+    };
+    for (const Case& c : cases) {
+        std::string jpeg = AfterSoi(base, PhotoshopSegment(c.before));
+        ASSERT_TRUE(meta.IptcData.AddJpegITPC(jpeg)) << c.what;
+        EXPECT_EQ(jpeg, AfterSoi(base, PhotoshopSegment(c.after))) << c.what;
+        TTeskMetaData back;
+        ASSERT_TRUE(back.IptcData.ReadIptcFromJpeg(jpeg)) << c.what;
+        EXPECT_EQ(Datasets(back.IptcData), Datasets(meta.IptcData)) << c.what;
+    }
+
+    // An APP13 of another writer is not a Photoshop segment: it stays, and the datasets get
+    // a segment of their own.
+    const std::string other = Segment(0xED, std::string("Adobe_CM\0\0\0\0\0\0", 14) + "8BIM" + std::string("\x04\x04", 2));
+    std::string jpeg = AfterSoi(base, other);
+    ASSERT_TRUE(meta.IptcData.AddJpegITPC(jpeg));
+    EXPECT_NE(jpeg.find(other), std::string::npos);
+    TTeskMetaData back;
+    ASSERT_TRUE(back.IptcData.ReadIptcFromJpeg(jpeg));
+    EXPECT_EQ(Datasets(back.IptcData), Datasets(meta.IptcData));
+}
+
 TEST(IptcData, NothingToWriteOrTooMuchLeavesThePictureAlone)
 {
     const std::string base = TinyJpeg();

@@ -1,5 +1,7 @@
 #include "U_IptcData.h"
 
+#include <algorithm>
+
 #include "U_JpegSegments.h"
 #include "U_Log.h"
 
@@ -77,12 +79,45 @@ bool ReadResources(std::string_view data, TIptcList& list)
     return true;
 }
 
-bool IsIptcSegment(std::string_view jpeg, const TJpegSegment& s)
+bool IsPhotoshopSegment(std::string_view jpeg, const TJpegSegment& s)
 {
-    const std::string_view data = JpegSegmentData(jpeg, s);
-    const std::string_view resource("8BIM\x04\x04", 6);
-    return data.size() >= kIptcJpegIdentifier.size() + resource.size() &&
-           data.substr(kIptcJpegIdentifier.size(), resource.size()) == resource;
+    return s.Marker == kJpegAPP13 && JpegSegmentData(jpeg, s).substr(0, kIptcJpegIdentifier.size()) == kIptcJpegIdentifier;
+}
+
+// The resources of a Photoshop segment with `iptc` (a whole 0x0404 resource) in place of its
+// IPTC resource, or after the others when it has none; every other resource is kept byte for
+// byte, and the IPTC resource is padded to an even size when others follow it. Bytes after
+// the last whole resource are dropped. False when a resource header is malformed: the old
+// segment is then replaced whole.
+bool ReplaceIptcResource(std::string_view resources, std::string_view iptc, std::string& out)
+{
+    std::string before, after;
+    bool placed = false;
+    std::size_t pos = 0;
+    while (resources.size() - pos >= kResourceHeader) {
+        if (resources.compare(pos, 4, "8BIM") != 0)
+            return false;
+        const std::uint32_t id = BE(resources, pos + 4, 2);
+        const std::size_t nameField = (1 + static_cast<std::uint8_t>(resources[pos + 6]) + 1) & ~std::size_t{1};
+        if (resources.size() - pos - 6 < nameField + 4)
+            break;
+        const std::size_t size = BE(resources, pos + 6 + nameField, 4);
+        const std::size_t dataPos = pos + 6 + nameField + 4;
+        if (size > resources.size() - dataPos)
+            break;
+        const std::size_t end = std::min(resources.size(), dataPos + size + (size & 1));
+        if (id == kIptcResource)
+            placed = true;
+        else
+            (placed ? after : before) += resources.substr(pos, end - pos);
+        pos = end;
+    }
+    out = before;
+    out += iptc;
+    if (!after.empty() && (iptc.size() & 1) != 0)
+        out += '\0';
+    out += after;
+    return true;
 }
 
 }  // namespace
@@ -155,10 +190,23 @@ bool TIptcData::InsertIptcSegment(std::string& jpeg)
         PutBE(datasets, static_cast<std::uint32_t>(s.Value.size()), 2);
         datasets += s.Value;
     }
-    std::string data(kIptcJpegIdentifier);
-    data += std::string("8BIM\x04\x04\0\0", 8);
-    PutBE(data, static_cast<std::uint32_t>(datasets.size()), 4);
-    data += datasets;
+    std::string resource("8BIM\x04\x04\0\0", 8);
+    PutBE(resource, static_cast<std::uint32_t>(datasets.size()), 4);
+    resource += datasets;
+
+    // The picture's Photoshop segment, if it has one, keeps its other resources.
+    std::size_t cut = JpegInsertPosition(segments, kJpegDQT), resume = cut;
+    std::string resources = resource;
+    for (const TJpegSegment& s : segments)
+        if (IsPhotoshopSegment(jpeg, s)) {
+            cut = s.MarkerPos;
+            resume = s.End();
+            std::string rebuilt;
+            if (ReplaceIptcResource(JpegSegmentData(jpeg, s).substr(kIptcJpegIdentifier.size()), resource, rebuilt))
+                resources = std::move(rebuilt);
+            break;
+        }
+    const std::string data = std::string(kIptcJpegIdentifier) + resources;
     if (data.size() > kJpegMaxSegmentData) {
         // One Photoshop segment holds at most 64 KiB; a larger block is not written at all
         // rather than cut, and the picture is saved without it.
@@ -166,13 +214,6 @@ bool TIptcData::InsertIptcSegment(std::string& jpeg)
                         {datasets.size()});
         return true;
     }
-    std::size_t cut = JpegInsertPosition(segments, kJpegDQT), resume = cut;
-    for (const TJpegSegment& s : segments)
-        if (s.Marker == kJpegAPP13 && IsIptcSegment(jpeg, s)) {
-            cut = s.MarkerPos;
-            resume = s.End();
-            break;
-        }
     SpliceJpeg(jpeg, cut, resume, MakeJpegSegment(kJpegAPP13, data));
     return true;
 }
