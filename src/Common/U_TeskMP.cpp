@@ -267,6 +267,9 @@ bool TTeskMP::Process(const TMpThreadProc& tp, int nb_task)
     const int n = nb_task == 0 ? available : std::min(nb_task, available);
 
     std::lock_guard<std::recursive_mutex> guard(FProcessProtect);
+    // The pool may have been stopped while this caller waited for the previous job.
+    if (!Finitialized.load())
+        return false;
     bool own_flag = false;
     struct FlagReset {
         std::atomic<int>& flag;

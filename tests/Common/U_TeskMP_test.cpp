@@ -219,6 +219,34 @@ TEST(TeskMP, DoneDuringAJobIsRefused)
     EXPECT_TRUE(pool.Initialized());
 }
 
+TEST(TeskMP, JobWaitingWhileThePoolStopsRunsNothing)
+{
+    TTeskMP pool(0b1111u);
+    ASSERT_TRUE(pool.Init());
+    std::atomic<bool> holding { false };
+    // The first caller holds the pool with a job it runs itself, and stops the pool from inside
+    // it while a second caller waits for its turn.
+    std::thread first([&] {
+        pool.Process(
+            [&](int, int) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                pool.Done();
+            },
+            1);
+    });
+    while (!holding)
+        std::this_thread::yield();
+    std::atomic<int> runs { 0 };
+    bool result = true;
+    std::thread second([&] { result = pool.Process([&](int, int) { ++runs; }, 4); });
+    first.join();
+    second.join();
+    EXPECT_FALSE(pool.Initialized());
+    EXPECT_FALSE(result);
+    EXPECT_EQ(runs.load(), 0);
+}
+
 TEST(TeskMP, JobsFromSeveralThreadsAreSerialised)
 {
     TTeskMP pool(0b1111u);
