@@ -231,6 +231,8 @@ TCustomLog* TLogFile::Log() const
 std::string TLogFile::FqFileName() const
 {
     std::string fq = GetSpecialPath(Flocation, Fpath, filename());
+    if (fq.empty())
+        return fq; // no such folder here: no file, rather than a bare name in the current folder
     if (Ftrigger == LST_CRASH_LOG_FILE)
         fq = InsertBeforeExt(fq, "_PID" + std::to_string(getpid()));
     if (Fstorage_style == LSS_TIMED_LOGFILENAME)

@@ -389,3 +389,44 @@ TEST_F(LogFiles, LeftoverCrashFileIsReportedUnlessAnotherInstanceOwnsTheName)
 }
 
 } // namespace
+
+TEST_F(LogFiles, FileWithoutAFolderHereIsNeverWrittenElsewhere)
+{
+    // The Windows folder does not exist here: a log file placed there has no file name, and its
+    // records must not land in the current folder under the bare decoration of the name.
+    char* old = getcwd(nullptr, 0);
+    ASSERT_NE(old, nullptr);
+    const std::string cwd = Dir() + "/cwd";
+    ASSERT_EQ(mkdir(cwd.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    {
+        Tlog log;
+        log.Files().Clear();
+        const struct {
+            TLog_Storage_Style style;
+            TLog_Save_Trigger trigger;
+        } cases[] = {
+            { LSS_OVERWRITE, LST_CRASH_LOG_FILE },
+            { LSS_TIMED_LOGFILENAME, LST_ON_EVERY_CHANGE },
+            { LSS_TIMED_LOGFILENAME, LST_CRASH_LOG_FILE },
+            { LSS_APPEND_TOP, LST_ON_EVERY_CHANGE },
+        };
+        for (const auto& c : cases) {
+            TLogFile& f = log.Files().Add();
+            f.set_location(SP_WINDOWS);
+            f.set_path("");
+            f.set_filename("");
+            f.set_storage_style(c.style);
+            f.set_trigger(c.trigger);
+            EXPECT_EQ(f.FqFileName(), "") << int(c.style) << " " << int(c.trigger);
+        }
+        log.Start();
+        log.AddLog(LK_ERROR, "nowhere to go");
+        for (int i = 0; i < log.Files().Count(); ++i)
+            EXPECT_FALSE(log.Files()[i].DoSave()) << i;
+        log.Stop();
+    }
+    EXPECT_EQ(FilesIn(cwd), std::vector<std::string> {});
+    EXPECT_EQ(chdir(old), 0);
+    free(old);
+}
