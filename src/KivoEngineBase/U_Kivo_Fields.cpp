@@ -115,9 +115,11 @@ double KivoTextToFloat(std::string_view text)
 std::int32_t KivoTextToInt(std::string_view text)
 {
     std::string_view t = TrimSpaces(text);
-    if (!t.empty() && t.front() == '+')
+    const bool plus = !t.empty() && t.front() == '+';
+    if (plus)
         t.remove_prefix(1);
-    if (t.empty() || t.front() == '+')
+    // One sign at most: "+-1" is not a number.
+    if (t.empty() || t.front() == '+' || (plus && t.front() == '-'))
         BadNumber(text, "integer");
     std::int32_t value = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), value, 10);
