@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,19 +160,41 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
 
 std::unique_ptr<TKivo_XmlElem> KivoXmlLoadFromFile(const std::string& path, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Non-blocking open and a look at the kind of file first: a pipe with no writer would
+    // block the reader for ever, and a folder or a device holds no document.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         error = path + ": cannot open the file (" + std::strerror(errno) + ")";
         return nullptr;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot read the file";
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = path + ": not a regular file";
         return nullptr;
     }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got > 0) {
+            bytes.append(buf, static_cast<size_t>(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int why = errno;
+            ::close(fd);
+            error = path + ": cannot read the file (" + std::strerror(why) + ")";
+            return nullptr;
+        }
+        break;
+    }
+    ::close(fd);
     std::string why;
-    auto root = KivoXmlParse(buf.str(), why);
+    auto root = KivoXmlParse(bytes, why);
     if (!root)
         error = path + ": " + why;
     return root;

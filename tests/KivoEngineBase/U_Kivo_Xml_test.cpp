@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "KivoSampleNodes.h"
@@ -416,6 +417,23 @@ TEST_F(KivoXml, FilesAreReplacedWholeOrNotAtAll)
     EXPECT_NE(error.find(nowhere), std::string::npos);
     EXPECT_EQ(KivoXmlLoadFromFile(nowhere, error), nullptr);
     EXPECT_NE(error.find(nowhere), std::string::npos);
+    fs::remove_all(dir);
+}
+
+TEST_F(KivoXml, OnlyRegularFilesAreRead)
+{
+    const fs::path dir
+        = fs::temp_directory_path() / ("kivo_xml_special_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string fifo = (dir / "pipe.xml").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A pipe with no writer would block the reader for ever; a folder holds no document.
+    for (const std::string& path : { fifo, dir.string() }) {
+        std::string error;
+        EXPECT_EQ(KivoXmlLoadFromFile(path, error), nullptr) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
     fs::remove_all(dir);
 }
 
