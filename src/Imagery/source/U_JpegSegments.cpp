@@ -304,9 +304,12 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes)
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, bytes) && (!exists || ::fchmod(fd, old.st_mode & 07777) == 0);
+    bool ok = WriteAll(fd, bytes);
+    // The attributes go on while the new file is still writable: a read-only mode given first
+    // would refuse them to its ordinary owner.
     if (ok && exists)
         CopyUserAttributes(fileName, fd);
+    ok = ok && (!exists || ::fchmod(fd, old.st_mode & 07777) == 0);
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), fileName.c_str()) == 0;
