@@ -16,7 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     (void)meta.IptcData.Keywords();
     std::string copy = jpeg;
     meta.IptcData.AddJpegITPC(copy);
+    // Written back into the picture it came from, the block reads back as it was.
     TTeskMetaData back;
-    back.IptcData.ReadIptcFromJpeg(copy);
+    if (!back.IptcData.ReadIptcFromJpeg(copy))
+        __builtin_trap();
+    const TIptcList& a = meta.IptcData.IptcSegments();
+    const TIptcList& b = back.IptcData.IptcSegments();
+    if (a.Count() != b.Count())
+        __builtin_trap();
+    for (std::size_t i = 0; i < a.Count(); ++i)
+        if (a[i].IptcType != b[i].IptcType || a[i].Value != b[i].Value)
+            __builtin_trap();
     return 0;
 }
