@@ -258,8 +258,9 @@ void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view fmt
 {
     if (!Accepts(kind))
         return;
-    std::string english = FNeed_Unloc ? platform::Format(fmt, args) : std::string();
-    DoAddLog(sender, kind, platform::Format(DoGetTranslation(kind, fmt), args), std::move(english));
+    // Numbers follow the user's regional settings, in the English text as in the translation.
+    std::string english = FNeed_Unloc ? FormatSafe(fmt, args) : std::string();
+    DoAddLog(sender, kind, FormatSafe(DoGetTranslation(kind, fmt), args), std::move(english));
 }
 
 void TCustomLog::AddLogComposed(

@@ -1,11 +1,15 @@
 #include "U_LogComponent.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -128,6 +132,49 @@ TEST_F(LogComponent, FormatThatDoesNotFitItsArgumentsIsKeptAsItStands)
     }
     GlobalAddLogFmt(LK_ERROR, "%d files", { "many" });
     EXPECT_EQ(Records(log).back().Unlocalised, "%d files");
+}
+
+// Numbers in formatted records follow the user's regional settings. The check runs in a child
+// process started with a comma-decimal locale built for it, since the separator is read once
+// per process.
+TEST_F(LogComponent, FormattedNumbersUseTheUsersDecimalSeparator)
+{
+    if (std::getenv("ALBARIX_TEST_COMMA_LOCALE") != nullptr) {
+        Tlog log;
+        SetProgramLogFiles(log);
+        log.Start();
+        log.AddLog(LK_INFO, "took %1.2f s, %1.2g Mb.", { 0.5, 0.25 });
+        GlobalAddLogFmt(LK_INFO, "ratio %.3f", { 1.5 });
+        const auto r = Records(log);
+        ASSERT_GE(r.size(), 3u);
+        EXPECT_EQ(r[r.size() - 2].Unlocalised, "took 0,50 s, 0,25 Mb.");
+        EXPECT_EQ(r[r.size() - 2].localised, "took 0,50 s, 0,25 Mb.");
+        EXPECT_EQ(r.back().Unlocalised, "ratio 1,500");
+        log.Stop();
+        return;
+    }
+    const std::string locales = Dir() + "/locales";
+    ASSERT_EQ(mkdir(locales.c_str(), 0700), 0);
+    const std::string make
+        = "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no locale sources to build a comma-decimal locale from";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ALBARIX_TEST_COMMA_LOCALE", "1", 1);
+        setenv("LOCPATH", locales.c_str(), 1);
+        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        const std::string filter
+            = "--gtest_filter=LogComponent.FormattedNumbersUseTheUsersDecimalSeparator";
+        execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (see its output above)";
 }
 
 TEST_F(LogComponent, AcceptedKindsAndEnglishTexts)
