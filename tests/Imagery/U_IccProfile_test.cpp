@@ -86,6 +86,9 @@ TEST(IccProfile, ChunksAreJoinedByNumberAndCheckedForGaps)
         {"number above the count", Chunk(2, 1, "abc"), false, ""},
         {"no chunk bytes", Segment(0xE2, std::string(kIccJpegIdentifier)), false, ""},
         {"empty profile chunk", Chunk(1, 1, ""), true, ""},
+        // Some editors add a profile of their own after the picture's: the first whole one counts.
+        {"a second whole profile", Chunk(1, 1, "abc") + Chunk(1, 1, "xyz"), true, "abc"},
+        {"a second profile after a chunked one", Chunk(1, 2, "abc") + Chunk(2, 2, "def") + Chunk(1, 1, "xyz"), true, "abcdef"},
     };
     for (const Case& c : cases) {
         TTeskMetaData meta;

@@ -16,22 +16,31 @@ bool TIccProfile::ReadIccFromJpeg(std::string_view jpeg)
     const std::vector<TJpegSegment> chunks = FindJpegSegments(jpeg, kJpegAPP2, kIccJpegIdentifier);
     if (chunks.empty() || chunks.size() > kMaxChunks)
         return false;
+    // The first chunk gives the count. Until every number up to it has come once, each chunk
+    // must agree on the count and bring a new number; chunks after a whole profile (a second
+    // profile some editors add) are passed over.
     std::vector<std::string_view> parts;
+    std::size_t missing = 0;
     for (const TJpegSegment& chunk : chunks) {
         const std::string_view data = JpegSegmentData(jpeg, chunk);
         if (data.size() < kIccJpegIdentifier.size() + 2)
             return false;
         const auto number = static_cast<std::uint8_t>(data[kIccJpegIdentifier.size()]);
         const auto count = static_cast<std::uint8_t>(data[kIccJpegIdentifier.size() + 1]);
-        // Every chunk must agree on the count, and each number must appear exactly once.
-        if (count != chunks.size() || number < 1 || number > count)
-            return false;
-        if (parts.empty())
+        if (parts.empty()) {
             parts.resize(count);
+            missing = count;
+        }
+        if (count != parts.size() || number < 1 || number > count)
+            return false;
         if (parts[number - 1].data() != nullptr)
             return false;
         parts[number - 1] = data.substr(kIccJpegIdentifier.size() + 2);
+        if (--missing == 0)
+            break;
     }
+    if (missing != 0)
+        return false;
     std::string profile;
     for (std::string_view part : parts)
         profile += part;
