@@ -64,6 +64,9 @@ TEST(XmpData, ReadsRatingsFromTheJpegPacket)
         {"not XML", kHeader + "<x:xmpmeta><rdf:RDF>" + kTrailer, false, -1},
         {"empty packet", "", false, -1},
         {"instruction without end", "<?xpacket begin=", false, -1},
+        {"packet instructions anywhere", kHeader + kHeader + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><?xpacket x?><?xpacket y?>"
+             "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+             "<xmp:Rating>5</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>" + kTrailer, true, 5},
     };
     for (const Case& c : cases) {
         TTeskMetaData m;

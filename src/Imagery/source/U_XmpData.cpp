@@ -30,11 +30,13 @@ std::string Skeleton()
 }
 
 // Removes every processing instruction starting with `start` (through its ">"); the first
-// one removed is returned. One without a closing ">" stays, and the removal ends there.
+// one removed is returned. One without a closing ">" stays, and the removal ends there. One
+// pass over the text, however many instructions it holds.
 std::string RemoveInstructions(std::string& text, std::string_view start)
 {
     std::string first;
     bool haveFirst = false;
+    std::string kept;
     size_t from = 0;
     for (;;) {
         const size_t begin = text.find(start, from);
@@ -47,8 +49,12 @@ std::string RemoveInstructions(std::string& text, std::string_view start)
             first = text.substr(begin, close + 1 - begin);
             haveFirst = true;
         }
-        text.erase(begin, close + 1 - begin);
-        from = begin;
+        kept.append(text, from, begin - from);
+        from = close + 1;
+    }
+    if (haveFirst) {
+        kept.append(text, from, std::string::npos);
+        text.swap(kept);
     }
     return first;
 }
