@@ -1,6 +1,7 @@
 #include "U_Kivo_Xml.h"
 
 #include "AtomicFile.h"
+#include "FileRead.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -160,39 +161,20 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
 
 std::unique_ptr<TKivo_XmlElem> KivoXmlLoadFromFile(const std::string& path, std::string& error)
 {
-    // Non-blocking open and a look at the kind of file first: a pipe with no writer would
-    // block the reader for ever, and a folder or a device holds no document.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
-        return nullptr;
-    }
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    std::string bytes;
+    switch (platform::ReadRegularFile(path, bytes)) {
+    case platform::FileReadResult::Ok:
+        break;
+    case platform::FileReadResult::NotRegularFile:
         error = path + ": not a regular file";
         return nullptr;
+    case platform::FileReadResult::CannotOpen:
+        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
+        return nullptr;
+    default:
+        error = path + ": cannot read the file (" + std::strerror(errno) + ")";
+        return nullptr;
     }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got > 0) {
-            bytes.append(buf, static_cast<size_t>(got));
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int why = errno;
-            ::close(fd);
-            error = path + ": cannot read the file (" + std::strerror(why) + ")";
-            return nullptr;
-        }
-        break;
-    }
-    ::close(fd);
     std::string why;
     auto root = KivoXmlParse(bytes, why);
     if (!root)

@@ -1,5 +1,7 @@
 #include "U_JpegSegments.h"
 
+#include "FileRead.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -272,14 +274,7 @@ bool ReadJpegHead(const std::string& fileName, std::string& head)
 
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t maxSize)
 {
-    bytes.clear();
-    FileHandle file(fileName);
-    std::size_t size = 0;
-    if (!RegularFileSize(file.fd, size) || size > maxSize)
-        return false;
-    if (!ReadMore(file.fd, bytes, size))
-        return false;
-    return bytes.size() == size;
+    return platform::ReadRegularFile(fileName, bytes, maxSize) == platform::FileReadResult::Ok;
 }
 
 bool WriteFileReplacing(const std::string& name, std::string_view bytes)
