@@ -166,6 +166,14 @@ TEST_F(LogComponent, FormattedNumbersUseTheUsersDecimalSeparator)
         setenv("ALBARIX_TEST_COMMA_LOCALE", "1", 1);
         setenv("LOCPATH", locales.c_str(), 1);
         setenv("LC_ALL", "de_DE.UTF-8", 1);
+        // The C library keeps the locale it loads from LOCPATH until exit; a leak checker of a
+        // sanitizer build would count that against the child.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS",
+               ((asan != nullptr && *asan != '\0') ? std::string(asan) + ":detect_leaks=0"
+                                                    : std::string("detect_leaks=0"))
+                   .c_str(),
+               1);
         const std::string filter
             = "--gtest_filter=LogComponent.FormattedNumbersUseTheUsersDecimalSeparator";
         execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
