@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "AtomicFile.h"
+#include "FileRead.h"
 #include "FormatDateTime.h"
 #include "XdgFolders.h"
 #include "StrUtils.h"
@@ -170,18 +171,7 @@ public:
     bool Read(std::string& out) const
     {
         out.clear();
-        char buf[65536];
-        for (off_t pos = 0;;) {
-            const ssize_t n = pread(fd_, buf, sizeof buf, pos);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;
-            out.append(buf, static_cast<size_t>(n));
-            pos += n;
-        }
+        return lseek(fd_, 0, SEEK_SET) == 0 && platform::ReadToEnd(fd_, out);
     }
 
 private:

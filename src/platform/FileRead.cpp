@@ -7,6 +7,26 @@
 #include <cerrno>
 
 namespace platform {
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+
+}  // namespace
+
+bool ReadToEnd(int fd, std::string& out)
+{
+    char buf[kChunk];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        out.append(buf, static_cast<std::size_t>(got));
+    }
+}
 
 FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::size_t maxBytes)
 {
@@ -23,7 +43,7 @@ FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::s
         result = FileReadResult::TooLarge;
     } else {
         out.reserve(static_cast<std::size_t>(st.st_size));
-        char buf[65536];
+        char buf[kChunk];
         for (;;) {
             const ssize_t got = ::read(fd, buf, sizeof buf);
             if (got < 0 && errno == EINTR)

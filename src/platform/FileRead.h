@@ -21,4 +21,8 @@ enum class FileReadResult {
 FileReadResult ReadRegularFile(const std::string& path, std::string& out,
                                std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
+// Appends everything from the descriptor's current position to its end; false (errno set) on a
+// read error. For files the caller has already opened and locked.
+bool ReadToEnd(int fd, std::string& out);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "Registry.h"
 
 #include "AtomicFile.h"
+#include "FileRead.h"
 #include "RegistryHive.h"
 #include "XdgFolders.h"
 #include "StrUtils.h"
@@ -73,20 +74,6 @@ Stamp StampOf(const struct stat& st)
     return s;
 }
 
-bool ReadAll(int fd, std::string& out)
-{
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buf, static_cast<size_t>(n));
-    }
-}
 
 std::string DirOf(const std::string& path)
 {
@@ -117,7 +104,7 @@ Loaded LoadFile(const std::string& path)
     struct stat st;
     std::string text;
     if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ReadAll(fd.Get(), text)) {
+        ReadToEnd(fd.Get(), text)) {
         result.stamp = StampOf(st);
         result.root = Parse(text);
     } else {
