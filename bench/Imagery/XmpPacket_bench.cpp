@@ -13,7 +13,8 @@ std::string Packet(std::size_t instructions)
     std::string text;
     for (std::size_t i = 0; i < instructions; ++i)
         text += "<?xpacket?>";
-    text += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+    text += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
             "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>3</xmp:Rating>"
             "</rdf:Description></rdf:RDF></x:xmpmeta>";
     return text;
@@ -31,4 +32,4 @@ void ParseStuffedPacket(benchmark::State& state)
 }
 BENCHMARK(ParseStuffedPacket)->Arg(0)->Arg(1 << 10)->Arg(1 << 13)->Arg(1 << 16);
 
-}  // namespace
+} // namespace

@@ -60,7 +60,7 @@ void BM_ReadValue(benchmark::State& state)
         benchmark::DoNotOptimize(reg.ReadString("Field150"));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_WriteEachValue)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteValuesInOneBatch)->Arg(200)->Unit(benchmark::kMillisecond);

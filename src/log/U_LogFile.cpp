@@ -13,10 +13,10 @@
 #include "AtomicFile.h"
 #include "FileRead.h"
 #include "FormatDateTime.h"
-#include "XdgFolders.h"
 #include "StrUtils.h"
 #include "U_LogComponent.h"
 #include "U_SysUtils.h"
+#include "XdgFolders.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "DateTime.h"
 #include "LogSystem.h"
-#include "U_SysUtils.h"
 #include "U_Log.h"
+#include "U_SysUtils.h"
 
 class TCustomLog;
 class TLogfiles;

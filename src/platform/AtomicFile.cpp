@@ -31,15 +31,17 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
+} // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view data, const AtomicWriteOptions& options)
+bool WriteFileAtomically(
+    const std::string& path, std::string_view data, const AtomicWriteOptions& options)
 {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<unsigned> counter { 0 };
     int fd = -1;
     std::string tmp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "-"
+            + std::to_string(counter.fetch_add(1));
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -50,8 +52,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, const A
     struct stat st;
     if (mode < 0 && ::stat(path.c_str(), &st) == 0)
         mode = static_cast<int>(st.st_mode & 07777);
-    bool ok = (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && WriteAll(fd, data) &&
-              (!options.sync || ::fsync(fd) == 0);
+    bool ok = (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && WriteAll(fd, data)
+        && (!options.sync || ::fsync(fd) == 0);
     int why = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -63,7 +65,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, const A
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        errno = why;  // the caller reports why the first failing step failed
+        errno = why; // the caller reports why the first failing step failed
         return false;
     }
     if (options.sync) {
@@ -76,4 +78,4 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, const A
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -9,13 +9,13 @@
 namespace platform {
 
 struct AtomicWriteOptions {
-    int mode = -1;     // permissions of the new file; -1: the replaced file's, else 0666 less umask
-    bool sync = true;  // flush the file and its folder to disk before returning
+    int mode = -1; // permissions of the new file; -1: the replaced file's, else 0666 less umask
+    bool sync = true; // flush the file and its folder to disk before returning
 };
 
 // False when the file cannot be written, with errno telling why (the old file, if any, is then
 // left as it was and no temporary file stays behind).
-bool WriteFileAtomically(const std::string& path, std::string_view data,
-                         const AtomicWriteOptions& options = {});
+bool WriteFileAtomically(
+    const std::string& path, std::string_view data, const AtomicWriteOptions& options = {});
 
-}  // namespace platform
+} // namespace platform

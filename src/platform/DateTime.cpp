@@ -19,7 +19,7 @@ bool IsLeap(int y)
 
 int DaysInMonth(int y, int m)
 {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int kDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return (m == 2 && IsLeap(y)) ? 29 : kDays[m - 1];
 }
 
@@ -36,7 +36,7 @@ std::int64_t DayNumber(int y, int m, int d)
 void DayNumberToDate(std::int64_t n, int& y, int& m, int& d)
 {
     // Civil-from-days (Howard Hinnant), shifted to our day numbering.
-    std::int64_t z = n - 1 - 719162 + 719468;  // days since 1970-03-01 era base
+    std::int64_t z = n - 1 - 719162 + 719468; // days since 1970-03-01 era base
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;
     const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -60,12 +60,12 @@ std::int64_t ToMs(TDateTime value)
     return value < 0 ? dayMs - timeMs : dayMs + timeMs;
 }
 
-}  // namespace
+} // namespace
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1
+        || day > DaysInMonth(year, month))
         return false;
     out = static_cast<double>(DayNumber(year, month, day) - kOriginDays);
     return true;
@@ -73,8 +73,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out)
 
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& out)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        millisecond < 0 || millisecond > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
+        || millisecond < 0 || millisecond > 999)
         return false;
     out = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + millisecond) / kMsPerDay;
     return true;
@@ -84,8 +84,8 @@ bool TryEncodeDateTime(const DateTimeParts& p, TDateTime& out)
 {
     TDateTime date;
     TDateTime time;
-    if (!TryEncodeDate(p.year, p.month, p.day, date) ||
-        !TryEncodeTime(p.hour, p.minute, p.second, p.millisecond, time))
+    if (!TryEncodeDate(p.year, p.month, p.day, date)
+        || !TryEncodeTime(p.hour, p.minute, p.second, p.millisecond, time))
         return false;
     out = date < 0 ? date - time : date + time;
     return true;
@@ -115,7 +115,7 @@ TDateTime DateTimeFromUnix(std::int64_t seconds, long nanoseconds, bool local)
     std::int64_t shifted = seconds;
     if (local) {
         const std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm tm{};
+        std::tm tm {};
         if (localtime_r(&t, &tm) != nullptr)
             shifted += tm.tm_gmtoff;
     }
@@ -130,10 +130,10 @@ std::int64_t UnixFromDateTime(TDateTime value, bool local)
     if (local) {
         // The offset in force at that local time: ask once for the guess, then correct.
         std::time_t guess = static_cast<std::time_t>(seconds);
-        std::tm tm{};
+        std::tm tm {};
         if (localtime_r(&guess, &tm) != nullptr) {
             std::time_t second = static_cast<std::time_t>(seconds - tm.tm_gmtoff);
-            std::tm tm2{};
+            std::tm tm2 {};
             if (localtime_r(&second, &tm2) != nullptr)
                 return seconds - tm2.tm_gmtoff;
         }
@@ -152,9 +152,9 @@ std::string FormatDateTimeISO(TDateTime value)
 {
     const DateTimeParts p = DecodeDateTime(value);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+        p.minute, p.second);
     return buf;
 }
 
-}  // namespace platform
+} // namespace platform

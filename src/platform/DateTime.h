@@ -35,4 +35,4 @@ std::int64_t UnixFromDateTime(TDateTime value, bool local = true);
 // "yyyy-mm-dd hh:nn:ss".
 std::string FormatDateTimeISO(TDateTime value);
 
-}  // namespace platform
+} // namespace platform

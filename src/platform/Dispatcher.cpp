@@ -10,10 +10,10 @@ namespace platform::dispatcher {
 namespace {
 
 struct Queue {
-    std::mutex mutex;                          // guards everything below; any thread
-    std::condition_variable changed;           // signalled on every Post and Send
-    std::deque<std::function<void()>> calls;   // queued calls, run by the main thread only
-    std::function<void()> wake;                // set by the user interface at start-up
+    std::mutex mutex; // guards everything below; any thread
+    std::condition_variable changed; // signalled on every Post and Send
+    std::deque<std::function<void()>> calls; // queued calls, run by the main thread only
+    std::function<void()> wake; // set by the user interface at start-up
     std::thread::id mainThread = std::this_thread::get_id();
 };
 
@@ -37,7 +37,7 @@ void Enqueue(std::function<void()> fn)
         wake();
 }
 
-}  // namespace
+} // namespace
 
 void SetMainThread()
 {
@@ -107,7 +107,7 @@ size_t Pump()
             // The calls behind the failing one stay queued, ahead of anything newer.
             std::lock_guard lock(q.mutex);
             q.calls.insert(q.calls.begin(), std::make_move_iterator(batch.begin()),
-                           std::make_move_iterator(batch.end()));
+                std::make_move_iterator(batch.end()));
             throw;
         }
         ++count;
@@ -133,4 +133,4 @@ void SetWakeHook(std::function<void()> wake)
     TheQueue().wake = std::move(wake);
 }
 
-}  // namespace platform::dispatcher
+} // namespace platform::dispatcher

@@ -18,15 +18,16 @@ void Post(std::function<void()> fn);
 // An exception thrown by fn is rethrown in the caller.
 void Send(std::function<void()> fn);
 
-// Runs every call queued so far (main thread only; elsewhere it does nothing). Returns how many ran.
+// Runs every call queued so far (main thread only; elsewhere it does nothing). Returns how many
+// ran.
 size_t Pump();
 // On the main thread: pumps the queue until done() is true, sleeping on the queue between
 // checks so that waiting for a worker never blocks calls the worker sends to the main thread.
 void WaitPumping(const std::function<bool()>& done,
-                 std::chrono::milliseconds recheck = std::chrono::milliseconds(10));
+    std::chrono::milliseconds recheck = std::chrono::milliseconds(10));
 
 // Called after each Post and Send with the queue's lock released, so that a GUI loop can
 // schedule a Pump on its own thread. Empty by default.
 void SetWakeHook(std::function<void()> wake);
 
-}  // namespace platform::dispatcher
+} // namespace platform::dispatcher

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kChunk = 65536;
 
-}  // namespace
+} // namespace
 
 bool ReadToEnd(int fd, std::string& out)
 {
@@ -35,7 +35,7 @@ FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::s
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return FileReadResult::CannotOpen;
-    struct stat st {};
+    struct stat st { };
     FileReadResult result = FileReadResult::Ok;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result = FileReadResult::NotRegularFile;
@@ -70,4 +70,4 @@ FileReadResult ReadRegularFile(const std::string& path, std::string& out, std::s
     return result;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -11,18 +11,18 @@ namespace platform {
 
 enum class FileReadResult {
     Ok,
-    CannotOpen,      // errno tells why
-    NotRegularFile,  // a folder, FIFO, device or socket
-    TooLarge,        // above maxBytes
-    ReadError,       // errno tells why
+    CannotOpen, // errno tells why
+    NotRegularFile, // a folder, FIFO, device or socket
+    TooLarge, // above maxBytes
+    ReadError, // errno tells why
 };
 
 // Replaces `out` with the file's bytes. On failure `out` is empty.
 FileReadResult ReadRegularFile(const std::string& path, std::string& out,
-                               std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
+    std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 // Appends everything from the descriptor's current position to its end; false (errno set) on a
 // read error. For files the caller has already opened and locked.
 bool ReadToEnd(int fd, std::string& out);
 
-}  // namespace platform
+} // namespace platform

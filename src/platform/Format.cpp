@@ -90,8 +90,8 @@ std::string ScientificText(double v, int precision, char sep)
     return ReplaceDot(s.substr(0, e), sep) + "E" + (exp < 0 ? "-" : "+") + expText;
 }
 
-bool ParseNumber(std::string_view fmt, size_t& i, std::span<const TVarRec> args, size_t& argIndex,
-                 int& out)
+bool ParseNumber(
+    std::string_view fmt, size_t& i, std::span<const TVarRec> args, size_t& argIndex, int& out)
 {
     if (i < fmt.size() && fmt[i] == '*') {
         ++i;
@@ -127,11 +127,11 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         bool negative = false;
         if (spec.type == 'U') {
             // Negative 32-bit values print as their unsigned 32-bit form, as Delphi's do.
-            const std::uint64_t u =
-                v >= 0 ? static_cast<std::uint64_t>(v)
-                       : (v >= std::numeric_limits<std::int32_t>::min()
-                              ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))
-                              : static_cast<std::uint64_t>(v));
+            const std::uint64_t u = v >= 0
+                ? static_cast<std::uint64_t>(v)
+                : (v >= std::numeric_limits<std::int32_t>::min()
+                        ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))
+                        : static_cast<std::uint64_t>(v));
             digits = std::to_string(u);
         } else {
             negative = v < 0;
@@ -147,8 +147,8 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         if (!arg.IsInteger())
             return std::nullopt;
         std::uint64_t v = static_cast<std::uint64_t>(arg.AsInteger());
-        if (arg.AsInteger() >= std::numeric_limits<std::int32_t>::min() &&
-            arg.AsInteger() <= std::numeric_limits<std::uint32_t>::max())
+        if (arg.AsInteger() >= std::numeric_limits<std::int32_t>::min()
+            && arg.AsInteger() <= std::numeric_limits<std::uint32_t>::max())
             v = static_cast<std::uint32_t>(v);
         static constexpr char kHex[] = "0123456789ABCDEF";
         do {
@@ -202,7 +202,7 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string FloatToStrGeneral(double value, int precision, int expDigits, char sep)
 {
@@ -247,8 +247,7 @@ std::string FloatToStrGeneral(double value, int precision, int expDigits, char s
     return sign + out;
 }
 
-std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarRec> args,
-                                     char sep)
+std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarRec> args, char sep)
 {
     std::string out;
     out.reserve(fmt.size() + 16);
@@ -339,4 +338,4 @@ std::int64_t Round(double value)
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
-}  // namespace platform
+} // namespace platform

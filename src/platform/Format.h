@@ -17,19 +17,58 @@ namespace platform {
 // One argument of the formatter (an element of Delphi's "array of const").
 class TVarRec {
 public:
-    TVarRec(int v) : value_(std::int64_t{v}) {}
-    TVarRec(long v) : value_(std::int64_t{v}) {}
-    TVarRec(long long v) : value_(std::int64_t{v}) {}
-    TVarRec(unsigned v) : value_(std::int64_t{v}) {}
-    TVarRec(unsigned long v) : value_(static_cast<std::int64_t>(v)) {}
-    TVarRec(unsigned long long v) : value_(static_cast<std::int64_t>(v)) {}
-    TVarRec(double v) : value_(v) {}
-    TVarRec(float v) : value_(double{v}) {}
-    TVarRec(char c) : value_(std::string(1, c)) {}
-    TVarRec(const char* s) : value_(std::string(s != nullptr ? s : "")) {}
-    TVarRec(std::string_view s) : value_(std::string(s)) {}
-    TVarRec(const std::string& s) : value_(s) {}
-    TVarRec(const void* p) : value_(reinterpret_cast<std::uintptr_t>(p)) {}
+    TVarRec(int v)
+        : value_(std::int64_t { v })
+    {
+    }
+    TVarRec(long v)
+        : value_(std::int64_t { v })
+    {
+    }
+    TVarRec(long long v)
+        : value_(std::int64_t { v })
+    {
+    }
+    TVarRec(unsigned v)
+        : value_(std::int64_t { v })
+    {
+    }
+    TVarRec(unsigned long v)
+        : value_(static_cast<std::int64_t>(v))
+    {
+    }
+    TVarRec(unsigned long long v)
+        : value_(static_cast<std::int64_t>(v))
+    {
+    }
+    TVarRec(double v)
+        : value_(v)
+    {
+    }
+    TVarRec(float v)
+        : value_(double { v })
+    {
+    }
+    TVarRec(char c)
+        : value_(std::string(1, c))
+    {
+    }
+    TVarRec(const char* s)
+        : value_(std::string(s != nullptr ? s : ""))
+    {
+    }
+    TVarRec(std::string_view s)
+        : value_(std::string(s))
+    {
+    }
+    TVarRec(const std::string& s)
+        : value_(s)
+    {
+    }
+    TVarRec(const void* p)
+        : value_(reinterpret_cast<std::uintptr_t>(p))
+    {
+    }
 
     bool IsInteger() const { return std::holds_alternative<std::int64_t>(value_); }
     bool IsFloat() const { return std::holds_alternative<double>(value_); }
@@ -46,14 +85,14 @@ private:
 
 // The formatted text, or nothing when the arguments do not fit the pattern (a missing
 // argument, a type that does not match, a bad specifier).
-std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarRec> args,
-                                     char decimalSeparator = '.');
+std::optional<std::string> TryFormat(
+    std::string_view fmt, std::span<const TVarRec> args, char decimalSeparator = '.');
 
 // The formatted text; the pattern itself when the arguments do not fit it.
-std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
-                   char decimalSeparator = '.');
-std::string Format(std::string_view fmt, std::span<const TVarRec> args,
-                   char decimalSeparator = '.');
+std::string Format(
+    std::string_view fmt, std::initializer_list<TVarRec> args, char decimalSeparator = '.');
+std::string Format(
+    std::string_view fmt, std::span<const TVarRec> args, char decimalSeparator = '.');
 
 // The decimal separator of the user's regional settings (LC_NUMERIC of the environment).
 char RegionalDecimalSeparator();
@@ -61,10 +100,10 @@ char RegionalDecimalSeparator();
 // Delphi's general float text (FloatToStrF ffGeneral): `precision` significant digits,
 // trailing zeros removed, scientific form ("1E-6", "1E20") for magnitudes below 0.00001
 // or at least `precision`; `expDigits` is the minimum number of exponent digits.
-std::string FloatToStrGeneral(double value, int precision = 15, int expDigits = 0,
-                              char decimalSeparator = '.');
+std::string FloatToStrGeneral(
+    double value, int precision = 15, int expDigits = 0, char decimalSeparator = '.');
 
 // Round half to even, as Delphi's Round does.
 std::int64_t Round(double value);
 
-}  // namespace platform
+} // namespace platform

@@ -43,7 +43,7 @@ struct FileActions {
 // Arranges one output stream of the child; for a pipe, *readEnd receives the parent's end and
 // *writeEnd the end that the parent closes after the spawn.
 bool Redirect(FileActions& fa, int target, StreamMode mode, const std::string& file, int* readEnd,
-              int* writeEnd, std::string* error)
+    int* writeEnd, std::string* error)
 {
     switch (mode) {
     case StreamMode::Inherit:
@@ -56,8 +56,9 @@ bool Redirect(FileActions& fa, int target, StreamMode mode, const std::string& f
                 *error = "no file named for a redirected stream";
             return false;
         }
-        return posix_spawn_file_actions_addopen(&fa.actions, target, file.c_str(),
-                                                O_WRONLY | O_CREAT | O_TRUNC, 0644) == 0;
+        return posix_spawn_file_actions_addopen(
+                   &fa.actions, target, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+            == 0;
     case StreamMode::Pipe: {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -73,7 +74,7 @@ bool Redirect(FileActions& fa, int target, StreamMode mode, const std::string& f
     return false;
 }
 
-}  // namespace
+} // namespace
 
 ChildProcess::~ChildProcess()
 {
@@ -88,8 +89,8 @@ void ChildProcess::ClosePipes()
     CloseFd(stderrFd_);
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOptions& options,
-                         std::string* error)
+bool ChildProcess::Start(
+    const std::vector<std::string>& argv, const SpawnOptions& options, std::string* error)
 {
     if (pid_ > 0 || argv.empty() || argv[0].empty()) {
         if (error)
@@ -98,9 +99,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const SpawnOption
     }
     FileActions fa;
     int outWrite = -1, errWrite = -1;
-    bool ok = posix_spawn_file_actions_addopen(&fa.actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-              Redirect(fa, 1, options.stdoutMode, options.stdoutFile, &stdoutFd_, &outWrite, error) &&
-              Redirect(fa, 2, options.stderrMode, options.stderrFile, &stderrFd_, &errWrite, error);
+    bool ok = posix_spawn_file_actions_addopen(&fa.actions, 0, "/dev/null", O_RDONLY, 0) == 0
+        && Redirect(fa, 1, options.stdoutMode, options.stdoutFile, &stdoutFd_, &outWrite, error)
+        && Redirect(fa, 2, options.stderrMode, options.stderrFile, &stderrFd_, &errWrite, error);
     if (ok && !options.workingFolder.empty())
         ok = posix_spawn_file_actions_addchdir_np(&fa.actions, options.workingFolder.c_str()) == 0;
     int rc = -1;
@@ -129,9 +130,9 @@ void ChildProcess::ReadPipes(std::string* out, std::string* err)
     while (stdoutFd_ >= 0 || stderrFd_ >= 0) {
         pollfd fds[2];
         int n = 0;
-        for (int fd : {stdoutFd_, stderrFd_})
+        for (int fd : { stdoutFd_, stderrFd_ })
             if (fd >= 0)
-                fds[n++] = pollfd{fd, POLLIN, 0};
+                fds[n++] = pollfd { fd, POLLIN, 0 };
         if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -189,7 +190,7 @@ bool ChildProcess::Kill(int signal)
 }
 
 int RunProcess(const std::vector<std::string>& argv, std::string* out, std::string* err,
-               const std::string& workingFolder)
+    const std::string& workingFolder)
 {
     SpawnOptions options;
     options.workingFolder = workingFolder;
@@ -213,11 +214,11 @@ bool OpenWithDefaultProgram(const std::string& target, const std::string& workin
     options.workingFolder = workingFolder;
     options.stdoutMode = StreamMode::Null;
     options.stderrMode = StreamMode::Null;
-    if (!child->Start({"xdg-open", arg}, options))
+    if (!child->Start({ "xdg-open", arg }, options))
         return false;
     // xdg-open hands the target on and ends; reap it without holding up the caller.
     std::thread([c = std::move(child)]() mutable { c->Wait(); }).detach();
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -12,17 +12,17 @@
 namespace platform {
 
 enum class StreamMode {
-    Inherit,  // the parent's stream
-    Null,     // /dev/null
-    Pipe,     // a pipe the parent reads (StdoutFd / StderrFd)
-    File,     // a file, created or truncated
+    Inherit, // the parent's stream
+    Null, // /dev/null
+    Pipe, // a pipe the parent reads (StdoutFd / StderrFd)
+    File, // a file, created or truncated
 };
 
 struct SpawnOptions {
-    std::string workingFolder;  // empty: the parent's
+    std::string workingFolder; // empty: the parent's
     StreamMode stdoutMode = StreamMode::Inherit;
     StreamMode stderrMode = StreamMode::Inherit;
-    std::string stdoutFile;     // for StreamMode::File
+    std::string stdoutFile; // for StreamMode::File
     std::string stderrFile;
 };
 
@@ -38,7 +38,7 @@ public:
     // Starts argv[0] (searched in PATH when it holds no "/"). False, with the reason in
     // *error, when argv is empty, a redirection cannot be opened or the program cannot start.
     bool Start(const std::vector<std::string>& argv, const SpawnOptions& options = {},
-               std::string* error = nullptr);
+        std::string* error = nullptr);
     pid_t Pid() const { return pid_; }
     // The read ends of piped streams, -1 otherwise; owned by this object.
     int StdoutFd() const { return stdoutFd_; }
@@ -63,11 +63,11 @@ private:
 // Runs argv to its end, collecting its standard output and error. Returns the exit code,
 // or -1 when it could not start (the reason then in *err).
 int RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr,
-               std::string* err = nullptr, const std::string& workingFolder = {});
+    std::string* err = nullptr, const std::string& workingFolder = {});
 
 // Opens a file or an address with the user's preferred program (xdg-open, found in PATH),
 // started in workingFolder (the caller's when empty), without waiting for it. False when the
 // target is empty or xdg-open cannot be started.
 bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder = {});
 
-}  // namespace platform
+} // namespace platform

@@ -10,12 +10,18 @@ namespace {
 std::vector<int> Buttons(unsigned flags)
 {
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+        return { IDOK, IDCANCEL };
+    case MB_ABORTRETRYIGNORE:
+        return { IDABORT, IDRETRY, IDIGNORE };
+    case MB_YESNOCANCEL:
+        return { IDYES, IDNO, IDCANCEL };
+    case MB_YESNO:
+        return { IDYES, IDNO };
+    case MB_RETRYCANCEL:
+        return { IDRETRY, IDCANCEL };
+    default:
+        return { IDOK };
     }
 }
 
@@ -38,10 +44,10 @@ HeadlessPrompter& Headless()
     return headless;
 }
 
-std::atomic<IPrompter*> installed{nullptr};  // set by the main thread, read by any
-std::atomic<bool> rightToLeft{false};
+std::atomic<IPrompter*> installed { nullptr }; // set by the main thread, read by any
+std::atomic<bool> rightToLeft { false };
 
-}  // namespace
+} // namespace
 
 int DefaultButton(unsigned flags)
 {
@@ -50,11 +56,20 @@ int DefaultButton(unsigned flags)
     return index < buttons.size() ? buttons[index] : buttons[0];
 }
 
-void SetRightToLeftReading(bool value) { rightToLeft = value; }
+void SetRightToLeftReading(bool value)
+{
+    rightToLeft = value;
+}
 
-bool RightToLeftReading() { return rightToLeft; }
+bool RightToLeftReading()
+{
+    return rightToLeft;
+}
 
-void SetPrompter(IPrompter* prompter) { installed = prompter; }
+void SetPrompter(IPrompter* prompter)
+{
+    installed = prompter;
+}
 
 IPrompter& CurrentPrompter()
 {
@@ -62,4 +77,4 @@ IPrompter& CurrentPrompter()
     return p != nullptr ? *p : Headless();
 }
 
-}  // namespace platform
+} // namespace platform

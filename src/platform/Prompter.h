@@ -56,4 +56,4 @@ bool RightToLeftReading();
 void SetPrompter(IPrompter* prompter);
 IPrompter& CurrentPrompter();
 
-}  // namespace platform
+} // namespace platform

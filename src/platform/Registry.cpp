@@ -3,8 +3,8 @@
 #include "AtomicFile.h"
 #include "FileRead.h"
 #include "RegistryHive.h"
-#include "XdgFolders.h"
 #include "StrUtils.h"
+#include "XdgFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,7 +30,10 @@ using namespace hive;
 // Closes a descriptor once, however the function leaves.
 class Fd {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
+    explicit Fd(int fd = -1)
+        : fd_(fd)
+    {
+    }
     ~Fd() { Reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -52,13 +55,13 @@ struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
+    timespec mtime {};
+    timespec ctime {};
     bool operator==(const Stamp& o) const
     {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size
+            && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec
+            && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 
@@ -73,7 +76,6 @@ Stamp StampOf(const struct stat& st)
     s.ctime = st.st_ctim;
     return s;
 }
-
 
 std::string DirOf(const std::string& path)
 {
@@ -100,11 +102,12 @@ struct Loaded {
 Loaded LoadFile(const std::string& path)
 {
     Loaded result;
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));  // a FIFO never blocks
+    Fd fd(
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)); // a FIFO never blocks
     struct stat st;
     std::string text;
-    if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ReadToEnd(fd.Get(), text)) {
+    if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)
+        && ReadToEnd(fd.Get(), text)) {
         result.stamp = StampOf(st);
         result.root = Parse(text);
     } else {
@@ -115,8 +118,8 @@ Loaded LoadFile(const std::string& path)
 
 // The parsed hives of this process, reused while their file has not changed.
 struct HiveCache {
-    std::mutex mutex;                       // guards entries; any thread
-    std::map<std::string, Loaded> entries;  // by file path
+    std::mutex mutex; // guards entries; any thread
+    std::map<std::string, Loaded> entries; // by file path
 };
 
 HiveCache& Cache()
@@ -194,7 +197,7 @@ bool ModifyHive(const std::string& path, const std::function<bool(RegKey&)>& cha
     if (Batch* batch = ActiveBatch(path)) {
         if (!change(*batch->root))
             return false;
-        batch->dirty = true;  // saved when the batch ends
+        batch->dirty = true; // saved when the batch ends
         return true;
     }
     if (!CreateFolders(DirOf(path), 0700))
@@ -209,7 +212,7 @@ bool ModifyHive(const std::string& path, const std::function<bool(RegKey&)>& cha
     if (!SaveAtomically(path, Serialise(*root)))
         return false;
     struct stat st;
-    Loaded saved{root, {}};
+    Loaded saved { root, {} };
     if (::stat(path.c_str(), &st) == 0)
         saved.stamp = StampOf(st);
     std::lock_guard cacheLock(Cache().mutex);
@@ -223,7 +226,7 @@ std::string FromEnv(const char* name)
     return v != nullptr ? std::string(v) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::string RegistryHivePath(RegRoot root)
 {
@@ -242,11 +245,11 @@ std::string RegistryHivePath(RegRoot root)
 
 struct Registry::Impl {
     RegRoot root;
-    std::string hive;         // file path, fixed at construction
+    std::string hive; // file path, fixed at construction
     bool isOpen = false;
-    bool openReadOnly = false;  // opened with OpenKeyReadOnly: writes are refused
-    KeyPath openPath;         // components of the open key
-    std::string openText;     // the open key as it was opened
+    bool openReadOnly = false; // opened with OpenKeyReadOnly: writes are refused
+    KeyPath openPath; // components of the open key
+    std::string openText; // the open key as it was opened
 
     bool ReadOnly() const { return root == RegRoot::HKLM; }
     bool Writable() const { return isOpen && !openReadOnly && !ReadOnly(); }
@@ -276,14 +279,15 @@ struct Registry::Impl {
         return ModifyHive(hive, [&](RegKey& root) {
             RegKey* key = FindKey(root, openPath);
             if (key == nullptr)
-                return false;  // deleted since it was opened
+                return false; // deleted since it was opened
             set(key->SetValue(name, Fold(name)));
             return true;
         });
     }
 };
 
-Registry::Registry(RegRoot root) : impl_(std::make_unique<Impl>())
+Registry::Registry(RegRoot root)
+    : impl_(std::make_unique<Impl>())
 {
     impl_->root = root;
     impl_->hive = RegistryHivePath(root);
@@ -291,7 +295,10 @@ Registry::Registry(RegRoot root) : impl_(std::make_unique<Impl>())
 
 Registry::~Registry() = default;
 
-RegRoot Registry::Root() const { return impl_->root; }
+RegRoot Registry::Root() const
+{
+    return impl_->root;
+}
 
 bool Registry::OpenKey(std::string_view key, bool canCreate)
 {
@@ -330,7 +337,10 @@ void Registry::CloseKey()
     impl_->openText.clear();
 }
 
-const std::string& Registry::CurrentPath() const { return impl_->openText; }
+const std::string& Registry::CurrentPath() const
+{
+    return impl_->openText;
+}
 
 bool Registry::KeyExists(std::string_view key) const
 {
@@ -350,8 +360,8 @@ bool Registry::DeleteKey(std::string_view key)
             return false;
         const std::string folded = Fold(path->back());
         auto& kids = parent->children;
-        auto it = std::find_if(kids.begin(), kids.end(),
-                               [&](const auto& k) { return k->folded == folded; });
+        auto it = std::find_if(
+            kids.begin(), kids.end(), [&](const auto& k) { return k->folded == folded; });
         if (it == kids.end())
             return false;
         kids.erase(it);
@@ -408,7 +418,7 @@ const RegValue* Typed(const RegValue* v, RegDataType type, std::string_view name
         throw RegistryError("Invalid data type for '" + std::string(name) + "'");
     return v;
 }
-}  // namespace
+} // namespace
 
 std::optional<std::string> Registry::ReadString(std::string_view name) const
 {
@@ -472,7 +482,7 @@ bool Registry::DeleteValue(std::string_view name)
             return false;
         const std::string folded = Fold(name);
         auto it = std::find_if(key->values.begin(), key->values.end(),
-                               [&](const RegValue& v) { return v.folded == folded; });
+            [&](const RegValue& v) { return v.folded == folded; });
         if (it == key->values.end())
             return false;
         key->values.erase(it);
@@ -480,11 +490,10 @@ bool Registry::DeleteValue(std::string_view name)
     });
 }
 
-
 RegistryBatch::RegistryBatch(RegRoot root)
 {
     if (root == RegRoot::HKLM)
-        return;  // read-only: nothing to group
+        return; // read-only: nothing to group
     path_ = RegistryHivePath(root);
     if (Batch* open = ActiveBatch(path_)) {
         ++open->depth;
@@ -510,7 +519,7 @@ RegistryBatch::~RegistryBatch()
     Batch* batch = ActiveBatch(path_);
     if (batch != nullptr && --batch->depth == 0) {
         Commit();
-        tBatches.erase(path_);  // releases the lock
+        tBatches.erase(path_); // releases the lock
     }
 }
 
@@ -526,4 +535,4 @@ bool RegistryBatch::Commit()
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

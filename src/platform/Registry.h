@@ -93,4 +93,4 @@ private:
 // The file that holds a hive (from the environment, as above).
 std::string RegistryHivePath(RegRoot root);
 
-}  // namespace platform
+} // namespace platform

@@ -6,7 +6,10 @@
 
 namespace platform::hive {
 
-std::string Fold(std::string_view text) { return UpperCase(text); }
+std::string Fold(std::string_view text)
+{
+    return UpperCase(text);
+}
 
 std::optional<KeyPath> SplitKey(std::string_view key)
 {
@@ -46,10 +49,18 @@ void AppendQuoted(std::string& out, std::string_view text)
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 out += "\\x";
@@ -110,7 +121,7 @@ void AppendKey(std::string& out, const RegKey& key, std::string& path)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string Serialise(const RegKey& root)
 {
@@ -156,15 +167,15 @@ std::optional<std::string> ParseQuoted(std::string_view line, size_t& pos)
             text += '\n';
         } else if (c == 'r') {
             text += '\r';
-        } else if (c == 'x' && i + 2 < line.size() && HexDigit(line[i + 1]) >= 0 &&
-                   HexDigit(line[i + 2]) >= 0) {
+        } else if (c == 'x' && i + 2 < line.size() && HexDigit(line[i + 1]) >= 0
+            && HexDigit(line[i + 2]) >= 0) {
             text += static_cast<char>(HexDigit(line[i + 1]) * 16 + HexDigit(line[i + 2]));
             i += 2;
         } else {
             text += c;
         }
     }
-    return std::nullopt;  // no closing quote: the line is damaged
+    return std::nullopt; // no closing quote: the line is damaged
 }
 
 std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view data)
@@ -237,14 +248,14 @@ bool ParseValueLine(std::string_view line, RegKey& key)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 // Reads what it can: damaged lines and values outside any key are skipped.
 std::unique_ptr<RegKey> Parse(std::string_view text)
 {
     auto root = std::make_unique<RegKey>();
     RegKey* current = nullptr;
-    std::string pending;  // a hex line continued with a trailing "\"
+    std::string pending; // a hex line continued with a trailing "\"
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -254,7 +265,7 @@ std::unique_ptr<RegKey> Parse(std::string_view text)
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (!pending.empty()) {  // a continuation of a long hex value
+        if (!pending.empty()) { // a continuation of a long hex value
             while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
                 line.remove_prefix(1);
             const bool more = !line.empty() && line.back() == '\\';
@@ -288,5 +299,4 @@ std::unique_ptr<RegKey> Parse(std::string_view text)
     return root;
 }
 
-
-}  // namespace platform::hive
+} // namespace platform::hive

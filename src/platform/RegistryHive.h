@@ -21,7 +21,7 @@ namespace platform::hive {
 
 struct RegValue {
     std::string name;
-    std::string folded;  // upper-cased name, the lookup key
+    std::string folded; // upper-cased name, the lookup key
     RegDataType type = RegDataType::String;
     std::string text;
     std::uint32_t dword = 0;
@@ -31,20 +31,20 @@ struct RegValue {
 struct RegKey {
     std::string name;
     std::string folded;
-    std::vector<RegValue> values;                 // in the order they were first written
-    std::vector<std::unique_ptr<RegKey>> children;  // sorted by folded name, as Windows lists them
+    std::vector<RegValue> values; // in the order they were first written
+    std::vector<std::unique_ptr<RegKey>> children; // sorted by folded name, as Windows lists them
 
     RegKey* Child(const std::string& folded) const
     {
         auto it = std::lower_bound(children.begin(), children.end(), folded,
-                                   [](const auto& k, const std::string& f) { return k->folded < f; });
+            [](const auto& k, const std::string& f) { return k->folded < f; });
         return it != children.end() && (*it)->folded == folded ? it->get() : nullptr;
     }
 
     RegKey* AddChild(const std::string& childName, const std::string& childFolded)
     {
         auto it = std::lower_bound(children.begin(), children.end(), childFolded,
-                                   [](const auto& k, const std::string& f) { return k->folded < f; });
+            [](const auto& k, const std::string& f) { return k->folded < f; });
         if (it != children.end() && (*it)->folded == childFolded)
             return it->get();
         auto key = std::make_unique<RegKey>();
@@ -73,7 +73,7 @@ struct RegKey {
     }
 };
 
-using KeyPath = std::vector<std::string>;  // components as the caller spelled them
+using KeyPath = std::vector<std::string>; // components as the caller spelled them
 
 // The lookup form of a key or value name: upper-cased.
 std::string Fold(std::string_view text);
@@ -82,8 +82,7 @@ std::string Fold(std::string_view text);
 // holds a control character, which the hive file could not keep on one line.
 std::optional<KeyPath> SplitKey(std::string_view key);
 
-template <class Key>
-Key* FindKey(Key& root, const KeyPath& path)
+template <class Key> Key* FindKey(Key& root, const KeyPath& path)
 {
     Key* key = &root;
     for (const std::string& part : path) {
@@ -102,4 +101,4 @@ std::string Serialise(const RegKey& root);
 // Reads what it can: damaged lines and values outside any key are skipped.
 std::unique_ptr<RegKey> Parse(std::string_view text);
 
-}  // namespace platform::hive
+} // namespace platform::hive

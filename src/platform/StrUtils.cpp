@@ -24,11 +24,17 @@ char32_t DecodeUtf8(std::string_view text, size_t& i, bool& ok)
     char32_t cp;
     char32_t minimum;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        extra = 1; cp = b0 & 0x1F; minimum = 0x80;
+        extra = 1;
+        cp = b0 & 0x1F;
+        minimum = 0x80;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        extra = 2; cp = b0 & 0x0F; minimum = 0x800;
+        extra = 2;
+        cp = b0 & 0x0F;
+        minimum = 0x800;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        extra = 3; cp = b0 & 0x07; minimum = 0x10000;
+        extra = 3;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
     } else {
         ++i;
         ok = false;
@@ -71,14 +77,12 @@ void AppendUtf8(std::string& out, char32_t cp)
 }
 
 // Windows-1252 bytes 0x80..0x9F; the unassigned ones keep their C1 value.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High
+    = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+          0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
 
-template <typename Map>
-std::string MapCodePoints(std::string_view text, Map map)
+template <typename Map> std::string MapCodePoints(std::string_view text, Map map)
 {
     std::string out;
     out.reserve(text.size());
@@ -105,7 +109,7 @@ size_t KeepUpTo(std::string_view text)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text)
 {
@@ -130,8 +134,8 @@ std::string Utf16ToUtf8(std::u16string_view text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -248,7 +252,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     if (from.empty())
         return std::string(text);
     size_t pos = 0;
-    for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+    for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+         pos = hit + from.size()) {
         out.append(text.substr(pos, hit - pos));
         out.append(to);
     }
@@ -256,4 +261,4 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -35,4 +35,4 @@ std::string TrimRight(std::string_view text);
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
-}  // namespace platform
+} // namespace platform

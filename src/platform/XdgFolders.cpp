@@ -49,13 +49,13 @@ std::string UserDirValue(const std::string& line, const std::string& name)
         value += line[i];
     }
     if (i >= line.size())
-        return {};  // no closing quote
+        return {}; // no closing quote
     if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
         return WithoutTrailingSlash(HomeFolder() + value.substr(5));
     return value.size() > 0 && value[0] == '/' ? WithoutTrailingSlash(value) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::string HomeFolder()
 {
@@ -65,8 +65,8 @@ std::string HomeFolder()
     struct passwd pw;
     struct passwd* found = nullptr;
     std::vector<char> buf(16384);
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr)
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr
+        && found->pw_dir != nullptr)
         return WithoutTrailingSlash(found->pw_dir);
     return {};
 }
@@ -86,7 +86,7 @@ std::string DocumentsFolder()
         while (std::getline(in, line)) {
             std::string v = UserDirValue(line, "XDG_DOCUMENTS_DIR");
             if (!v.empty())
-                found = v;  // the last assignment wins, as when the shell reads the file
+                found = v; // the last assignment wins, as when the shell reads the file
         }
         if (!found.empty())
             return found;
@@ -124,7 +124,10 @@ std::string SharedDataFolder()
     return "/usr/local/share";
 }
 
-std::string SystemFontsFolder() { return "/usr/share/fonts"; }
+std::string SystemFontsFolder()
+{
+    return "/usr/share/fonts";
+}
 
 std::string ExecutablePath()
 {
@@ -171,4 +174,4 @@ std::string EnsureUserFolder(const std::string& path)
     return CreateFolders(path, 0700) ? WithoutTrailingSlash(path) : std::string();
 }
 
-}  // namespace platform
+} // namespace platform

@@ -32,4 +32,4 @@ bool CreateFolders(const std::string& path, mode_t mode = 0755);
 // A per-user folder, created on demand readable by its owner only; empty when it cannot be made.
 std::string EnsureUserFolder(const std::string& path);
 
-}  // namespace platform
+} // namespace platform

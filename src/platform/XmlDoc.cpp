@@ -9,9 +9,15 @@
 namespace platform {
 namespace {
 
-pugi::xml_node Wrap(pugi::xml_node_struct* node) { return pugi::xml_node(node); }
+pugi::xml_node Wrap(pugi::xml_node_struct* node)
+{
+    return pugi::xml_node(node);
+}
 
-bool IsElement(const pugi::xml_node& node) { return node.type() == pugi::node_element; }
+bool IsElement(const pugi::xml_node& node)
+{
+    return node.type() == pugi::node_element;
+}
 
 pugi::xml_node FirstElement(pugi::xml_node node)
 {
@@ -20,12 +26,12 @@ pugi::xml_node FirstElement(pugi::xml_node node)
     return node;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view XmlPrefix(std::string_view name)
 {
     const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
+    return colon == std::string_view::npos ? std::string_view {} : name.substr(0, colon);
 }
 
 std::string_view XmlLocalName(std::string_view name)
@@ -34,9 +40,18 @@ std::string_view XmlLocalName(std::string_view name)
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-std::string XmlNode::Name() const { return node_ ? Wrap(node_).name() : ""; }
-std::string XmlNode::Prefix() const { return std::string(XmlPrefix(Wrap(node_).name())); }
-std::string XmlNode::LocalName() const { return std::string(XmlLocalName(Wrap(node_).name())); }
+std::string XmlNode::Name() const
+{
+    return node_ ? Wrap(node_).name() : "";
+}
+std::string XmlNode::Prefix() const
+{
+    return std::string(XmlPrefix(Wrap(node_).name()));
+}
+std::string XmlNode::LocalName() const
+{
+    return std::string(XmlLocalName(Wrap(node_).name()));
+}
 
 std::string XmlNode::Value() const
 {
@@ -128,7 +143,7 @@ std::vector<XmlAttribute> XmlNode::Attributes() const
 {
     std::vector<XmlAttribute> attributes;
     for (const pugi::xml_attribute& a : Wrap(node_).attributes())
-        attributes.push_back({a.name(), a.value()});
+        attributes.push_back({ a.name(), a.value() });
     return attributes;
 }
 
@@ -158,16 +173,22 @@ bool XmlNode::RemoveChild(const XmlNode& child)
     return Wrap(node_).remove_child(Wrap(child.node_));
 }
 
-XmlDoc::XmlDoc() : doc_(new pugi::xml_document) {}
+XmlDoc::XmlDoc()
+    : doc_(new pugi::xml_document)
+{
+}
 
-XmlDoc::~XmlDoc() { delete doc_; }
+XmlDoc::~XmlDoc()
+{
+    delete doc_;
+}
 
 bool XmlDoc::Load(std::string_view text, XmlEncoding encoding)
 {
-    const pugi::xml_encoding how =
-        encoding == XmlEncoding::Utf8 ? pugi::encoding_utf8 : pugi::encoding_auto;
-    const pugi::xml_parse_result result =
-        doc_->load_buffer(text.data(), text.size(), pugi::parse_default, how);
+    const pugi::xml_encoding how
+        = encoding == XmlEncoding::Utf8 ? pugi::encoding_utf8 : pugi::encoding_auto;
+    const pugi::xml_parse_result result
+        = doc_->load_buffer(text.data(), text.size(), pugi::parse_default, how);
     return static_cast<bool>(result) && doc_->document_element();
 }
 
@@ -184,11 +205,20 @@ std::string XmlDoc::Save(const XmlSaveOptions& options) const
     return out.str();
 }
 
-void XmlDoc::Clear() { doc_->reset(); }
+void XmlDoc::Clear()
+{
+    doc_->reset();
+}
 
-bool XmlDoc::IsEmpty() const { return !doc_->document_element(); }
+bool XmlDoc::IsEmpty() const
+{
+    return !doc_->document_element();
+}
 
-XmlNode XmlDoc::Root() const { return XmlNode(doc_->document_element().internal_object()); }
+XmlNode XmlDoc::Root() const
+{
+    return XmlNode(doc_->document_element().internal_object());
+}
 
 XmlNode XmlDoc::SetRoot(std::string_view name)
 {
@@ -196,4 +226,4 @@ XmlNode XmlDoc::SetRoot(std::string_view name)
     return XmlNode(doc_->append_child(std::string(name).c_str()).internal_object());
 }
 
-}  // namespace platform
+} // namespace platform

@@ -12,7 +12,7 @@
 namespace pugi {
 struct xml_node_struct;
 class xml_document;
-}  // namespace pugi
+} // namespace pugi
 
 namespace platform {
 
@@ -22,8 +22,8 @@ std::string_view XmlPrefix(std::string_view name);
 std::string_view XmlLocalName(std::string_view name);
 
 struct XmlAttribute {
-    std::string name;   // as written, "xmlns:xmp"
-    std::string value;  // entities decoded
+    std::string name; // as written, "xmlns:xmp"
+    std::string value; // entities decoded
 };
 
 class XmlNode {
@@ -66,18 +66,21 @@ public:
 
 private:
     friend class XmlDoc;
-    explicit XmlNode(pugi::xml_node_struct* node) : node_(node) {}
+    explicit XmlNode(pugi::xml_node_struct* node)
+        : node_(node)
+    {
+    }
     pugi::xml_node_struct* node_ = nullptr;
 };
 
 enum class XmlEncoding {
-    Utf8,  // the bytes are UTF-8 whatever they declare
-    Auto,  // a byte-order mark or the declaration decides, UTF-8 otherwise
+    Utf8, // the bytes are UTF-8 whatever they declare
+    Auto, // a byte-order mark or the declaration decides, UTF-8 otherwise
 };
 
 struct XmlSaveOptions {
-    std::string indent = "\t";  // empty: everything on one line
-    bool declaration = false;   // <?xml version="1.0" encoding="UTF-8"?> first
+    std::string indent = "\t"; // empty: everything on one line
+    bool declaration = false; // <?xml version="1.0" encoding="UTF-8"?> first
 };
 
 class XmlDoc {
@@ -104,4 +107,4 @@ private:
     pugi::xml_document* doc_;
 };
 
-}  // namespace platform
+} // namespace platform

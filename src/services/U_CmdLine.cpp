@@ -28,11 +28,15 @@ bool NamesExistingFile(const std::string& text)
     return !text.empty() && ::stat(text.c_str(), &st) == 0;
 }
 
-}  // namespace
+} // namespace
 
-TCmdLine::TCmdLine() : TCmdLine(ProcessParameters()) {}
+TCmdLine::TCmdLine()
+    : TCmdLine(ProcessParameters())
+{
+}
 
-TCmdLine::TCmdLine(std::vector<std::string> parameters) : parameters_(std::move(parameters))
+TCmdLine::TCmdLine(std::vector<std::string> parameters)
+    : parameters_(std::move(parameters))
 {
     ParseCommandLine();
 }

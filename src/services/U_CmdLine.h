@@ -19,7 +19,10 @@ public:
 
     // The list, which callers may read and change like any string list.
     int Count() const { return static_cast<int>(entries_.size()); }
-    const std::string& operator[](int index) const { return entries_.at(static_cast<size_t>(index)); }
+    const std::string& operator[](int index) const
+    {
+        return entries_.at(static_cast<size_t>(index));
+    }
     const std::vector<std::string>& Strings() const { return entries_; }
     std::vector<std::string>& Strings() { return entries_; }
     // The index of the first entry equal to text without regard to case, or -1.
@@ -39,9 +42,9 @@ public:
 private:
     bool IsSwitch(const std::string& entry) const;
 
-    std::vector<std::string> parameters_;  // as the process received them
+    std::vector<std::string> parameters_; // as the process received them
     std::vector<std::string> entries_;
-    std::set<char> FSwitchChars{'-', '/', '='};
+    std::set<char> FSwitchChars { '-', '/', '=' };
 };
 
 // The running process's parameters after the program name (from /proc/self/cmdline).

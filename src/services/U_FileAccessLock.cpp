@@ -1,7 +1,7 @@
 #include "U_FileAccessLock.h"
 
-#include "XdgFolders.h"
 #include "StrUtils.h"
+#include "XdgFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,13 +17,13 @@
 #include <string>
 #include <thread>
 
-std::atomic<bool> FileAccessLockEnabled{false};
+std::atomic<bool> FileAccessLockEnabled { false };
 
 namespace {
 
 struct ReaderTable {
-    std::mutex mutex;                  // guards readers; any thread
-    std::map<std::string, int> readers;  // by upper-cased name; an entry only while above 0
+    std::mutex mutex; // guards readers; any thread
+    std::map<std::string, int> readers; // by upper-cased name; an entry only while above 0
 };
 
 ReaderTable& Table()
@@ -38,8 +38,8 @@ std::string LockFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string folder = runtime != nullptr && runtime[0] == '/'
-                             ? std::string(runtime) + "/albarix-locks"
-                             : "/tmp/albarix-locks-" + std::to_string(::getuid());
+        ? std::string(runtime) + "/albarix-locks"
+        : "/tmp/albarix-locks-" + std::to_string(::getuid());
     if (!platform::CreateFolders(folder, 0700))
         return {};
     struct stat st;
@@ -67,13 +67,15 @@ int OpenLock(const std::string& key)
 
 void Wait(int fd)
 {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
 }
 
-void Release(int fd) { ::flock(fd, LOCK_UN); }
+void Release(int fd)
+{
+    ::flock(fd, LOCK_UN);
+}
 
-}  // namespace
+} // namespace
 
 TFileAccessHandle BeginSharedFileAccess(std::string_view name)
 {
@@ -88,7 +90,7 @@ TFileAccessHandle BeginSharedFileAccess(std::string_view name)
         std::lock_guard lock(Table().mutex);
         ++Table().readers[key];
     }
-    Release(fd);  // a reader does not hold the lock while it reads
+    Release(fd); // a reader does not hold the lock while it reads
     return fd;
 }
 
@@ -124,7 +126,7 @@ TFileAccessHandle BeginExclusiveFileAccess(std::string_view name)
             hasReaders = Table().readers.count(key) != 0;
         }
         if (!hasReaders)
-            return fd;  // held once, until EndExclusiveFileAccess
+            return fd; // held once, until EndExclusiveFileAccess
         Release(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

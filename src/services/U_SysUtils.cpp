@@ -1,9 +1,9 @@
 #include "U_SysUtils.h"
 
-#include "XdgFolders.h"
 #include "StrUtils.h"
 #include "U_UniFile.h"
 #include "U_VersionInfo.h"
+#include "XdgFolders.h"
 
 #include <sys/utsname.h>
 
@@ -37,7 +37,8 @@ std::string OsReleaseValue(const std::string& path, std::string_view key)
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0 || line[key.size()] != '=')
+        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0
+            || line[key.size()] != '=')
             continue;
         std::string_view raw = std::string_view(line).substr(key.size() + 1);
         std::string value;
@@ -56,26 +57,49 @@ std::string OsReleaseValue(const std::string& path, std::string_view key)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string GetShellFolder(int csidl)
 {
     switch (csidl) {
-    case CSIDL_PERSONAL: return platform::DocumentsFolder();
-    case CSIDL_FONTS: return platform::SystemFontsFolder();
+    case CSIDL_PERSONAL:
+        return platform::DocumentsFolder();
+    case CSIDL_FONTS:
+        return platform::SystemFontsFolder();
     case CSIDL_APPDATA:
-    case CSIDL_LOCAL_APPDATA: return platform::AppDataFolder();
-    case CSIDL_COMMON_APPDATA: return platform::SharedDataFolder();
-    default: return {};
+    case CSIDL_LOCAL_APPDATA:
+        return platform::AppDataFolder();
+    case CSIDL_COMMON_APPDATA:
+        return platform::SharedDataFolder();
+    default:
+        return {};
     }
 }
 
-std::string GetMyDocumentsFolder() { return GetShellFolder(CSIDL_PERSONAL); }
-std::string GetAppDataFolder() { return GetShellFolder(CSIDL_APPDATA); }
-std::string GetFontsFolder() { return GetShellFolder(CSIDL_FONTS); }
-std::string GetWindowsFolder() { return {}; }
-std::string GetSystemFolder() { return EnvOrEmpty("system"); }
-std::string GetModuleFilePath() { return platform::ExecutablePath(); }
+std::string GetMyDocumentsFolder()
+{
+    return GetShellFolder(CSIDL_PERSONAL);
+}
+std::string GetAppDataFolder()
+{
+    return GetShellFolder(CSIDL_APPDATA);
+}
+std::string GetFontsFolder()
+{
+    return GetShellFolder(CSIDL_FONTS);
+}
+std::string GetWindowsFolder()
+{
+    return {};
+}
+std::string GetSystemFolder()
+{
+    return EnvOrEmpty("system");
+}
+std::string GetModuleFilePath()
+{
+    return platform::ExecutablePath();
+}
 
 std::string GetSpecialPath(Tspecial_Path origin, std::string_view folder, std::string_view fileName)
 {
@@ -85,18 +109,35 @@ std::string GetSpecialPath(Tspecial_Path origin, std::string_view folder, std::s
         base = std::string(folder);
         AddSlash(base);
         return base.append(fileName);
-    case SP_NONE: base = platform::CurrentFolder(); break;
-    case SP_EXELOCATION: base = UniExtractFileDir(platform::ExecutablePath()); break;
-    case SP_MYDOCUMENTS: base = GetShellFolder(CSIDL_PERSONAL); break;
-    case SP_COMMONDOCUMENTS: base = GetShellFolder(CSIDL_COMMON_DOCUMENTS); break;
-    case SP_APPDATA: base = GetShellFolder(CSIDL_APPDATA); break;
-    case SP_COMMONAPPDATA: base = GetShellFolder(CSIDL_COMMON_APPDATA); break;
-    case SP_WINDOWS: base = GetWindowsFolder(); break;
-    case SP_SYSTEM: base = GetSystemFolder(); break;
-    default: return {};
+    case SP_NONE:
+        base = platform::CurrentFolder();
+        break;
+    case SP_EXELOCATION:
+        base = UniExtractFileDir(platform::ExecutablePath());
+        break;
+    case SP_MYDOCUMENTS:
+        base = GetShellFolder(CSIDL_PERSONAL);
+        break;
+    case SP_COMMONDOCUMENTS:
+        base = GetShellFolder(CSIDL_COMMON_DOCUMENTS);
+        break;
+    case SP_APPDATA:
+        base = GetShellFolder(CSIDL_APPDATA);
+        break;
+    case SP_COMMONAPPDATA:
+        base = GetShellFolder(CSIDL_COMMON_APPDATA);
+        break;
+    case SP_WINDOWS:
+        base = GetWindowsFolder();
+        break;
+    case SP_SYSTEM:
+        base = GetSystemFolder();
+        break;
+    default:
+        return {};
     }
     if (base.empty())
-        return {};  // no such folder here: never a path under the root folder instead
+        return {}; // no such folder here: never a path under the root folder instead
     AddSlash(base);
     base.append(folder);
     AddSlash(base);
@@ -115,8 +156,8 @@ std::string InsertBeforeExt(std::string_view path, std::string_view text)
 bool GetFileVersionString(const std::string& fileName, std::string& version)
 {
     TVersionBlock block;
-    if (!block.Load(fileName.empty() ? platform::ExecutablePath() : fileName) ||
-        block.Translations().empty())
+    if (!block.Load(fileName.empty() ? platform::ExecutablePath() : fileName)
+        || block.Translations().empty())
         return false;
     const std::uint32_t t = block.Translations()[0];
     char base[40];
@@ -132,7 +173,7 @@ std::string BuildOSDescription(const std::string& osReleasePath)
     if (!osReleasePath.empty())
         candidates.push_back(osReleasePath);
     else
-        candidates = {"/etc/os-release", "/usr/lib/os-release"};
+        candidates = { "/etc/os-release", "/usr/lib/os-release" };
     std::string d;
     for (const std::string& path : candidates) {
         d = OsReleaseValue(path, "PRETTY_NAME");
@@ -145,7 +186,7 @@ std::string BuildOSDescription(const std::string& osReleasePath)
         if (!d.empty())
             break;
     }
-    utsname u{};
+    utsname u {};
     if (::uname(&u) == 0) {
         if (d.empty())
             d = u.sysname;
@@ -175,7 +216,8 @@ std::vector<std::string> CommaText(std::string_view text)
 {
     std::vector<std::string> names;
     size_t p = 0;
-    const auto isBlank = [&](size_t i) { return i < text.size() && static_cast<unsigned char>(text[i]) <= ' '; };
+    const auto isBlank
+        = [&](size_t i) { return i < text.size() && static_cast<unsigned char>(text[i]) <= ' '; };
     while (isBlank(p))
         ++p;
     while (p < text.size()) {
@@ -203,7 +245,7 @@ std::vector<std::string> CommaText(std::string_view text)
             ++p;
         if (p < text.size() && text[p] == ',') {
             if (p + 1 == text.size())
-                names.emplace_back();  // a trailing comma names one more, empty
+                names.emplace_back(); // a trailing comma names one more, empty
             do
                 ++p;
             while (isBlank(p));
@@ -212,7 +254,7 @@ std::vector<std::string> CommaText(std::string_view text)
     return names;
 }
 
-}  // namespace
+} // namespace
 
 std::string FormatComposed(std::string_view tmpl, std::span<const std::string> args)
 {
@@ -227,7 +269,8 @@ std::string FormatComposed(std::string_view tmpl, std::span<const std::string> a
         return std::string(tmpl);
     std::string text(tmpl.substr(close + 1));
     for (size_t i = 0; i < names.size(); ++i)
-        text = platform::ReplaceAll(text, "{" + names[i] + "}", i < args.size() ? args[i] : std::string());
+        text = platform::ReplaceAll(
+            text, "{" + names[i] + "}", i < args.size() ? args[i] : std::string());
     return text;
 }
 
@@ -240,8 +283,8 @@ std::string FormatByteSize(std::uint64_t bytes)
 {
     const double megabytes = static_cast<double>(bytes) / 1048576.0;
     if (bytes < 1048576)
-        return FormatSafe("%1.2g %s", {megabytes, "Mb."});
-    return FormatSafe("%u %s", {static_cast<std::uint64_t>(megabytes), "Mb."});
+        return FormatSafe("%1.2g %s", { megabytes, "Mb." });
+    return FormatSafe("%u %s", { static_cast<std::uint64_t>(megabytes), "Mb." });
 }
 
 std::int32_t AlignUp(std::int32_t value, std::int32_t alignment)
@@ -261,6 +304,12 @@ bool SameBytes(const void* a, const void* b, int count)
     return count <= 0 || std::memcmp(a, b, static_cast<size_t>(count)) == 0;
 }
 
-void SysUtilsInit() { OSDescription = BuildOSDescription(); }
+void SysUtilsInit()
+{
+    OSDescription = BuildOSDescription();
+}
 
-void SysUtilsDone() { OSDescription.clear(); }
+void SysUtilsDone()
+{
+    OSDescription.clear();
+}

@@ -53,7 +53,8 @@ std::string GetModuleFilePath();
 // Origin folder, "/", Folder, "/" (each "/" only when missing), FileName. For SP_ABSOLUTE the
 // Folder, a "/" when missing, FileName. Empty for an origin that has no folder here (rather
 // than a path at the root of the file system) and for an unknown origin.
-std::string GetSpecialPath(Tspecial_Path origin, std::string_view folder, std::string_view fileName);
+std::string GetSpecialPath(
+    Tspecial_Path origin, std::string_view folder, std::string_view fileName);
 // Text inserted before the last "." of the whole path; appended when there is none.
 std::string InsertBeforeExt(std::string_view path, std::string_view text);
 

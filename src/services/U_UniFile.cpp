@@ -52,7 +52,10 @@ size_t ExtensionDot(std::string_view path)
     return dot;
 }
 
-std::string PathText(std::string_view p) { return std::string(p); }
+std::string PathText(std::string_view p)
+{
+    return std::string(p);
+}
 
 // ---- find ----
 
@@ -63,7 +66,7 @@ platform::TDateTime ToDateTime(const timespec& t)
 
 void FillFindData(const std::string& name, const struct stat& st, TUniFindData& data)
 {
-    data = TUniFindData{};
+    data = TUniFindData {};
     data.cFileName = name;
     if (S_ISDIR(st.st_mode))
         data.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -81,13 +84,16 @@ void FillFindData(const std::string& name, const struct stat& st, TUniFindData& 
     data.nFileSizeLow = static_cast<std::uint32_t>(size);
 }
 
-bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view name)
+{
+    return name.find_first_of("*?") != std::string_view::npos;
+}
 
-}  // namespace
+} // namespace
 
 struct UniFindState {
-    DIR* dir = nullptr;  // null for a search without wildcards (one entry, already returned)
-    std::string folder;  // with a trailing "/"
+    DIR* dir = nullptr; // null for a search without wildcards (one entry, already returned)
+    std::string folder; // with a trailing "/"
     std::string pattern;
     ~UniFindState()
     {
@@ -109,7 +115,7 @@ std::string ToLongPath(std::string_view path)
 
 int UniFileOpen(std::string_view fileName, unsigned mode)
 {
-    static constexpr int kAccess[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+    static constexpr int kAccess[3] = { O_RDONLY, O_WRONLY, O_RDWR };
     const unsigned access = mode & 3;
     const unsigned share = (mode >> 4) & 0xF;
     if (fileName.empty() || access == 3 || share > 4)
@@ -123,7 +129,7 @@ int UniFileOpen(std::string_view fileName, unsigned mode)
     if (fd < 0)
         return kInvalidFileHandle;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // only files, never a folder or device
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // only files, never a folder or device
         ::close(fd);
         return kInvalidFileHandle;
     }
@@ -145,7 +151,8 @@ TUniFindHandle UniFindFirstFile(std::string_view fileName, TUniFindData& findDat
     if (fileName.empty())
         return nullptr;
     const size_t slash = fileName.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const std::string_view name
+        = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     auto state = std::make_unique<UniFindState>();
     if (!HasWildcards(name)) {
         const std::string path(fileName);
@@ -156,7 +163,8 @@ TUniFindHandle UniFindFirstFile(std::string_view fileName, TUniFindData& findDat
         FillFindData(shown, st, findData);
         return state.release();
     }
-    state->folder = slash == std::string_view::npos ? "./" : std::string(fileName.substr(0, slash + 1));
+    state->folder
+        = slash == std::string_view::npos ? "./" : std::string(fileName.substr(0, slash + 1));
     state->pattern = name == "*.*" ? "*" : std::string(name);
     state->dir = ::opendir(state->folder.c_str());
     if (state->dir == nullptr || !UniFindNextFile(state.get(), findData))
@@ -175,8 +183,8 @@ bool UniFindNextFile(TUniFindHandle handle, TUniFindData& findData)
         if (::fnmatch(handle->pattern.c_str(), entry.c_str(), FNM_CASEFOLD) != 0)
             continue;
         struct stat st;
-        if (::fstatat(::dirfd(handle->dir), entry.c_str(), &st, 0) != 0 &&
-            ::fstatat(::dirfd(handle->dir), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(::dirfd(handle->dir), entry.c_str(), &st, 0) != 0
+            && ::fstatat(::dirfd(handle->dir), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         FillFindData(entry, st, findData);
         return true;
@@ -184,7 +192,10 @@ bool UniFindNextFile(TUniFindHandle handle, TUniFindData& findData)
     return false;
 }
 
-void UniFindClose(TUniFindHandle handle) { delete handle; }
+void UniFindClose(TUniFindHandle handle)
+{
+    delete handle;
+}
 
 std::int64_t UniFileSize(std::string_view fileName)
 {
@@ -247,7 +258,7 @@ bool UniRemoveDirectory(std::string_view path)
 }
 
 std::intptr_t UniShellExecute(const void*, std::string_view operation, std::string_view fileName,
-                              std::string_view parameters, std::string_view directory, int)
+    std::string_view parameters, std::string_view directory, int)
 {
     constexpr std::intptr_t kFileNotFound = 2, kNoAssociation = 31, kDone = 42;
     const std::string op = platform::LowerCase(operation);
@@ -335,32 +346,49 @@ struct KnownCodePage {
 
 // The code pages that files and subtitle styles name, with a description of our own.
 constexpr KnownCodePage kKnownCodePages[] = {
-    {437, "(OEM - United States)"},      {737, "(OEM - Greek)"},
-    {775, "(OEM - Baltic)"},             {850, "(OEM - Multilingual Latin I)"},
-    {852, "(OEM - Latin II)"},           {855, "(OEM - Cyrillic)"},
-    {857, "(OEM - Turkish)"},            {860, "(OEM - Portuguese)"},
-    {861, "(OEM - Icelandic)"},          {862, "(OEM - Hebrew)"},
-    {863, "(OEM - Canadian French)"},    {864, "(OEM - Arabic)"},
-    {865, "(OEM - Nordic)"},             {866, "(OEM - Russian)"},
-    {869, "(OEM - Modern Greek)"},       {874, "(ANSI/OEM - Thai)"},
-    {932, "(ANSI/OEM - Japanese Shift-JIS)"},
-    {936, "(ANSI/OEM - Simplified Chinese GBK)"},
-    {949, "(ANSI/OEM - Korean)"},        {950, "(ANSI/OEM - Traditional Chinese Big5)"},
-    {1250, "(ANSI - Central Europe)"},   {1251, "(ANSI - Cyrillic)"},
-    {1252, "(ANSI - Latin I)"},          {1253, "(ANSI - Greek)"},
-    {1254, "(ANSI - Turkish)"},          {1255, "(ANSI - Hebrew)"},
-    {1256, "(ANSI - Arabic)"},           {1257, "(ANSI - Baltic)"},
-    {1258, "(ANSI/OEM - Viet Nam)"},     {20866, "(Russian - KOI8-R)"},
-    {21866, "(Ukrainian - KOI8-U)"},     {28591, "(ISO 8859-1 Latin I)"},
-    {28592, "(ISO 8859-2 Central Europe)"}, {28595, "(ISO 8859-5 Cyrillic)"},
-    {28597, "(ISO 8859-7 Greek)"},       {28605, "(ISO 8859-15 Latin 9)"},
-    {65001, "(UTF-8)"},
+    { 437, "(OEM - United States)" },
+    { 737, "(OEM - Greek)" },
+    { 775, "(OEM - Baltic)" },
+    { 850, "(OEM - Multilingual Latin I)" },
+    { 852, "(OEM - Latin II)" },
+    { 855, "(OEM - Cyrillic)" },
+    { 857, "(OEM - Turkish)" },
+    { 860, "(OEM - Portuguese)" },
+    { 861, "(OEM - Icelandic)" },
+    { 862, "(OEM - Hebrew)" },
+    { 863, "(OEM - Canadian French)" },
+    { 864, "(OEM - Arabic)" },
+    { 865, "(OEM - Nordic)" },
+    { 866, "(OEM - Russian)" },
+    { 869, "(OEM - Modern Greek)" },
+    { 874, "(ANSI/OEM - Thai)" },
+    { 932, "(ANSI/OEM - Japanese Shift-JIS)" },
+    { 936, "(ANSI/OEM - Simplified Chinese GBK)" },
+    { 949, "(ANSI/OEM - Korean)" },
+    { 950, "(ANSI/OEM - Traditional Chinese Big5)" },
+    { 1250, "(ANSI - Central Europe)" },
+    { 1251, "(ANSI - Cyrillic)" },
+    { 1252, "(ANSI - Latin I)" },
+    { 1253, "(ANSI - Greek)" },
+    { 1254, "(ANSI - Turkish)" },
+    { 1255, "(ANSI - Hebrew)" },
+    { 1256, "(ANSI - Arabic)" },
+    { 1257, "(ANSI - Baltic)" },
+    { 1258, "(ANSI/OEM - Viet Nam)" },
+    { 20866, "(Russian - KOI8-R)" },
+    { 21866, "(Ukrainian - KOI8-U)" },
+    { 28591, "(ISO 8859-1 Latin I)" },
+    { 28592, "(ISO 8859-2 Central Europe)" },
+    { 28595, "(ISO 8859-5 Cyrillic)" },
+    { 28597, "(ISO 8859-7 Greek)" },
+    { 28605, "(ISO 8859-15 Latin 9)" },
+    { 65001, "(UTF-8)" },
 };
 
 // True when the conversion library here has a converter for the code page.
 bool CanConvert(int number)
 {
-    for (const char* prefix : {"windows-", "cp", "ibm-"}) {
+    for (const char* prefix : { "windows-", "cp", "ibm-" }) {
         UErrorCode status = U_ZERO_ERROR;
         const std::string name = prefix + std::to_string(number);
         UConverter* conv = ucnv_open(name.c_str(), &status);
@@ -374,24 +402,27 @@ bool CanConvert(int number)
 
 std::vector<TCodePageEntry>& CodePages()
 {
-    static std::vector<TCodePageEntry> list;  // written by UniFileInit, read afterwards
+    static std::vector<TCodePageEntry> list; // written by UniFileInit, read afterwards
     return list;
 }
 
 void AddSorted(std::vector<TCodePageEntry>& list, TCodePageEntry entry)
 {
-    auto it = std::lower_bound(list.begin(), list.end(), entry.Text,
-                               [](const TCodePageEntry& e, const std::string& t) {
-                                   return platform::CompareText(e.Text, t) < 0;
-                               });
+    auto it = std::lower_bound(
+        list.begin(), list.end(), entry.Text, [](const TCodePageEntry& e, const std::string& t) {
+            return platform::CompareText(e.Text, t) < 0;
+        });
     if (it != list.end() && platform::SameText(it->Text, entry.Text))
-        return;  // duplicates are ignored
+        return; // duplicates are ignored
     list.insert(it, std::move(entry));
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<TCodePageEntry>& SystemCodePageList() { return CodePages(); }
+const std::vector<TCodePageEntry>& SystemCodePageList()
+{
+    return CodePages();
+}
 
 const TCodePageEntry* FindSystemCodePage(int codePage)
 {
@@ -408,8 +439,12 @@ void UniFileInit()
     list.clear();
     for (const KnownCodePage& cp : kKnownCodePages)
         if (cp.number == 65001 || CanConvert(cp.number))
-            AddSorted(list, {platform::Format("%.5d %s", {cp.number, cp.description}), cp.number});
-    AddSorted(list, {"00000 (No code page)", 0});
+            AddSorted(
+                list, { platform::Format("%.5d %s", { cp.number, cp.description }), cp.number });
+    AddSorted(list, { "00000 (No code page)", 0 });
 }
 
-void UniFileDone() { CodePages().clear(); }
+void UniFileDone()
+{
+    CodePages().clear();
+}

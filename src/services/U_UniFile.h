@@ -46,18 +46,21 @@ constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 // One entry found by UniFindFirstFile / UniFindNextFile.
 struct TUniFindData {
     std::uint32_t dwFileAttributes = 0;
-    platform::TDateTime ftCreationTime = 0;  // local time; the status-change time here
+    platform::TDateTime ftCreationTime = 0; // local time; the status-change time here
     platform::TDateTime ftLastAccessTime = 0;
     platform::TDateTime ftLastWriteTime = 0;
     std::uint32_t nFileSizeHigh = 0;
     std::uint32_t nFileSizeLow = 0;
-    std::string cFileName;           // the entry's name, without its folder
-    std::string cAlternateFileName;  // always empty: there are no short names here
-    std::uint64_t FileSize() const { return (std::uint64_t{nFileSizeHigh} << 32) | nFileSizeLow; }
+    std::string cFileName; // the entry's name, without its folder
+    std::string cAlternateFileName; // always empty: there are no short names here
+    std::uint64_t FileSize() const
+    {
+        return (std::uint64_t { nFileSizeHigh } << 32) | nFileSizeLow;
+    }
 };
 
 struct UniFindState;
-using TUniFindHandle = UniFindState*;  // null when nothing was found
+using TUniFindHandle = UniFindState*; // null when nothing was found
 
 // The first entry that a path names; its last part may hold the wildcards "*" and "?"
 // (matched without regard to case, "*.*" matching every name; "." and ".." are not listed).
@@ -86,8 +89,8 @@ bool UniRemoveDirectory(std::string_view path);
 // 32 on success, 2 when the name is empty or xdg-open cannot start, 31 for another operation
 // or for parameters. Window and ShowCommand are accepted for the callers' sake.
 std::intptr_t UniShellExecute(const void* window, std::string_view operation,
-                              std::string_view fileName, std::string_view parameters,
-                              std::string_view directory, int showCommand);
+    std::string_view fileName, std::string_view parameters, std::string_view directory,
+    int showCommand);
 
 // ---- path texts -----------------------------------------------------------------------------
 
@@ -118,8 +121,8 @@ int CenteredMessageBox(std::string_view text, std::string_view caption, unsigned
 // ---- code pages -----------------------------------------------------------------------------
 
 struct TCodePageEntry {
-    std::string Text;  // "01252 (ANSI - Latin I)"
-    int CodePage = 0;  // the entry's object
+    std::string Text; // "01252 (ANSI - Latin I)"
+    int CodePage = 0; // the entry's object
 };
 
 // True here: the file functions always take any Unicode name.

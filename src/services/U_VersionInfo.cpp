@@ -1,8 +1,8 @@
 #include "U_VersionInfo.h"
 
 #include "Format.h"
-#include "XdgFolders.h"
 #include "StrUtils.h"
+#include "XdgFolders.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 namespace {
 
 constexpr char kVersionSection[] = ".albarix_version";
-constexpr char kMagic[8] = {'A', 'L', 'B', 'X', 'V', 'E', 'R', '1'};
-constexpr std::uint64_t kMaxSectionSize = 1 << 20;  // version data is a few hundred bytes
+constexpr char kMagic[8] = { 'A', 'L', 'B', 'X', 'V', 'E', 'R', '1' };
+constexpr std::uint64_t kMaxSectionSize = 1 << 20; // version data is a few hundred bytes
 constexpr size_t kFixedWords = 13;
 
 // Closes the descriptor however the reader leaves.
@@ -54,7 +54,7 @@ struct Decoder {
     {
         std::uint64_t v = 0;
         for (int i = 0; i < bytes; ++i)
-            v |= std::uint64_t{p[bigEndian ? bytes - 1 - i : i]} << (8 * i);
+            v |= std::uint64_t { p[bigEndian ? bytes - 1 - i : i] } << (8 * i);
         return v;
     }
 };
@@ -64,16 +64,16 @@ struct ElfLayout {
     size_t headerSize, shoff, shentsize, shnum, shstrndx, addrBytes;
     size_t secSize, secName, secType, secOffset, secBytes, secLink;
 };
-constexpr ElfLayout kElf32{52, 0x20, 0x2E, 0x30, 0x32, 4, 0x28, 0, 4, 0x10, 0x14, 0x18};
-constexpr ElfLayout kElf64{64, 0x28, 0x3A, 0x3C, 0x3E, 8, 0x40, 0, 4, 0x18, 0x20, 0x28};
+constexpr ElfLayout kElf32 { 52, 0x20, 0x2E, 0x30, 0x32, 4, 0x28, 0, 4, 0x10, 0x14, 0x18 };
+constexpr ElfLayout kElf64 { 64, 0x28, 0x3A, 0x3C, 0x3E, 8, 0x40, 0, 4, 0x18, 0x20, 0x28 };
 
 struct SectionHeader {
     std::uint32_t name = 0, type = 0, link = 0;
     std::uint64_t offset = 0, size = 0;
 };
 
-bool ReadSectionHeader(int fd, const ElfLayout& L, const Decoder& d, std::uint64_t at,
-                       SectionHeader& out)
+bool ReadSectionHeader(
+    int fd, const ElfLayout& L, const Decoder& d, std::uint64_t at, SectionHeader& out)
 {
     std::uint8_t raw[0x40];
     if (!ReadAt(fd, at, raw, L.secSize))
@@ -111,8 +111,8 @@ std::string LanguageDisplayName(std::uint32_t languageId)
     const int32_t n = uloc_getDisplayName(locale, nullptr, name, 255, &status);
     if (U_FAILURE(status) || n <= 0)
         return {};
-    return platform::Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(name),
-                                                     static_cast<size_t>(std::min(n, 255))));
+    return platform::Utf16ToUtf8(std::u16string_view(
+        reinterpret_cast<const char16_t*>(name), static_cast<size_t>(std::min(n, 255))));
 }
 
 // A whole text as a number with `separator` as the decimal point: optional blanks around it,
@@ -162,28 +162,36 @@ std::optional<double> StrictNumber(std::string_view text, char separator)
     return v;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-}  // namespace
+} // namespace
 
 // ---- reading the section ----
 
-std::optional<std::vector<std::uint8_t>> ReadElfSection(const std::string& fileName,
-                                                        std::string_view sectionName)
+std::optional<std::vector<std::uint8_t>> ReadElfSection(
+    const std::string& fileName, std::string_view sectionName)
 {
-    FileGuard f{::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};  // a FIFO never blocks
+    FileGuard f { ::open(
+        fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) }; // a FIFO never blocks
     struct stat st;
     if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
     std::uint8_t ident[64] = {};
-    if (fileSize < 52 || !ReadAt(f.fd, 0, ident, std::min<std::uint64_t>(64, fileSize)) ||
-        std::memcmp(ident, "\x7F" "ELF", 4) != 0)
+    if (fileSize < 52 || !ReadAt(f.fd, 0, ident, std::min<std::uint64_t>(64, fileSize))
+        || std::memcmp(ident,
+               "\x7F"
+               "ELF",
+               4)
+            != 0)
         return std::nullopt;
     if ((ident[4] != 1 && ident[4] != 2) || (ident[5] != 1 && ident[5] != 2))
         return std::nullopt;
     const ElfLayout& L = ident[4] == 2 ? kElf64 : kElf32;
-    const Decoder d{ident[5] == 2};
+    const Decoder d { ident[5] == 2 };
     if (fileSize < L.headerSize)
         return std::nullopt;
     const std::uint64_t shoff = d.Get(ident + L.shoff, static_cast<int>(L.addrBytes));
@@ -196,15 +204,15 @@ std::optional<std::vector<std::uint8_t>> ReadElfSection(const std::string& fileN
     if (!FitsFile(shoff, shentsize, fileSize) || !ReadSectionHeader(f.fd, L, d, shoff, first))
         return std::nullopt;
     if (shnum == 0)
-        shnum = first.size;  // more sections than the header field holds
+        shnum = first.size; // more sections than the header field holds
     if (shstrndx == 0xFFFF)
         shstrndx = first.link;
-    if (shnum == 0 || shnum > fileSize / shentsize || !FitsFile(shoff, shnum * shentsize, fileSize) ||
-        shstrndx >= shnum)
+    if (shnum == 0 || shnum > fileSize / shentsize || !FitsFile(shoff, shnum * shentsize, fileSize)
+        || shstrndx >= shnum)
         return std::nullopt;
     SectionHeader names;
-    if (!ReadSectionHeader(f.fd, L, d, shoff + shstrndx * shentsize, names) ||
-        !FitsFile(names.offset, names.size, fileSize))
+    if (!ReadSectionHeader(f.fd, L, d, shoff + shstrndx * shentsize, names)
+        || !FitsFile(names.offset, names.size, fileSize))
         return std::nullopt;
     std::string wanted(sectionName);
     std::vector<char> nameBuf(wanted.size() + 1);
@@ -214,8 +222,8 @@ std::optional<std::vector<std::uint8_t>> ReadElfSection(const std::string& fileN
             return std::nullopt;
         if (s.name >= names.size || names.size - s.name < nameBuf.size())
             continue;
-        if (!ReadAt(f.fd, names.offset + s.name, nameBuf.data(), nameBuf.size()) ||
-            std::memcmp(nameBuf.data(), wanted.c_str(), nameBuf.size()) != 0)
+        if (!ReadAt(f.fd, names.offset + s.name, nameBuf.data(), nameBuf.size())
+            || std::memcmp(nameBuf.data(), wanted.c_str(), nameBuf.size()) != 0)
             continue;
         constexpr std::uint32_t kNoBits = 8;
         if (s.type == kNoBits || s.size > kMaxSectionSize || !FitsFile(s.offset, s.size, fileSize))
@@ -234,11 +242,11 @@ std::optional<std::vector<std::uint8_t>> ReadElfSection(const std::string& fileN
 
 bool TVersionBlock::Load(const std::string& fileName)
 {
-    *this = TVersionBlock{};
+    *this = TVersionBlock {};
     auto section = ReadElfSection(fileName, kVersionSection);
     if (!section || section->size() < 1 + sizeof kMagic + 4 * (kFixedWords + 1))
         return false;
-    const Decoder d{(*section)[0] == 2};
+    const Decoder d { (*section)[0] == 2 };
     const std::uint8_t* p = section->data() + 1;
     const std::uint8_t* end = section->data() + section->size();
     if (std::memcmp(p, kMagic, sizeof kMagic) != 0)
@@ -247,7 +255,8 @@ bool TVersionBlock::Load(const std::string& fileName)
     std::uint32_t w[kFixedWords];
     for (size_t i = 0; i < kFixedWords; ++i, p += 4)
         w[i] = static_cast<std::uint32_t>(d.Get(p, 4));
-    fixed_ = TFixedFileInfo{w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10], w[11], w[12]};
+    fixed_ = TFixedFileInfo { w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
+        w[11], w[12] };
     const std::uint64_t count = d.Get(p, 4);
     p += 4;
     if (count > static_cast<std::uint64_t>(end - p) / 4)
@@ -259,11 +268,12 @@ bool TVersionBlock::Load(const std::string& fileName)
         const auto* nameEnd = static_cast<const std::uint8_t*>(std::memchr(p, 0, end - p));
         if (nameEnd == nullptr)
             break;
-        const auto* valueEnd = static_cast<const std::uint8_t*>(std::memchr(nameEnd + 1, 0, end - nameEnd - 1));
+        const auto* valueEnd
+            = static_cast<const std::uint8_t*>(std::memchr(nameEnd + 1, 0, end - nameEnd - 1));
         if (valueEnd == nullptr)
             break;
         strings_.emplace_back(std::string(reinterpret_cast<const char*>(p), nameEnd - p),
-                              std::string(reinterpret_cast<const char*>(nameEnd + 1), valueEnd - nameEnd - 1));
+            std::string(reinterpret_cast<const char*>(nameEnd + 1), valueEnd - nameEnd - 1));
         p = valueEnd + 1;
     }
     size_ = section->size() - 1;
@@ -282,8 +292,10 @@ std::optional<std::string> TVersionBlock::QueryString(std::string_view subBlock)
         return std::nullopt;
     if (!subBlock.empty() && subBlock[0] == '\\')
         subBlock.remove_prefix(1);
-    const std::string prefix = "StringFileInfo\\" + Hex4(translations_[0]) + Hex4(translations_[0] >> 16) + "\\";
-    if (subBlock.size() <= prefix.size() || !platform::SameText(subBlock.substr(0, prefix.size()), prefix))
+    const std::string prefix
+        = "StringFileInfo\\" + Hex4(translations_[0]) + Hex4(translations_[0] >> 16) + "\\";
+    if (subBlock.size() <= prefix.size()
+        || !platform::SameText(subBlock.substr(0, prefix.size()), prefix))
         return std::nullopt;
     const std::string_view name = subBlock.substr(prefix.size());
     for (const auto& [key, value] : strings_)
@@ -296,20 +308,20 @@ std::optional<std::string> TVersionBlock::QueryString(std::string_view subBlock)
 
 std::int32_t VersionToInt(std::string_view text)
 {
-    std::uint32_t parts[4] = {0, 0, 0, 0};
+    std::uint32_t parts[4] = { 0, 0, 0, 0 };
     int stored = 0;
     std::uint32_t current = 0;
     for (size_t i = 0; i < text.size() && stored < 4; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9')
-            current = current * 10 + static_cast<std::uint32_t>(c - '0');  // only low bits matter
+            current = current * 10 + static_cast<std::uint32_t>(c - '0'); // only low bits matter
         if (c == '.' || c == ',' || i + 1 == text.size()) {
             parts[stored++] = current;
             current = 0;
         }
     }
-    const std::uint32_t packed = ((parts[0] & 0xFF) << 24) | ((parts[1] & 0xFF) << 16) |
-                                 ((parts[2] & 0x3F) << 10) | (parts[3] & 0x3FF);
+    const std::uint32_t packed = ((parts[0] & 0xFF) << 24) | ((parts[1] & 0xFF) << 16)
+        | ((parts[2] & 0x3F) << 10) | (parts[3] & 0x3FF);
     return static_cast<std::int32_t>(packed);
 }
 
@@ -345,7 +357,10 @@ double VersionToFloat(std::string_view text)
 
 // ---- TVersionInfo ----
 
-TCustomversion_Info::TCustomversion_Info() { GetProcessInfos(); }
+TCustomversion_Info::TCustomversion_Info()
+{
+    GetProcessInfos();
+}
 
 TCustomversion_Info::~TCustomversion_Info() = default;
 
@@ -363,7 +378,10 @@ void TCustomversion_Info::SetFileName(const std::string& value)
     LoadVersionInfo();
 }
 
-void TCustomversion_Info::GetProcessInfos() { SetFileName(platform::ExecutablePath()); }
+void TCustomversion_Info::GetProcessInfos()
+{
+    SetFileName(platform::ExecutablePath());
+}
 
 void TCustomversion_Info::ClearInfos() const
 {
@@ -388,7 +406,7 @@ void TCustomversion_Info::ClearInfos() const
     FProductVersion.clear();
     FProductVersionFloat = 0;
     FTranslationValue = 0;
-    Data = TVersionBlock{};
+    Data = TVersionBlock {};
     VISize = 0;
     BaseStr.clear();
     VInfoLoaded = false;
@@ -430,7 +448,8 @@ void TCustomversion_Info::LoadVersionInfo() const
     FFileOS = fixed->dwFileOS;
     FFileType = fixed->dwFileType;
     FFileSubtype = fixed->dwFileSubtype;
-    FFileDate = static_cast<double>(((fixed->dwFileDateLS & 0xFFFF) << 16) | (fixed->dwFileDateMS & 0xFFFF));
+    FFileDate = static_cast<double>(
+        ((fixed->dwFileDateLS & 0xFFFF) << 16) | (fixed->dwFileDateMS & 0xFFFF));
     const auto value = [&](const char* key) {
         auto v = Data.QueryString(BaseStr + key);
         return v && !v->empty() ? *v : std::string();
@@ -445,7 +464,7 @@ void TCustomversion_Info::LoadVersionInfo() const
     FOriginalFilename = value("OriginalFilename");
     FProductName = value("ProductName");
     FProductVersion = value("ProductVersion");
-    for (std::string* v : {&FFileVersion, &FProductVersion}) {
+    for (std::string* v : { &FFileVersion, &FProductVersion }) {
         *v = platform::ReplaceAll(*v, "(", "");
         *v = platform::ReplaceAll(*v, ")", "");
     }
@@ -462,11 +481,11 @@ std::string TCustomversion_Info::GetInfoVersionSubKey(std::string_view subKey) c
     return Data.QueryString(BaseStr + std::string(subKey)).value_or(std::string());
 }
 
-#define ALBARIX_VERSION_GETTER(type, name, field) \
-    type TCustomversion_Info::name() const        \
-    {                                             \
-        EnsureLoaded();                           \
-        return field;                             \
+#define ALBARIX_VERSION_GETTER(type, name, field)                                                  \
+    type TCustomversion_Info::name() const                                                         \
+    {                                                                                              \
+        EnsureLoaded();                                                                            \
+        return field;                                                                              \
     }
 ALBARIX_VERSION_GETTER(std::string, Comments, FComments)
 ALBARIX_VERSION_GETTER(std::string, CompanyName, FCompanyName)

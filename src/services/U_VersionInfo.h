@@ -51,8 +51,8 @@ private:
 
 // The raw bytes of a named section of an ELF file; nothing when the file is not ELF, has no
 // such section or its headers do not fit the file.
-std::optional<std::vector<std::uint8_t>> ReadElfSection(const std::string& fileName,
-                                                        std::string_view sectionName);
+std::optional<std::vector<std::uint8_t>> ReadElfSection(
+    const std::string& fileName, std::string_view sectionName);
 
 // Up to four numbers of a version text packed 8.8.6.10 bits (major, minor, release, build).
 std::int32_t VersionToInt(std::string_view text);

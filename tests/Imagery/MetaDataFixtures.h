@@ -20,8 +20,8 @@ namespace fixtures {
 // A w x h grey baseline JPEG (SOI, APP0, DQT, SOF0, DHT, SOS, data, EOI).
 inline std::string TinyJpeg(int w = 8, int h = 8)
 {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
+    jpeg_compress_struct c {};
+    jpeg_error_mgr err {};
     c.err = jpeg_std_error(&err);
     jpeg_create_compress(&c);
     unsigned char* out = nullptr;
@@ -37,7 +37,7 @@ inline std::string TinyJpeg(int w = 8, int h = 8)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
             row[static_cast<size_t>(x)] = static_cast<unsigned char>((x * 31 + y * 17) & 0xFF);
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = { row.data() };
         jpeg_write_scanlines(&c, rows, 1);
     }
     jpeg_finish_compress(&c);
@@ -52,13 +52,16 @@ struct JumpError {
     std::jmp_buf jump;
 };
 
-inline void JumpOnError(j_common_ptr c) { std::longjmp(reinterpret_cast<JumpError*>(c->err)->jump, 1); }
+inline void JumpOnError(j_common_ptr c)
+{
+    std::longjmp(reinterpret_cast<JumpError*>(c->err)->jump, 1);
+}
 
 // True when libjpeg decodes the whole picture to the given size without an error.
 inline bool DecodesAs(const std::string& jpeg, int w, int h)
 {
-    jpeg_decompress_struct d{};
-    JumpError err{};
+    jpeg_decompress_struct d {};
+    JumpError err {};
     d.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = JumpOnError;
     err.mgr.emit_message = [](j_common_ptr, int) {};
@@ -73,10 +76,11 @@ inline bool DecodesAs(const std::string& jpeg, int w, int h)
     jpeg_start_decompress(&d);
     row.resize(static_cast<size_t>(d.output_width) * static_cast<size_t>(d.output_components));
     while (d.output_scanline < d.output_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = { row.data() };
         jpeg_read_scanlines(&d, rows, 1);
     }
-    const bool sized = static_cast<int>(d.output_width) == w && static_cast<int>(d.output_height) == h;
+    const bool sized
+        = static_cast<int>(d.output_width) == w && static_cast<int>(d.output_height) == h;
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     return sized;
@@ -84,8 +88,8 @@ inline bool DecodesAs(const std::string& jpeg, int w, int h)
 
 inline std::string Segment(std::uint8_t marker, std::string_view data)
 {
-    std::string s = {'\xFF', static_cast<char>(marker), static_cast<char>((data.size() + 2) >> 8),
-                     static_cast<char>((data.size() + 2) & 0xFF)};
+    std::string s = { '\xFF', static_cast<char>(marker), static_cast<char>((data.size() + 2) >> 8),
+        static_cast<char>((data.size() + 2) & 0xFF) };
     return s + std::string(data);
 }
 
@@ -99,7 +103,7 @@ inline std::string AfterSoi(std::string jpeg, std::string_view bytes)
 // Position of the first marker `code` (0xFF code) in the picture, npos when none.
 inline size_t MarkerAt(const std::string& jpeg, std::uint8_t code, size_t from = 2)
 {
-    const char pattern[2] = {'\xFF', static_cast<char>(code)};
+    const char pattern[2] = { '\xFF', static_cast<char>(code) };
     return jpeg.find(std::string_view(pattern, 2), from);
 }
 
@@ -107,9 +111,10 @@ inline size_t MarkerAt(const std::string& jpeg, std::uint8_t code, size_t from =
 
 struct Entry {
     std::uint16_t tag;
-    std::uint16_t type;  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 7 UNDEFINED, 9 SLONG, 10 SRATIONAL
+    std::uint16_t
+        type; // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 7 UNDEFINED, 9 SLONG, 10 SRATIONAL
     std::uint32_t count;
-    std::string bytes;  // the value, already in the block's byte order
+    std::string bytes; // the value, already in the block's byte order
 };
 
 struct Tiff {
@@ -117,40 +122,42 @@ struct Tiff {
 
     std::string U16(std::uint32_t v) const
     {
-        return bigEndian ? std::string{static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}
-                         : std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+        return bigEndian ? std::string { static_cast<char>(v >> 8), static_cast<char>(v & 0xFF) }
+                         : std::string { static_cast<char>(v & 0xFF), static_cast<char>(v >> 8) };
     }
     std::string U32(std::uint32_t v) const
     {
         return bigEndian ? U16(v >> 16) + U16(v & 0xFFFF) : U16(v & 0xFFFF) + U16(v >> 16);
     }
-    Entry Short(std::uint16_t tag, std::uint16_t v) const { return {tag, 3, 1, U16(v)}; }
-    Entry Long(std::uint16_t tag, std::uint32_t v) const { return {tag, 4, 1, U32(v)}; }
+    Entry Short(std::uint16_t tag, std::uint16_t v) const { return { tag, 3, 1, U16(v) }; }
+    Entry Long(std::uint16_t tag, std::uint32_t v) const { return { tag, 4, 1, U32(v) }; }
     Entry Ascii(std::uint16_t tag, std::string text) const
     {
         text += '\0';
-        return {tag, 2, static_cast<std::uint32_t>(text.size()), text};
+        return { tag, 2, static_cast<std::uint32_t>(text.size()), text };
     }
     Entry Rationals(std::uint16_t tag, std::vector<std::uint32_t> v, std::uint16_t type = 5) const
     {
         std::string b;
         for (std::uint32_t x : v)
             b += U32(x);
-        return {tag, type, static_cast<std::uint32_t>(v.size() / 2), b};
+        return { tag, type, static_cast<std::uint32_t>(v.size() / 2), b };
     }
 
     // Lays out IFD0 and, when given, the EXIF, GPS and interoperability directories (the last
     // hung under EXIF); returns "Exif\0\0" + the TIFF structure.
-    std::string Build(std::vector<Entry> ifd0, std::vector<Entry> exif = {}, std::vector<Entry> gps = {},
-                      std::vector<Entry> interop = {}) const
+    std::string Build(std::vector<Entry> ifd0, std::vector<Entry> exif = {},
+        std::vector<Entry> gps = {}, std::vector<Entry> interop = {}) const
     {
         // Directory sizes are known up front, so pointers can be computed before writing.
-        auto dirSize = [](const std::vector<Entry>& e, int extra) { return 2 + 12 * (e.size() + extra) + 4; };
+        auto dirSize = [](const std::vector<Entry>& e, int extra) {
+            return 2 + 12 * (e.size() + extra) + 4;
+        };
         auto dataSize = [](const std::vector<Entry>& e) {
             size_t n = 0;
             for (const Entry& x : e)
                 if (x.bytes.size() > 4)
-                    n += (x.bytes.size() + 1) & ~size_t{1};
+                    n += (x.bytes.size() + 1) & ~size_t { 1 };
             return n;
         };
         const int ifd0Extra = (exif.empty() && interop.empty() ? 0 : 1) + (gps.empty() ? 0 : 1);
@@ -159,7 +166,8 @@ struct Tiff {
             exif.push_back(Short(0x9999, 0));
         const size_t ifd0At = 8;
         const size_t exifAt = ifd0At + dirSize(ifd0, ifd0Extra) + dataSize(ifd0);
-        const size_t gpsAt = exifAt + (exif.empty() ? 0 : dirSize(exif, exifExtra) + dataSize(exif));
+        const size_t gpsAt
+            = exifAt + (exif.empty() ? 0 : dirSize(exif, exifExtra) + dataSize(exif));
         const size_t interopAt = gpsAt + (gps.empty() ? 0 : dirSize(gps, 0) + dataSize(gps));
         if (!exif.empty())
             ifd0.push_back(Long(0x8769, static_cast<std::uint32_t>(exifAt)));
@@ -181,7 +189,8 @@ struct Tiff {
 
     std::string Directory(std::vector<Entry> entries, size_t at) const
     {
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
         std::string dir = U16(static_cast<std::uint32_t>(entries.size()));
         std::string data;
         size_t dataAt = at + 2 + 12 * entries.size() + 4;
@@ -228,4 +237,4 @@ inline bool WriteFile(const std::string& name, std::string_view bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace fixtures
+} // namespace fixtures

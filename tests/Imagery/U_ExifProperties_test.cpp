@@ -16,17 +16,20 @@ namespace {
 // GPS, whose small ids collide with the interoperability ones.
 std::string CameraExif(bool bigEndian)
 {
-    Tiff t{bigEndian};
+    Tiff t { bigEndian };
     return t.Build(
-        {t.Ascii(0x010F, "Maker"), t.Ascii(0x0110, "Model 7"), t.Short(0x0112, 6), t.Rationals(0x011A, {300, 1}),
-         t.Rationals(0x011B, {300, 1}), t.Short(0x0128, 2), t.Ascii(0x0132, "2021:05:06 07:08:09"), t.Short(0x4746, 4)},
-        {t.Rationals(0x829A, {1, 125}), t.Rationals(0x829D, {56, 10}), t.Short(0x8827, 400),
-         t.Ascii(0x9003, "2021:05:06 07:08:09"), t.Rationals(0x9201, {7, 1}, 10), t.Short(0x9209, 1),
-         t.Rationals(0x920A, {35, 1}), {0x9286, 7, 12, std::string("ASCII\0\0\0hi!!", 13).substr(0, 12)},
-         t.Short(0xA403, 1)},
-        {{0x0000, 1, 4, std::string("\x02\x03\x00\x00", 4)}, t.Ascii(0x0001, "N"),
-         t.Rationals(0x0002, {48, 1, 51, 1, 296, 10}), t.Ascii(0x0003, "E"), t.Rationals(0x0004, {2, 1, 21, 1, 7, 1})},
-        {t.Ascii(0x0001, "R98"), {0x0002, 7, 4, "0100"}});
+        { t.Ascii(0x010F, "Maker"), t.Ascii(0x0110, "Model 7"), t.Short(0x0112, 6),
+            t.Rationals(0x011A, { 300, 1 }), t.Rationals(0x011B, { 300, 1 }), t.Short(0x0128, 2),
+            t.Ascii(0x0132, "2021:05:06 07:08:09"), t.Short(0x4746, 4) },
+        { t.Rationals(0x829A, { 1, 125 }), t.Rationals(0x829D, { 56, 10 }), t.Short(0x8827, 400),
+            t.Ascii(0x9003, "2021:05:06 07:08:09"), t.Rationals(0x9201, { 7, 1 }, 10),
+            t.Short(0x9209, 1), t.Rationals(0x920A, { 35, 1 }),
+            { 0x9286, 7, 12, std::string("ASCII\0\0\0hi!!", 13).substr(0, 12) },
+            t.Short(0xA403, 1) },
+        { { 0x0000, 1, 4, std::string("\x02\x03\x00\x00", 4) }, t.Ascii(0x0001, "N"),
+            t.Rationals(0x0002, { 48, 1, 51, 1, 296, 10 }), t.Ascii(0x0003, "E"),
+            t.Rationals(0x0004, { 2, 1, 21, 1, 7, 1 }) },
+        { t.Ascii(0x0001, "R98"), { 0x0002, 7, 4, "0100" } });
 }
 
 const TExifTag* Find(const TExifList& list, std::int32_t id, TExifIfd ifd)
@@ -37,11 +40,11 @@ const TExifTag* Find(const TExifList& list, std::int32_t id, TExifIfd ifd)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ExifProperties, TagsKeepTheirDirectoryTypeAndValue)
 {
-    for (bool big : {false, true}) {
+    for (bool big : { false, true }) {
         TExifList list;
         ASSERT_TRUE(ReadExifProperties(CameraExif(big), list)) << big;
         struct Expect {
@@ -51,16 +54,17 @@ TEST(ExifProperties, TagsKeepTheirDirectoryTypeAndValue)
             std::int32_t length;
             TExifValue value;
         } expects[] = {
-            {0x010F, TExifIfd::Primary, ettASCII, 6, std::string("Maker")},
-            {0x0112, TExifIfd::Primary, ettShort, 2, std::int64_t{6}},
-            {0x011A, TExifIfd::Primary, ettRational, 8, std::vector<std::int32_t>{300, 1}},
-            {0x8827, TExifIfd::Exif, ettShort, 2, std::int64_t{400}},
-            {0x9201, TExifIfd::Exif, ettSRational, 8, std::vector<std::int32_t>{7, 1}},
-            {0x9286, TExifIfd::Exif, ettUndefined, 12, std::string("ASCII\0\0\0hi!!", 12)},
-            {0x0000, TExifIfd::Gps, ettByte, 4, std::string("\x02\x03\x00\x00", 4)},
-            {0x0001, TExifIfd::Gps, ettASCII, 2, std::string("N")},
-            {0x0002, TExifIfd::Gps, ettRational, 24, std::vector<std::int32_t>{48, 1, 51, 1, 296, 10}},
-            {0x0001, TExifIfd::Interop, ettASCII, 4, std::string("R98")},
+            { 0x010F, TExifIfd::Primary, ettASCII, 6, std::string("Maker") },
+            { 0x0112, TExifIfd::Primary, ettShort, 2, std::int64_t { 6 } },
+            { 0x011A, TExifIfd::Primary, ettRational, 8, std::vector<std::int32_t> { 300, 1 } },
+            { 0x8827, TExifIfd::Exif, ettShort, 2, std::int64_t { 400 } },
+            { 0x9201, TExifIfd::Exif, ettSRational, 8, std::vector<std::int32_t> { 7, 1 } },
+            { 0x9286, TExifIfd::Exif, ettUndefined, 12, std::string("ASCII\0\0\0hi!!", 12) },
+            { 0x0000, TExifIfd::Gps, ettByte, 4, std::string("\x02\x03\x00\x00", 4) },
+            { 0x0001, TExifIfd::Gps, ettASCII, 2, std::string("N") },
+            { 0x0002, TExifIfd::Gps, ettRational, 24,
+                std::vector<std::int32_t> { 48, 1, 51, 1, 296, 10 } },
+            { 0x0001, TExifIfd::Interop, ettASCII, 4, std::string("R98") },
         };
         for (const Expect& e : expects) {
             const TExifTag* tag = Find(list, e.id, e.ifd);
@@ -106,15 +110,17 @@ TEST(ExifProperties, DamagedExifGivesWhatCanBeRead)
         const char* what;
         std::string data;
     } cases[] = {
-        {"cut in the middle", good.substr(0, good.size() / 2)},
-        {"cut after the header", good.substr(0, 14)},
-        {"IFD0 offset past the end", std::string("Exif\0\0II\x2A\0\xFF\xFF\xFF\x7F", 14)},
-        {"directory loop", std::string("Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x69\x87\x04\0\x01\0\0\0\x08\0\0\0\0\0\0\0", 32)},
-        {"huge entry count", std::string("Exif\0\0MM\0\x2A\0\0\0\x08\xFF\xFF", 16)},
+        { "cut in the middle", good.substr(0, good.size() / 2) },
+        { "cut after the header", good.substr(0, 14) },
+        { "IFD0 offset past the end", std::string("Exif\0\0II\x2A\0\xFF\xFF\xFF\x7F", 14) },
+        { "directory loop",
+            std::string(
+                "Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x69\x87\x04\0\x01\0\0\0\x08\0\0\0\0\0\0\0", 32) },
+        { "huge entry count", std::string("Exif\0\0MM\0\x2A\0\0\0\x08\xFF\xFF", 16) },
     };
     for (const Case& c : cases) {
         TExifList list;
-        ReadExifProperties(c.data, list);  // must not crash; any tags read are bounded by the data
+        ReadExifProperties(c.data, list); // must not crash; any tags read are bounded by the data
         for (const TExifTag& tag : list)
             EXPECT_LE(static_cast<size_t>(tag.Length), c.data.size()) << c.what;
     }
@@ -130,13 +136,13 @@ TEST(ExifProperties, WrittenTagsReadBackAlike)
     TExifTag& slong = list.Add();
     slong.TagId = 0x9999;
     slong.TagType = ettSLong;
-    slong.Value = std::int64_t{0};  // an SLONG of 0 is not written
+    slong.Value = std::int64_t { 0 }; // an SLONG of 0 is not written
     TExifTag& pointer = list.Add();
     pointer.TagId = 0x0201;
     pointer.TagType = ettLong;
-    pointer.Value = std::int64_t{1234};
+    pointer.Value = std::int64_t { 1234 };
     TExifTag replaced = *list.GetTagById(0x0112);
-    replaced.Value = std::int64_t{3};  // a later tag of the same id wins
+    replaced.Value = std::int64_t { 3 }; // a later tag of the same id wins
     list.Add(replaced);
 
     const std::string data = BuildExifSegmentData(list);
@@ -165,8 +171,8 @@ TEST(ExifProperties, MetadataRoundTripsThroughAnotherJpeg)
     source.XmpData.SetXmpRating(3);
     source.XmpData.SetMSPhotoRating(50);
     source.IptcData.SetTitle("Title");
-    source.IptcData.IptcSegments().Add() = {25, "one"};
-    source.IptcData.IptcSegments().Add() = {25, "two"};
+    source.IptcData.IptcSegments().Add() = { 25, "one" };
+    source.IptcData.IptcSegments().Add() = { 25, "two" };
     source.IccProfile.SetIccData(std::string(70000, '\x42'));
     std::string original = AfterSoi(TinyJpeg(16, 8), Segment(0xE1, CameraExif(false)));
     ASSERT_TRUE(source.XmpData.AddJpgXmp(original));
@@ -206,7 +212,7 @@ TEST(ExifProperties, MetadataRoundTripsThroughAnotherJpeg)
     EXPECT_EQ(second.IptcData.Title(), "Title");
     EXPECT_EQ(second.IptcData.IptcSegments().Count(), 3u);
     EXPECT_EQ(second.IccProfile.IccData(), source.IccProfile.IccData());
-    EXPECT_EQ(second.Rating(), 4);  // the EXIF rating of the camera block
+    EXPECT_EQ(second.Rating(), 4); // the EXIF rating of the camera block
 }
 
 namespace {
@@ -214,16 +220,17 @@ namespace {
 std::string DataFile(const std::string& name)
 {
     const char* top = std::getenv("ALBARIX_SOURCE_DIR");
-    return (top != nullptr ? std::string(top) + "/tests/Imagery/data/" : std::string("data/")) + name;
+    return (top != nullptr ? std::string(top) + "/tests/Imagery/data/" : std::string("data/"))
+        + name;
 }
 
-}  // namespace
+} // namespace
 
 // Pictures written by exiftool (data/make_camera_pictures.sh holds the values it wrote), in
 // both byte orders: what another writer made is read as that writer meant it.
 TEST(ExifProperties, PicturesOfAnotherWriterReadAsWritten)
 {
-    for (const char* name : {"camera-intel.jpg", "camera-motorola.jpg"}) {
+    for (const char* name : { "camera-intel.jpg", "camera-motorola.jpg" }) {
         std::string head;
         ASSERT_TRUE(ReadJpegHead(DataFile(name), head)) << name;
         TTeskMetaData meta;
@@ -250,8 +257,8 @@ TEST(ExifProperties, PicturesOfAnotherWriterReadAsWritten)
         // 48.858222 N, 2.351944 E as degrees, minutes and seconds.
         EXPECT_EQ(e.GpsLatitudeRef(), "N");
         EXPECT_EQ(e.GpsLongitudeRef(), "E");
-        const double expected[2][3] = {{48, 51, (48.858222 - 48 - 51 / 60.0) * 3600},
-                                       {2, 21, (2.351944 - 2 - 21 / 60.0) * 3600}};
+        const double expected[2][3] = { { 48, 51, (48.858222 - 48 - 51 / 60.0) * 3600 },
+            { 2, 21, (2.351944 - 2 - 21 / 60.0) * 3600 } };
         for (int i = 0; i < 3; ++i) {
             EXPECT_NEAR(e.GpsLatitude[i], expected[0][i], 0.01) << i;
             EXPECT_NEAR(e.GpsLongitude[i], expected[1][i], 0.01) << i;

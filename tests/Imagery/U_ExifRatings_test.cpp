@@ -20,41 +20,43 @@ std::string DocumentedRatingSegment(std::uint8_t r, std::uint8_t p)
         return s;
     };
     std::string d = std::string("Exif\0\0", 6);
-    d += hex({0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08});
-    d += hex({0x00, 0x04});
-    d += hex({0x47, 0x46, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, r, 0x00, 0x00});
-    d += hex({0x47, 0x49, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, p, 0x00, 0x00});
-    d += hex({0x87, 0x69, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x08, 0x4A});
-    d += hex({0xEA, 0x1C, 0x00, 0x07, 0x00, 0x00, 0x08, 0x0C, 0x00, 0x00, 0x00, 0x3E});
-    d += hex({0x00, 0x00, 0x00, 0x00});
-    d += hex({0x1C, 0xEA, 0x00, 0x00, 0x00, 0x08}) + std::string(2054, '\0');
+    d += hex({ 0x4D, 0x4D, 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08 });
+    d += hex({ 0x00, 0x04 });
+    d += hex({ 0x47, 0x46, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, r, 0x00, 0x00 });
+    d += hex({ 0x47, 0x49, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, p, 0x00, 0x00 });
+    d += hex({ 0x87, 0x69, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x08, 0x4A });
+    d += hex({ 0xEA, 0x1C, 0x00, 0x07, 0x00, 0x00, 0x08, 0x0C, 0x00, 0x00, 0x00, 0x3E });
+    d += hex({ 0x00, 0x00, 0x00, 0x00 });
+    d += hex({ 0x1C, 0xEA, 0x00, 0x00, 0x00, 0x08 }) + std::string(2054, '\0');
     EXPECT_EQ(d.size(), 2128u);
-    d += hex({0x00, 0x01});
-    d += hex({0xEA, 0x1C, 0x00, 0x07, 0x00, 0x00, 0x08, 0x0C, 0x00, 0x00, 0x08, 0x5C});
-    d += hex({0x00, 0x00, 0x00, 0x00});
-    d += hex({0x1C, 0xEA, 0x00, 0x00, 0x00, 0x08}) + std::string(2054, '\0');
+    d += hex({ 0x00, 0x01 });
+    d += hex({ 0xEA, 0x1C, 0x00, 0x07, 0x00, 0x00, 0x08, 0x0C, 0x00, 0x00, 0x08, 0x5C });
+    d += hex({ 0x00, 0x00, 0x00, 0x00 });
+    d += hex({ 0x1C, 0xEA, 0x00, 0x00, 0x00, 0x08 }) + std::string(2054, '\0');
     EXPECT_EQ(d.size(), 4206u);
     return Segment(0xE1, d);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ExifRatings, EntriesAreWrittenInTheFilesByteOrder)
 {
-    for (bool big : {false, true}) {
-        Tiff t{big};
-        const std::string exif = t.Build({t.Short(0x0112, 1), t.Short(0x4746, 0), t.Short(0x4749, 0), t.Short(0x4750, 9)});
+    for (bool big : { false, true }) {
+        Tiff t { big };
+        const std::string exif = t.Build(
+            { t.Short(0x0112, 1), t.Short(0x4746, 0), t.Short(0x4749, 0), t.Short(0x4750, 9) });
         std::string jpeg = AfterSoi(TinyJpeg(), Segment(0xE1, exif));
         TTeskMetaData meta;
         meta.ExifData.Rating = 3;
         meta.ExifData.MsRating = 50;
         ASSERT_TRUE(UpdateExifRatings(jpeg, meta)) << big;
-        const std::string expected = t.Build({t.Short(0x0112, 1), t.Short(0x4746, 3), t.Short(0x4749, 50), t.Short(0x4750, 9)});
+        const std::string expected = t.Build(
+            { t.Short(0x0112, 1), t.Short(0x4746, 3), t.Short(0x4749, 50), t.Short(0x4750, 9) });
         EXPECT_EQ(jpeg, AfterSoi(TinyJpeg(), Segment(0xE1, expected))) << big;
     }
     // Little-endian: R 00 00 00 in the value field.
-    Tiff le{false};
-    std::string jpeg = AfterSoi(TinyJpeg(), Segment(0xE1, le.Build({le.Short(0x4746, 0)})));
+    Tiff le { false };
+    std::string jpeg = AfterSoi(TinyJpeg(), Segment(0xE1, le.Build({ le.Short(0x4746, 0) })));
     TTeskMetaData meta;
     meta.ExifData.Rating = 4;
     ASSERT_TRUE(UpdateExifRatings(jpeg, meta));
@@ -70,15 +72,15 @@ TEST(ExifRatings, MalformedSegmentsOrEntriesAreRefused)
         std::string exif;
         bool ok;
     } cases[] = {
-        {"no rating entries", t.Build({t.Short(0x0112, 1)}), true},
-        {"rating as a LONG", t.Build({t.Long(0x4746, 1)}), false},
-        {"rating with two values", t.Build({{0x4746, 3, 2, t.U16(1) + t.U16(2)}}), false},
-        {"unknown byte order", std::string("Exif\0\0XX\x2A\0\x08\0\0\0\0\0", 16), false},
-        {"IFD0 not at 8", std::string("Exif\0\0II\x2A\0\x0A\0\0\0\0\0\0\0", 18), false},
-        {"not 42", std::string("Exif\0\0II\x2B\0\x08\0\0\0\0\0", 16), false},
+        { "no rating entries", t.Build({ t.Short(0x0112, 1) }), true },
+        { "rating as a LONG", t.Build({ t.Long(0x4746, 1) }), false },
+        { "rating with two values", t.Build({ { 0x4746, 3, 2, t.U16(1) + t.U16(2) } }), false },
+        { "unknown byte order", std::string("Exif\0\0XX\x2A\0\x08\0\0\0\0\0", 16), false },
+        { "IFD0 not at 8", std::string("Exif\0\0II\x2A\0\x0A\0\0\0\0\0\0\0", 18), false },
+        { "not 42", std::string("Exif\0\0II\x2B\0\x08\0\0\0\0\0", 16), false },
         // Entries that run past the segment are not followed.
-        {"entry count past the end", std::string("Exif\0\0II\x2A\0\x08\0\0\0\xFF\xFF", 16), true},
-        {"too short", std::string("Exif\0\0II", 8), false},
+        { "entry count past the end", std::string("Exif\0\0II\x2A\0\x08\0\0\0\xFF\xFF", 16), true },
+        { "too short", std::string("Exif\0\0II", 8), false },
     };
     for (const Case& c : cases) {
         std::string jpeg = AfterSoi(TinyJpeg(), Segment(0xE1, c.exif));
@@ -92,13 +94,13 @@ TEST(ExifRatings, MalformedSegmentsOrEntriesAreRefused)
 
 TEST(ExifRatings, PictureWithoutExifGetsTheRatingSegment)
 {
-    const std::string base = TinyJpeg();  // starts with APP0
+    const std::string base = TinyJpeg(); // starts with APP0
     const size_t afterApp0 = MarkerAt(base, 0xDB);
     ASSERT_EQ(static_cast<std::uint8_t>(base[3]), 0xE0);
     struct Case {
         int xmp, msPhoto;
         std::uint8_t r, p;
-    } cases[] = {{3, 50, 3, 50}, {-1, -1, 255, 255}, {300, 99, 0, 99}};
+    } cases[] = { { 3, 50, 3, 50 }, { -1, -1, 255, 255 }, { 300, 99, 0, 99 } };
     for (const Case& c : cases) {
         TTeskMetaData meta;
         meta.XmpData.SetXmpRating(c.xmp);
@@ -135,7 +137,8 @@ TEST(ExifRatings, UpdateRatingsRewritesTheFile)
     EXPECT_EQ(bytes, TinyJpeg());
 
     // XMP from a side-car goes back to the side-car.
-    ASSERT_TRUE(WriteFile(dir.File("s.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"r\"/></x:xmpmeta>"));
+    ASSERT_TRUE(WriteFile(dir.File("s.xmp"),
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"r\"/></x:xmpmeta>"));
     TTeskMetaData side;
     ASSERT_TRUE(side.XmpData.LoadXmpForFile(dir.File("s.tif")));
     side.XmpData.SetXmpRating(2);

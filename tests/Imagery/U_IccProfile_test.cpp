@@ -20,10 +20,12 @@ std::string Profile(size_t size)
 
 std::string Chunk(int number, int count, const std::string& bytes)
 {
-    return Segment(0xE2, std::string(kIccJpegIdentifier) + static_cast<char>(number) + static_cast<char>(count) + bytes);
+    return Segment(0xE2,
+        std::string(kIccJpegIdentifier) + static_cast<char>(number) + static_cast<char>(count)
+            + bytes);
 }
 
-}  // namespace
+} // namespace
 
 TEST(IccProfile, SingleProfileIsOneSegment)
 {
@@ -47,7 +49,7 @@ TEST(IccProfile, SingleProfileIsOneSegment)
 
 TEST(IccProfile, LargeProfileIsSplitIntoNumberedChunks)
 {
-    for (size_t size : {kIccMaxChunkData, kIccMaxChunkData + 1, size_t{200000}}) {
+    for (size_t size : { kIccMaxChunkData, kIccMaxChunkData + 1, size_t { 200000 } }) {
         const std::string profile = Profile(size);
         TTeskMetaData meta;
         meta.IccProfile.SetIccData(profile);
@@ -77,23 +79,25 @@ TEST(IccProfile, ChunksAreJoinedByNumberAndCheckedForGaps)
         bool ok;
         std::string profile;
     } cases[] = {
-        {"two chunks in order", Chunk(1, 2, "abc") + Chunk(2, 2, "def"), true, "abcdef"},
-        {"two chunks out of order", Chunk(2, 2, "def") + Chunk(1, 2, "abc"), true, "abcdef"},
-        {"a chunk missing", Chunk(1, 3, "abc") + Chunk(3, 3, "ghi"), false, ""},
-        {"a chunk twice", Chunk(1, 2, "abc") + Chunk(1, 2, "abc"), false, ""},
-        {"counts disagree", Chunk(1, 2, "abc") + Chunk(2, 3, "def"), false, ""},
-        {"number 0", Chunk(0, 1, "abc"), false, ""},
-        {"number above the count", Chunk(2, 1, "abc"), false, ""},
-        {"no chunk bytes", Segment(0xE2, std::string(kIccJpegIdentifier)), false, ""},
-        {"empty profile chunk", Chunk(1, 1, ""), true, ""},
+        { "two chunks in order", Chunk(1, 2, "abc") + Chunk(2, 2, "def"), true, "abcdef" },
+        { "two chunks out of order", Chunk(2, 2, "def") + Chunk(1, 2, "abc"), true, "abcdef" },
+        { "a chunk missing", Chunk(1, 3, "abc") + Chunk(3, 3, "ghi"), false, "" },
+        { "a chunk twice", Chunk(1, 2, "abc") + Chunk(1, 2, "abc"), false, "" },
+        { "counts disagree", Chunk(1, 2, "abc") + Chunk(2, 3, "def"), false, "" },
+        { "number 0", Chunk(0, 1, "abc"), false, "" },
+        { "number above the count", Chunk(2, 1, "abc"), false, "" },
+        { "no chunk bytes", Segment(0xE2, std::string(kIccJpegIdentifier)), false, "" },
+        { "empty profile chunk", Chunk(1, 1, ""), true, "" },
         // Some editors add a profile of their own after the picture's: the first whole one counts.
-        {"a second whole profile", Chunk(1, 1, "abc") + Chunk(1, 1, "xyz"), true, "abc"},
-        {"a second profile after a chunked one", Chunk(1, 2, "abc") + Chunk(2, 2, "def") + Chunk(1, 1, "xyz"), true, "abcdef"},
+        { "a second whole profile", Chunk(1, 1, "abc") + Chunk(1, 1, "xyz"), true, "abc" },
+        { "a second profile after a chunked one",
+            Chunk(1, 2, "abc") + Chunk(2, 2, "def") + Chunk(1, 1, "xyz"), true, "abcdef" },
     };
     for (const Case& c : cases) {
         TTeskMetaData meta;
         meta.IccProfile.SetIccData("old");
-        EXPECT_EQ(meta.IccProfile.ReadIccFromJpeg(AfterSoi(TinyJpeg(), c.segments)), c.ok) << c.what;
+        EXPECT_EQ(meta.IccProfile.ReadIccFromJpeg(AfterSoi(TinyJpeg(), c.segments)), c.ok)
+            << c.what;
         EXPECT_EQ(meta.IccProfile.IccData(), c.ok ? c.profile : "old") << c.what;
     }
 }
@@ -101,7 +105,8 @@ TEST(IccProfile, ChunksAreJoinedByNumberAndCheckedForGaps)
 TEST(IccProfile, InsertionReplacesTheOldProfile)
 {
     const std::string base = TinyJpeg();
-    const std::string old = AfterSoi(base, Chunk(1, 2, "abc") + Segment(0xFE, "between") + Chunk(2, 2, "def"));
+    const std::string old
+        = AfterSoi(base, Chunk(1, 2, "abc") + Segment(0xFE, "between") + Chunk(2, 2, "def"));
     TTeskMetaData meta;
     meta.IccProfile.SetIccData("new");
     std::string jpeg = old;

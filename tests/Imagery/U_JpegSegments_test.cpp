@@ -15,7 +15,7 @@ namespace {
 const std::string kSoi("\xFF\xD8", 2);
 const std::string kSos = Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
 
-}  // namespace
+} // namespace
 
 TEST(JpegSegments, FindsTheFirstMatchingSegmentAndItsPosition)
 {
@@ -31,16 +31,17 @@ TEST(JpegSegments, FindsTheFirstMatchingSegmentAndItsPosition)
         size_t lengthPos;
         int length;
     } cases[] = {
-        {0xE0, "", true, 2 + 2, static_cast<int>(app0.size() - 2)},
-        {0xE1, "Exif", true, 2 + app0.size() + 2, static_cast<int>(exif.size() - 2)},
-        {0xE1, "XMP", true, 2 + app0.size() + exif.size() + 2, 6},
-        {0xE1, "Nothing", false, 0, 0},
-        {0xDB, "", false, 0, 0},
+        { 0xE0, "", true, 2 + 2, static_cast<int>(app0.size() - 2) },
+        { 0xE1, "Exif", true, 2 + app0.size() + 2, static_cast<int>(exif.size() - 2) },
+        { 0xE1, "XMP", true, 2 + app0.size() + exif.size() + 2, 6 },
+        { 0xE1, "Nothing", false, 0, 0 },
+        { 0xDB, "", false, 0, 0 },
     };
     for (const Case& c : cases) {
         int length = -1;
         std::int64_t offset = -1;
-        EXPECT_EQ(FindJpegSegment(jpeg, c.marker, c.identifier, length, offset), c.found) << c.identifier;
+        EXPECT_EQ(FindJpegSegment(jpeg, c.marker, c.identifier, length, offset), c.found)
+            << c.identifier;
         if (c.found) {
             EXPECT_EQ(offset, static_cast<std::int64_t>(c.lengthPos)) << c.identifier;
             EXPECT_EQ(length, c.length) << c.identifier;
@@ -57,21 +58,21 @@ TEST(JpegSegments, DamagedChainsAreBoundedByTheData)
         std::string jpeg;
         bool found;
     } cases[] = {
-        {"fill bytes before a marker", kSoi + "\xFF\xFF" + exif, true},
-        {"restart markers carry no length", kSoi + "\xFF\xD0\xFF\x01" + exif, true},
+        { "fill bytes before a marker", kSoi + "\xFF\xFF" + exif, true },
+        { "restart markers carry no length", kSoi + "\xFF\xD0\xFF\x01" + exif, true },
         // Shorter than the identifier: never taken, the walk goes on after it.
-        {"segment shorter than identifier", kSoi + Segment(0xE1, "Ex") + exif, true},
-        {"length field 0", kSoi + std::string("\xFF\xE1\x00\x00", 4) + exif, false},
-        {"length field 1", kSoi + std::string("\xFF\xE1\x00\x01", 4) + exif, false},
-        {"length past the end", kSoi + std::string("\xFF\xE1\xFF\xF0", 4) + "Exif", false},
-        {"cut inside the length", kSoi + "\xFF\xE1\x00", false},
-        {"cut after fill bytes", kSoi + "\xFF\xFF\xFF", false},
-        {"garbage instead of a marker", kSoi + std::string(1, '\0') + exif, false},
-        {"after the first scan", kSoi + kSos + exif, false},
-        {"after EOI", kSoi + "\xFF\xD9" + exif, false},
-        {"no SOI", exif, false},
-        {"empty", "", false},
-        {"SOI only", kSoi, false},
+        { "segment shorter than identifier", kSoi + Segment(0xE1, "Ex") + exif, true },
+        { "length field 0", kSoi + std::string("\xFF\xE1\x00\x00", 4) + exif, false },
+        { "length field 1", kSoi + std::string("\xFF\xE1\x00\x01", 4) + exif, false },
+        { "length past the end", kSoi + std::string("\xFF\xE1\xFF\xF0", 4) + "Exif", false },
+        { "cut inside the length", kSoi + "\xFF\xE1\x00", false },
+        { "cut after fill bytes", kSoi + "\xFF\xFF\xFF", false },
+        { "garbage instead of a marker", kSoi + std::string(1, '\0') + exif, false },
+        { "after the first scan", kSoi + kSos + exif, false },
+        { "after EOI", kSoi + "\xFF\xD9" + exif, false },
+        { "no SOI", exif, false },
+        { "empty", "", false },
+        { "SOI only", kSoi, false },
     };
     for (const Case& c : cases) {
         TJpegSegment s;
@@ -85,8 +86,12 @@ TEST(JpegSegments, DamagedChainsAreBoundedByTheData)
 
 TEST(JpegSegments, SegmentsAreBuiltAndSplicedInPlace)
 {
-    EXPECT_EQ(MakeJpegSegment(0xE2, "ab"), std::string("\xFF\xE2\x00\x04" "ab", 6));
-    EXPECT_EQ(MakeJpegSegment(0xE2, std::string(kJpegMaxSegmentData, 'x')).size(), kJpegMaxSegmentData + 4);
+    EXPECT_EQ(MakeJpegSegment(0xE2, "ab"),
+        std::string("\xFF\xE2\x00\x04"
+                    "ab",
+            6));
+    EXPECT_EQ(MakeJpegSegment(0xE2, std::string(kJpegMaxSegmentData, 'x')).size(),
+        kJpegMaxSegmentData + 4);
     EXPECT_EQ(MakeJpegSegment(0xE2, std::string(kJpegMaxSegmentData + 1, 'x')), "");
 
     std::string bytes = "0123456789";
@@ -140,7 +145,7 @@ TEST(JpegSegments, ReplacingAFileKeepsItsModeAndUserAttributes)
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(name, bytes, 100));
     EXPECT_EQ(bytes, "new content");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     if (attributes) {
@@ -148,12 +153,12 @@ TEST(JpegSegments, ReplacingAFileKeepsItsModeAndUserAttributes)
         EXPECT_EQ(getxattr(name.c_str(), "user.test", value, sizeof value), 1);
         EXPECT_EQ(value[0], 'v');
     }
-    EXPECT_FALSE(ReadWholeFile(name, bytes, 5));  // larger than allowed
+    EXPECT_FALSE(ReadWholeFile(name, bytes, 5)); // larger than allowed
 
     // Through a symbolic link: the picture changes, the link stays a link.
     ASSERT_EQ(symlink(name.c_str(), dir.File("link.jpg").c_str()), 0);
     ASSERT_TRUE(WriteFileReplacing(dir.File("link.jpg"), "via link"));
-    struct stat link {};
+    struct stat link { };
     ASSERT_EQ(lstat(dir.File("link.jpg").c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     ASSERT_TRUE(ReadWholeFile(name, bytes, 100));
@@ -179,19 +184,22 @@ TEST(JpegSegments, ReplacingAReadOnlyFileKeepsItsUserAttributes)
     if (child == 0) {
         if (geteuid() == 0) {
             const uid_t nobody = 65534;
-            if (chown(name.c_str(), nobody, nobody) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+            if (chown(name.c_str(), nobody, nobody) != 0 || setgid(nobody) != 0
+                || setuid(nobody) != 0)
                 _exit(2);
         }
         if (!WriteFileReplacing(name, "new"))
             _exit(3);
         char value[4] = {};
-        const bool kept = getxattr(name.c_str(), "user.test", value, sizeof value) == 1 && value[0] == 'v';
-        struct stat st {};
+        const bool kept
+            = getxattr(name.c_str(), "user.test", value, sizeof value) == 1 && value[0] == 'v';
+        struct stat st { };
         const bool readOnly = stat(name.c_str(), &st) == 0 && (st.st_mode & 0777) == 0444;
         _exit(kept && readOnly ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: attribute or mode lost, 2: no ordinary user, 3: rewrite failed";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: attribute or mode lost, 2: no ordinary user, 3: rewrite failed";
 }

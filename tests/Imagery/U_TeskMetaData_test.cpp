@@ -11,7 +11,7 @@ using platform::TDateTime;
 namespace {
 
 TExifTag Tag(std::int32_t id, TExifTagType type, TExifValue value, std::int32_t length = 0,
-             TExifIfd ifd = TExifIfd::Primary)
+    TExifIfd ifd = TExifIfd::Primary)
 {
     TExifTag tag;
     tag.TagId = id;
@@ -22,8 +22,14 @@ TExifTag Tag(std::int32_t id, TExifTagType type, TExifValue value, std::int32_t 
     return tag;
 }
 
-TExifTag Text(std::int32_t id, const std::string& text) { return Tag(id, ettASCII, text, static_cast<std::int32_t>(text.size() + 1)); }
-TExifTag Int(std::int32_t id, std::int64_t v) { return Tag(id, ettShort, v, 2); }
+TExifTag Text(std::int32_t id, const std::string& text)
+{
+    return Tag(id, ettASCII, text, static_cast<std::int32_t>(text.size() + 1));
+}
+TExifTag Int(std::int32_t id, std::int64_t v)
+{
+    return Tag(id, ettShort, v, 2);
+}
 TExifTag Rational(std::int32_t id, std::vector<std::int32_t> pairs, TExifTagType type = ettRational)
 {
     const auto length = static_cast<std::int32_t>(4 * pairs.size());
@@ -33,7 +39,7 @@ TExifTag Rational(std::int32_t id, std::vector<std::int32_t> pairs, TExifTagType
 TDateTime Date(int y, int mo, int d, int h, int mi, int s)
 {
     TDateTime value = 0;
-    EXPECT_TRUE(platform::TryEncodeDateTime({y, mo, d, h, mi, s, 0}, value));
+    EXPECT_TRUE(platform::TryEncodeDateTime({ y, mo, d, h, mi, s, 0 }, value));
     return value;
 }
 
@@ -45,7 +51,7 @@ std::uint64_t LE(const std::string& bytes, size_t pos, int count)
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TeskMetaData, ExifDatesBecomeDateTimes)
 {
@@ -53,15 +59,15 @@ TEST(TeskMetaData, ExifDatesBecomeDateTimes)
         const char* text;
         TDateTime expected;
     } cases[] = {
-        {"2011:07:09 12:34:56", Date(2011, 7, 9, 12, 34, 56)},
-        {"1999:12:31 23:59:59", Date(1999, 12, 31, 23, 59, 59)},
-        {"2011:02:30 00:00:00", 0},   // no such day
-        {"2011:07:09 24:00:00", 0},   // no such hour
-        {"", 0},
-        {"    :  :     :  :  ", 0},  // the standard's "unknown"
-        {"2011:07:09", 0},            // no time
-        {"2011-07-09 12:34:56", 0},
-        {"2011:07:09 12:34:5x", Date(2011, 7, 9, 12, 34, 0)},  // a piece that is no number counts as 0
+        { "2011:07:09 12:34:56", Date(2011, 7, 9, 12, 34, 56) },
+        { "1999:12:31 23:59:59", Date(1999, 12, 31, 23, 59, 59) },
+        { "2011:02:30 00:00:00", 0 }, // no such day
+        { "2011:07:09 24:00:00", 0 }, // no such hour
+        { "", 0 }, { "    :  :     :  :  ", 0 }, // the standard's "unknown"
+        { "2011:07:09", 0 }, // no time
+        { "2011-07-09 12:34:56", 0 },
+        { "2011:07:09 12:34:5x",
+            Date(2011, 7, 9, 12, 34, 0) }, // a piece that is no number counts as 0
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ExifDateToDateTime(c.text), c.expected) << c.text;
@@ -86,7 +92,7 @@ TEST(TeskMetaData, RatingMapsBothWays)
             expected = 5;
         EXPECT_EQ(RatingPercentToStars(percent), expected) << percent;
     }
-    const int percents[] = {-1, 0, 1, 25, 50, 75, 99};
+    const int percents[] = { -1, 0, 1, 25, 50, 75, 99 };
     for (int stars = -1; stars <= 5; ++stars) {
         EXPECT_EQ(RatingStarsToPercent(stars), percents[stars + 1]);
         EXPECT_EQ(RatingPercentToStars(RatingStarsToPercent(stars)), stars);
@@ -102,14 +108,14 @@ TEST(TeskMetaData, RatingIsTheBestOfEverySource)
         bool hasXmp, hasExif;
         int expected;
     } cases[] = {
-        {2, 4, -1, -1, 50, true, true, 4},
-        {2, -1, -1, -1, 50, true, true, 3},
-        {0, -1, -1, -1, -1, true, true, 0},   // a rejected XMP rating counts as 0
-        {1, 5, 99, 5, 99, false, false, 1},   // absent sources do not count
-        {1, 5, -1, -1, -1, false, true, 1},
-        {1, -1, -1, 3, -1, false, true, 3},
-        {0, -1, 75, -1, -1, true, false, 4},
-        {5, 1, 1, 1, 1, true, true, 5},
+        { 2, 4, -1, -1, 50, true, true, 4 },
+        { 2, -1, -1, -1, 50, true, true, 3 },
+        { 0, -1, -1, -1, -1, true, true, 0 }, // a rejected XMP rating counts as 0
+        { 1, 5, 99, 5, 99, false, false, 1 }, // absent sources do not count
+        { 1, 5, -1, -1, -1, false, true, 1 },
+        { 1, -1, -1, 3, -1, false, true, 3 },
+        { 0, -1, 75, -1, -1, true, false, 4 },
+        { 5, 1, 1, 1, 1, true, true, 5 },
     };
     for (const Case& c : cases) {
         TTeskMetaData meta;
@@ -118,7 +124,7 @@ TEST(TeskMetaData, RatingIsTheBestOfEverySource)
         meta.ExifData.Rating = c.exif;
         meta.ExifData.MsRating = c.msExif;
         if (c.hasXmp) {
-            meta.XmpData.SetXmpRating(c.xmp < 0 ? 0 : c.xmp);  // gives the document content
+            meta.XmpData.SetXmpRating(c.xmp < 0 ? 0 : c.xmp); // gives the document content
             meta.XmpData.SetXmpRating(c.xmp);
             meta.XmpData.SetMSPhotoRating(c.msPhoto);
             ASSERT_TRUE(meta.XmpData.HasXmp());
@@ -144,15 +150,36 @@ TEST(TeskMetaData, ExifTagsFillTheirValues)
 {
     TTeskMetaData meta;
     const TExifTag tags[] = {
-        Int(0x0100, 4000), Int(0x0101, 3000), Text(0x010E, "desc"), Text(0x0110, "Model X"),
-        Int(0x0112, 6), Rational(0x011A, {300, 1}), Rational(0x011B, {72, 1}), Text(0x0131, "sw"),
-        Text(0x0132, "2020:01:02 03:04:05"), Text(0x013B, "me"), Int(0x4746, 3), Int(0x4749, 50),
-        Text(0x8298, "(c)"), Rational(0x829A, {1, 250}), Rational(0x829D, {28, 10}), Int(0x8822, 2),
-        Int(0x8827, 51200),  // above 32767: SHORT is unsigned
-        Text(0x9003, "2011:07:09 12:34:56"), Text(0x9004, "2011:07:10 00:00:00"),
-        Rational(0x9201, {-8, 1}, ettSRational), Rational(0x9202, {5, 2}), Rational(0x9206, {3, 2}),
-        Int(0x9209, 0x19), Rational(0x920A, {50, 1}), Int(0xA001, 1), Int(0xA403, 1), Int(0xA406, 3),
-        Int(0xA409, 2), Int(0xA40A, 1), Int(0xA40C, 2),
+        Int(0x0100, 4000),
+        Int(0x0101, 3000),
+        Text(0x010E, "desc"),
+        Text(0x0110, "Model X"),
+        Int(0x0112, 6),
+        Rational(0x011A, { 300, 1 }),
+        Rational(0x011B, { 72, 1 }),
+        Text(0x0131, "sw"),
+        Text(0x0132, "2020:01:02 03:04:05"),
+        Text(0x013B, "me"),
+        Int(0x4746, 3),
+        Int(0x4749, 50),
+        Text(0x8298, "(c)"),
+        Rational(0x829A, { 1, 250 }),
+        Rational(0x829D, { 28, 10 }),
+        Int(0x8822, 2),
+        Int(0x8827, 51200), // above 32767: SHORT is unsigned
+        Text(0x9003, "2011:07:09 12:34:56"),
+        Text(0x9004, "2011:07:10 00:00:00"),
+        Rational(0x9201, { -8, 1 }, ettSRational),
+        Rational(0x9202, { 5, 2 }),
+        Rational(0x9206, { 3, 2 }),
+        Int(0x9209, 0x19),
+        Rational(0x920A, { 50, 1 }),
+        Int(0xA001, 1),
+        Int(0xA403, 1),
+        Int(0xA406, 3),
+        Int(0xA409, 2),
+        Int(0xA40A, 1),
+        Int(0xA40C, 2),
     };
     for (const TExifTag& tag : tags)
         meta.FillExifData(&tag);
@@ -198,14 +225,19 @@ TEST(TeskMetaData, EnumeratedTagsFallBackToTheirDefaultText)
         std::string TExifData::*field;
         const char* expected;
     } cases[] = {
-        {0xA403, 0, &TExifData::WhiteBalance, "Auto"},      {0xA403, 7, &TExifData::WhiteBalance, "Auto"},
-        {0xA406, 0, &TExifData::SceneCapture, "Standard"},  {0xA406, 1, &TExifData::SceneCapture, "Landscape"},
-        {0xA406, 2, &TExifData::SceneCapture, "Portrait"},  {0xA406, 9, &TExifData::SceneCapture, "Standard"},
-        {0xA409, 0, &TExifData::Saturation, "Normal"},      {0xA409, 1, &TExifData::Saturation, "Low"},
-        {0xA40A, 2, &TExifData::Sharpness, "Hard"},         {0xA40A, 5, &TExifData::Sharpness, "Normal"},
-        {0xA40C, 1, &TExifData::SubjectDistanceRange, "Macro"},
-        {0xA40C, 3, &TExifData::SubjectDistanceRange, "Distant"},
-        {0xA40C, 0, &TExifData::SubjectDistanceRange, "Unknown"},
+        { 0xA403, 0, &TExifData::WhiteBalance, "Auto" },
+        { 0xA403, 7, &TExifData::WhiteBalance, "Auto" },
+        { 0xA406, 0, &TExifData::SceneCapture, "Standard" },
+        { 0xA406, 1, &TExifData::SceneCapture, "Landscape" },
+        { 0xA406, 2, &TExifData::SceneCapture, "Portrait" },
+        { 0xA406, 9, &TExifData::SceneCapture, "Standard" },
+        { 0xA409, 0, &TExifData::Saturation, "Normal" },
+        { 0xA409, 1, &TExifData::Saturation, "Low" },
+        { 0xA40A, 2, &TExifData::Sharpness, "Hard" },
+        { 0xA40A, 5, &TExifData::Sharpness, "Normal" },
+        { 0xA40C, 1, &TExifData::SubjectDistanceRange, "Macro" },
+        { 0xA40C, 3, &TExifData::SubjectDistanceRange, "Distant" },
+        { 0xA40C, 0, &TExifData::SubjectDistanceRange, "Unknown" },
     };
     for (const Case& c : cases) {
         TTeskMetaData meta;
@@ -221,18 +253,22 @@ TEST(TeskMetaData, TagsOfTheWrongKindOrZeroDenominatorChangeNothing)
         const char* what;
         TExifTag tag;
     } cases[] = {
-        {"text where an integer belongs", Text(0x0112, "6")},
-        {"rationals where an integer belongs", Rational(0x8827, {100, 1})},
-        {"integer where text belongs", Int(0x0110, 5)},
-        {"integer where a rational belongs", Int(0x829D, 4)},
-        {"zero denominator", Rational(0x829A, {1, 0})},
-        {"zero denominator in resolution", Rational(0x011A, {72, 0})},
-        {"no value at all", Tag(0x0112, ettShort, std::monostate{})},
-        {"rational value cut short", Tag(0x920A, ettRational, std::vector<std::int32_t>{50}, 8)},
-        {"GPS latitude with a zero denominator", Tag(2, ettRational, std::vector<std::int32_t>{48, 1, 51, 0, 296, 10}, 24)},
-        {"GPS latitude of another type", Tag(2, ettSRational, std::vector<std::int32_t>{48, 1, 51, 1, 296, 10}, 24)},
-        {"interoperability index (id 1)", Tag(1, ettASCII, std::string("R98"), 4, TExifIfd::Interop)},
-        {"thumbnail width", Tag(0x0100, ettLong, std::int64_t{160}, 4, TExifIfd::Thumbnail)},
+        { "text where an integer belongs", Text(0x0112, "6") },
+        { "rationals where an integer belongs", Rational(0x8827, { 100, 1 }) },
+        { "integer where text belongs", Int(0x0110, 5) },
+        { "integer where a rational belongs", Int(0x829D, 4) },
+        { "zero denominator", Rational(0x829A, { 1, 0 }) },
+        { "zero denominator in resolution", Rational(0x011A, { 72, 0 }) },
+        { "no value at all", Tag(0x0112, ettShort, std::monostate {}) },
+        { "rational value cut short",
+            Tag(0x920A, ettRational, std::vector<std::int32_t> { 50 }, 8) },
+        { "GPS latitude with a zero denominator",
+            Tag(2, ettRational, std::vector<std::int32_t> { 48, 1, 51, 0, 296, 10 }, 24) },
+        { "GPS latitude of another type",
+            Tag(2, ettSRational, std::vector<std::int32_t> { 48, 1, 51, 1, 296, 10 }, 24) },
+        { "interoperability index (id 1)",
+            Tag(1, ettASCII, std::string("R98"), 4, TExifIfd::Interop) },
+        { "thumbnail width", Tag(0x0100, ettLong, std::int64_t { 160 }, 4, TExifIfd::Thumbnail) },
     };
     for (const Case& c : cases) {
         TTeskMetaData meta;
@@ -256,16 +292,16 @@ TEST(TeskMetaData, GpsTagsAndTexts)
 {
     TTeskMetaData meta;
     const TExifTag ref = Tag(1, ettASCII, std::string("N"), 2, TExifIfd::Gps);
-    const TExifTag lat = Rational(2, {48, 1, 51, 1, 296, 10});
+    const TExifTag lat = Rational(2, { 48, 1, 51, 1, 296, 10 });
     const TExifTag lonRef = Tag(3, ettASCII, std::string("E"), 2, TExifIfd::Gps);
-    const TExifTag lon = Rational(4, {2, 1, 21, 1, 7, 1});  // Length 16: only two values
+    const TExifTag lon = Rational(4, { 2, 1, 21, 1, 7, 1 }); // Length 16: only two values
     TExifTag shortLon = lon;
     shortLon.Length = 16;
     meta.FillExifData(&ref);
     meta.FillExifData(&lat);
     meta.FillExifData(&lonRef);
     meta.FillExifData(&shortLon);
-    EXPECT_FALSE(meta.GpsModified());  // cleared after each tag
+    EXPECT_FALSE(meta.GpsModified()); // cleared after each tag
     const TExifData& e = meta.ExifData;
     EXPECT_EQ(e.GpsLatitudeRef(), "N");
     EXPECT_EQ(e.GpsLongitudeRef(), "E");
@@ -277,11 +313,11 @@ TEST(TeskMetaData, GpsTagsAndTexts)
         const char* text;
         const char* after;
     } cases[] = {
-        {"1|2", "48|51|29.6"},         // two parts: unchanged
-        {"1|2|3|4", "48|51|29.6"},     // four parts: unchanged
-        {"1.5|2|x", "1.5|2|0"},        // not a number: 0
-        {"48.1234567890123456|59|59.99", "48.1234567890123|59|59.99"},  // 15 significant digits
-        {"|| ", "0|0|0"},
+        { "1|2", "48|51|29.6" }, // two parts: unchanged
+        { "1|2|3|4", "48|51|29.6" }, // four parts: unchanged
+        { "1.5|2|x", "1.5|2|0" }, // not a number: 0
+        { "48.1234567890123456|59|59.99", "48.1234567890123|59|59.99" }, // 15 significant digits
+        { "|| ", "0|0|0" },
     };
     for (const Case& c : cases) {
         TTeskMetaData m;
@@ -322,7 +358,7 @@ TEST(TeskMetaData, StreamRecordHasTheBackupHeaderThenTheXml)
 
     const std::u16string name = u":\u0005TeskSummaryInformation:$DATA";
     ASSERT_GE(record.size(), 20 + 2 * name.size());
-    EXPECT_EQ(LE(record, 0, 4), 4u);  // an alternate data stream
+    EXPECT_EQ(LE(record, 0, 4), 4u); // an alternate data stream
     EXPECT_EQ(LE(record, 4, 4), 0u);
     EXPECT_EQ(LE(record, 16, 4), 2 * name.size());
     for (size_t i = 0; i < name.size(); ++i)
@@ -346,15 +382,24 @@ TEST(TeskMetaData, StreamXmlIsReadForgivingly)
         int interest;
         std::string comment;
     } cases[] = {
-        {"special characters", "<TeskMetaData Interest=\"2\" Comment=\"a &lt; b &amp; &quot;c&quot;\"/>", 2, "a < b & \"c\""},
-        {"Windows-1252 bytes", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><TeskMetaData Interest=\"1\" Comment=\"caf\xE9 \x80\"/>", 1, "caf\xC3\xA9 \xE2\x82\xAC"},
-        {"no attributes", "<TeskMetaData/>", 0, ""},
-        {"other root", "<Other Interest=\"5\" Comment=\"x\"/>", 9, "keep"},
-        {"other case", "<teskmetadata Interest=\"5\" Comment=\"x\"/>", 9, "keep"},
-        {"interest not a number", "<TeskMetaData Interest=\"lots\" Comment=\"x\"/>", 9, "keep"},
-        {"not xml", "TeskMetaData", 9, "keep"},
-        {"empty", "", 9, "keep"},
-        {"UTF-16", std::string("\xFF\xFE<\0T\0e\0s\0k\0M\0e\0t\0a\0D\0a\0t\0a\0 \0I\0n\0t\0e\0r\0e\0s\0t\0=\0\"\0004\0\"\0/\0>\0", 58), 4, ""},
+        { "special characters",
+            "<TeskMetaData Interest=\"2\" Comment=\"a &lt; b &amp; &quot;c&quot;\"/>", 2,
+            "a < b & \"c\"" },
+        { "Windows-1252 bytes",
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?><TeskMetaData Interest=\"1\" "
+            "Comment=\"caf\xE9 \x80\"/>",
+            1, "caf\xC3\xA9 \xE2\x82\xAC" },
+        { "no attributes", "<TeskMetaData/>", 0, "" },
+        { "other root", "<Other Interest=\"5\" Comment=\"x\"/>", 9, "keep" },
+        { "other case", "<teskmetadata Interest=\"5\" Comment=\"x\"/>", 9, "keep" },
+        { "interest not a number", "<TeskMetaData Interest=\"lots\" Comment=\"x\"/>", 9, "keep" },
+        { "not xml", "TeskMetaData", 9, "keep" },
+        { "empty", "", 9, "keep" },
+        { "UTF-16",
+            std::string("\xFF\xFE<\0T\0e\0s\0k\0M\0e\0t\0a\0D\0a\0t\0a\0 "
+                        "\0I\0n\0t\0e\0r\0e\0s\0t\0=\0\"\0004\0\"\0/\0>\0",
+                58),
+            4, "" },
     };
     for (const Case& c : cases) {
         TTeskMetaData meta;
@@ -381,7 +426,7 @@ TEST(TeskMetaData, AssignCopiesAndResetClears)
     a.XmpData.SetXmpRating(5);
     a.IptcData.SetKeywords("k");
     a.IccProfile.SetIccData("icc");
-    a.MetaDataType = {mtExif, mtXMP};
+    a.MetaDataType = { mtExif, mtXMP };
 
     TTeskMetaData b;
     b.Assign(a);
@@ -390,7 +435,7 @@ TEST(TeskMetaData, AssignCopiesAndResetClears)
     EXPECT_EQ(b.SystemData.Size, 1234);
     EXPECT_EQ(b.ImageData.Width, 10);
     EXPECT_TRUE(b.HasEXIF);
-    EXPECT_EQ(b.Orientation, 0u);  // not copied
+    EXPECT_EQ(b.Orientation, 0u); // not copied
     EXPECT_TRUE(b.GpsModified());
     EXPECT_EQ(b.ExifData.CameraModel, "M");
     EXPECT_EQ(b.ExifData.GpsLatitudeRef(), "S");
@@ -399,7 +444,7 @@ TEST(TeskMetaData, AssignCopiesAndResetClears)
     EXPECT_EQ(b.XmpData.GetXmpProperty(kXmpNamespace, "Rating"), "5");
     EXPECT_EQ(b.IptcData.Keywords(), "k");
     EXPECT_EQ(b.IccProfile.IccData(), "icc");
-    EXPECT_EQ(b.MetaDataType, (TMetaDataType{mtExif, mtXMP}));
+    EXPECT_EQ(b.MetaDataType, (TMetaDataType { mtExif, mtXMP }));
 
     // The copy's parts still belong to the copy: editing it leaves the source alone.
     b.ExifData.SetGpsLatitudeRef("N");
@@ -418,17 +463,17 @@ TEST(TeskMetaData, AssignCopiesAndResetClears)
     EXPECT_FALSE(b.IptcData.HasIptc());
     EXPECT_FALSE(b.IccProfile.HasIcc());
     EXPECT_TRUE(b.MetaDataType.Empty());
-    EXPECT_EQ(b.ImageData.Width, 10);  // kept
+    EXPECT_EQ(b.ImageData.Width, 10); // kept
 }
 
 TEST(TeskMetaData, MetaDataTypeIsABitSetInDeclarationOrder)
 {
-    TMetaDataType set{mtSystem, mtICC};
+    TMetaDataType set { mtSystem, mtICC };
     EXPECT_EQ(set.Bits(), 0x81);
     set.Include(mtTesk);
     set.Exclude(mtSystem);
     EXPECT_TRUE(set.Contains(mtTesk));
     EXPECT_FALSE(set.Contains(mtSystem));
-    EXPECT_EQ((set - TMetaDataType{mtICC}).Bits(), 0x04);
+    EXPECT_EQ((set - TMetaDataType { mtICC }).Bits(), 0x04);
     EXPECT_TRUE((set - set).Empty());
 }

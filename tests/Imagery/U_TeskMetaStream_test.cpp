@@ -33,7 +33,7 @@ std::string Attribute(const std::string& file, const char* name)
     return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(n));
 }
 
-}  // namespace
+} // namespace
 
 TEST(TeskMetaStream, RatingAndCommentSurviveBesideThePicture)
 {
@@ -46,7 +46,8 @@ TEST(TeskMetaStream, RatingAndCommentSurviveBesideThePicture)
 
     TTeskMetaData meta;
     meta.Interest = 4;
-    meta.Comment = "Stra\xC3\x9F" "e <&> \"x\" \xE4\xB8\xAD";
+    meta.Comment = "Stra\xC3\x9F"
+                   "e <&> \"x\" \xE4\xB8\xAD";
     ASSERT_TRUE(TTeskMetaStream(file).update(meta));
 
     // The attribute holds the XML alone, not the backup header.
@@ -82,11 +83,12 @@ TEST(TeskMetaStream, OtherStreamsAndBadContentChangeNothing)
         std::string content;
         int interest;
     } cases[] = {
-        {"another stream", "user.other", good, 9},
-        {"same name in other letter case", "user.\x05teskSummaryInformation", good, 9},
-        {"not XML", kTeskMetaStreamAttribute, "garbage", 9},
-        {"oversized", kTeskMetaStreamAttribute, good + std::string(kTeskMetaStreamMaxSize, ' '), 9},
-        {"the stream itself", kTeskMetaStreamAttribute, good, 5},
+        { "another stream", "user.other", good, 9 },
+        { "same name in other letter case", "user.\x05teskSummaryInformation", good, 9 },
+        { "not XML", kTeskMetaStreamAttribute, "garbage", 9 },
+        { "oversized", kTeskMetaStreamAttribute, good + std::string(kTeskMetaStreamMaxSize, ' '),
+            9 },
+        { "the stream itself", kTeskMetaStreamAttribute, good, 5 },
     };
     for (const Case& c : cases) {
         removexattr(file.c_str(), kTeskMetaStreamAttribute);

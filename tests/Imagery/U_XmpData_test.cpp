@@ -15,18 +15,25 @@ const std::string kTrailer = "<?xpacket end=\"w\"?>";
 
 std::string Packet(const std::string& body)
 {
-    return kHeader + "\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-                     "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" +
-           body + "</rdf:RDF></x:xmpmeta>\n" + kTrailer;
+    return kHeader
+        + "\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        + body + "</rdf:RDF></x:xmpmeta>\n" + kTrailer;
 }
 
 const std::string kRatings = Packet(
-    "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>4</xmp:Rating></rdf:Description>"
+    "<rdf:Description "
+    "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>4</xmp:Rating></rdf:Description>"
     "<rdf:Description xmlns:MicrosoftPhoto=\"http://ns.microsoft.com/photo/1.0\">"
     "<MicrosoftPhoto:Rating>75</MicrosoftPhoto:Rating></rdf:Description>"
-    "<rdf:Description xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"><tiff:Orientation>1</tiff:Orientation></rdf:Description>");
+    "<rdf:Description "
+    "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"><tiff:Orientation>1</tiff:Orientation></"
+    "rdf:Description>");
 
-std::string XmpSegment(const std::string& packet) { return Segment(0xE1, std::string(kXmpJpegIdentifier) + packet); }
+std::string XmpSegment(const std::string& packet)
+{
+    return Segment(0xE1, std::string(kXmpJpegIdentifier) + packet);
+}
 
 size_t Count(const std::string& text, const std::string& what)
 {
@@ -36,7 +43,7 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST(XmpData, ReadsRatingsFromTheJpegPacket)
 {
@@ -55,22 +62,43 @@ TEST(XmpData, ReadsRatingsFromTheJpegPacket)
         bool loads;
         int rating;
     } cases[] = {
-        {"rating as an attribute is not read",
-         Packet("<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/>"), true, -1},
-        {"namespace in other letter case",
-         Packet("<rdf:Description xmlns:a=\"HTTP://NS.ADOBE.COM/XAP/1.0/\"><a:Rating>2</a:Rating></rdf:Description>"), true, 2},
-        {"rating not a number", Packet("<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>x</xmp:Rating></rdf:Description>"), true, -1},
-        {"negative rating", Packet("<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>-1</xmp:Rating></rdf:Description>"), true, -1},
-        {"not XML", kHeader + "<x:xmpmeta><rdf:RDF>" + kTrailer, false, -1},
-        {"empty packet", "", false, -1},
-        {"instruction without end", "<?xpacket begin=", false, -1},
-        {"packet instructions anywhere", kHeader + kHeader + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><?xpacket x?><?xpacket y?>"
-             "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
-             "<xmp:Rating>5</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>" + kTrailer, true, 5},
+        { "rating as an attribute is not read",
+            Packet(
+                "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"3\"/>"),
+            true, -1 },
+        { "namespace in other letter case",
+            Packet("<rdf:Description "
+                   "xmlns:a=\"HTTP://NS.ADOBE.COM/XAP/1.0/\"><a:Rating>2</a:Rating></"
+                   "rdf:Description>"),
+            true, 2 },
+        { "rating not a number",
+            Packet("<rdf:Description "
+                   "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>x</xmp:Rating></"
+                   "rdf:Description>"),
+            true, -1 },
+        { "negative rating",
+            Packet("<rdf:Description "
+                   "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>-1</xmp:Rating></"
+                   "rdf:Description>"),
+            true, -1 },
+        { "not XML", kHeader + "<x:xmpmeta><rdf:RDF>" + kTrailer, false, -1 },
+        { "empty packet", "", false, -1 },
+        { "instruction without end", "<?xpacket begin=", false, -1 },
+        { "packet instructions anywhere",
+            kHeader + kHeader
+                + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><?xpacket x?><?xpacket y?>"
+                  "<rdf:RDF "
+                  "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                  "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+                  "<xmp:Rating>5</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>"
+                + kTrailer,
+            true, 5 },
     };
     for (const Case& c : cases) {
         TTeskMetaData m;
-        EXPECT_EQ(m.XmpData.LoadXmpFromJpgStream(AfterSoi(TinyJpeg(), XmpSegment(c.packet))), c.loads) << c.what;
+        EXPECT_EQ(
+            m.XmpData.LoadXmpFromJpgStream(AfterSoi(TinyJpeg(), XmpSegment(c.packet))), c.loads)
+            << c.what;
         EXPECT_EQ(m.XmpData.XmpRating(), c.rating) << c.what;
     }
     TTeskMetaData none;
@@ -93,7 +121,7 @@ TEST(XmpData, RatingEditsCreateAndRemoveProperties)
     EXPECT_EQ(description.Attribute("xmlns:xmp"), std::string(kXmpNamespace));
     EXPECT_EQ(description.Child("xmp:Rating").Value(), "3");
 
-    meta.XmpData.SetXmpRating(5);  // an existing property changes in place
+    meta.XmpData.SetXmpRating(5); // an existing property changes in place
     EXPECT_EQ(rdf.Children().size(), 1u);
     EXPECT_EQ(description.Child("xmp:Rating").Value(), "5");
 
@@ -159,11 +187,12 @@ TEST(XmpData, OwnerValuesUpdateOnlyExistingProperties)
 
 TEST(XmpData, InsertionReplacesFollowsExifOrPrecedesTheTables)
 {
-    const std::string exif = Segment(0xE1, std::string("Exif\0\0MM\0\x2A\0\0\0\x08\0\0\0\0\0\0", 20));
+    const std::string exif
+        = Segment(0xE1, std::string("Exif\0\0MM\0\x2A\0\0\0\x08\0\0\0\0\0\0", 20));
     const std::string oldXmp = XmpSegment(Packet(""));
     const std::string base = TinyJpeg();
-    const std::string noTables = std::string("\xFF\xD8", 2) + Segment(0xFE, "comment") +
-                                 Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + "\xFF\xD9";
+    const std::string noTables = std::string("\xFF\xD8", 2) + Segment(0xFE, "comment")
+        + Segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + "\xFF\xD9";
     struct Case {
         const char* what;
         std::string jpeg;
@@ -171,10 +200,11 @@ TEST(XmpData, InsertionReplacesFollowsExifOrPrecedesTheTables)
         size_t at;
         size_t removed;
     } cases[] = {
-        {"after the EXIF segment", AfterSoi(base, exif), 2 + exif.size(), 0},
-        {"in place of the old XMP", AfterSoi(AfterSoi(base, oldXmp), exif), 2 + exif.size(), oldXmp.size()},
-        {"before the first DQT", base, MarkerAt(base, 0xDB), 0},
-        {"after SOI when there is no landmark", noTables, 2, 0},
+        { "after the EXIF segment", AfterSoi(base, exif), 2 + exif.size(), 0 },
+        { "in place of the old XMP", AfterSoi(AfterSoi(base, oldXmp), exif), 2 + exif.size(),
+            oldXmp.size() },
+        { "before the first DQT", base, MarkerAt(base, 0xDB), 0 },
+        { "after SOI when there is no landmark", noTables, 2, 0 },
     };
     TTeskMetaData meta;
     ASSERT_TRUE(meta.XmpData.ParseXmpPacket(kRatings));
@@ -182,7 +212,8 @@ TEST(XmpData, InsertionReplacesFollowsExifOrPrecedesTheTables)
     for (const Case& c : cases) {
         std::string jpeg = c.jpeg;
         ASSERT_TRUE(meta.XmpData.AddJpgXmp(jpeg)) << c.what;
-        const std::string expected = c.jpeg.substr(0, c.at) + segment + c.jpeg.substr(c.at + c.removed);
+        const std::string expected
+            = c.jpeg.substr(0, c.at) + segment + c.jpeg.substr(c.at + c.removed);
         EXPECT_EQ(jpeg, expected) << c.what;
         EXPECT_EQ(FindJpegSegments(jpeg, 0xE1, kXmpJpegIdentifier).size(), 1u) << c.what;
         TTeskMetaData back;
@@ -202,7 +233,8 @@ TEST(XmpData, PaddingNeverPushesAFittingPacketOverTheLimit)
 {
     // Documents from well below the limit to just under it: the padded, wrapped packet stays
     // below the limit whenever the bare one does.
-    for (size_t label : {size_t{60000}, size_t{63400}, size_t{64000}, size_t{65000}, size_t{65350}, size_t{65500}}) {
+    for (size_t label : { size_t { 60000 }, size_t { 63400 }, size_t { 64000 }, size_t { 65000 },
+             size_t { 65350 }, size_t { 65500 } }) {
         TTeskMetaData meta;
         meta.XmpData.SetXmpProperty(kXmpNamespace, "xmp", true, std::string(label, 'x'), "Label");
         const std::string bare = meta.XmpData.BuildXmpPacket(0);
@@ -219,7 +251,8 @@ TEST(XmpData, PaddingNeverPushesAFittingPacketOverTheLimit)
 TEST(XmpData, PacketTooLargeForOneSegmentIsRefused)
 {
     TTeskMetaData meta;
-    meta.XmpData.SetXmpProperty(kXmpNamespace, "xmp", true, std::string(kXmpMaxPacket, 'x'), "Label");
+    meta.XmpData.SetXmpProperty(
+        kXmpNamespace, "xmp", true, std::string(kXmpMaxPacket, 'x'), "Label");
     std::string jpeg = TinyJpeg();
     const std::string before = jpeg;
     EXPECT_FALSE(meta.XmpData.AddJpgXmp(jpeg));
@@ -239,10 +272,11 @@ TEST(XmpData, SideCarFilesBesideThePicture)
 
     // UTF-16 with a byte-order mark.
     std::string utf16 = "\xFF\xFE";
-    for (char ch : std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"r\"><rdf:Description "
-                               "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>2</xmp:Rating>"
-                               "</rdf:Description></rdf:RDF></x:xmpmeta>"))
-        utf16 += std::string{ch, '\0'};
+    for (char ch : std::string(
+             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"r\"><rdf:Description "
+             "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>2</xmp:Rating>"
+             "</rdf:Description></rdf:RDF></x:xmpmeta>"))
+        utf16 += std::string { ch, '\0' };
     ASSERT_TRUE(WriteFile(dir.File("wide.xmp"), utf16));
     ASSERT_TRUE(meta.XmpData.LoadXmpForFile(dir.File("wide.png")));
     EXPECT_EQ(meta.XmpData.XmpRating(), 2);
@@ -272,7 +306,7 @@ TEST(XmpData, AssignCopiesTheDocument)
     ASSERT_TRUE(a.XmpData.ParseXmpPacket(kRatings));
     b.XmpData.Assign(a.XmpData);
     EXPECT_EQ(b.XmpData.XmpRating(), 4);
-    b.XmpData.SetXmpRating(2);  // edits the copy's own document
+    b.XmpData.SetXmpRating(2); // edits the copy's own document
     EXPECT_EQ(b.XmpData.GetXmpProperty(kXmpNamespace, "Rating"), "2");
     EXPECT_EQ(a.XmpData.GetXmpProperty(kXmpNamespace, "Rating"), "4");
 }

@@ -78,7 +78,8 @@ TEST(KivoFieldText, BadNumbersRaise)
     for (const char* bad :
         { "", " ", "abc", "1,5.5", "1.2.3", "1e", "--1", "+-1", "1 2", "0x10", "1;2", "1e999" })
         EXPECT_THROW(KivoTextToFloat(bad), EKivoReadError) << bad;
-    for (const char* bad : { "", "1.5", "2147483648", "-2147483649", "12a", "a", "+", "+-1", "-+1", "++1" })
+    for (const char* bad :
+        { "", "1.5", "2147483648", "-2147483649", "12a", "a", "+", "+-1", "-+1", "++1" })
         EXPECT_THROW(KivoTextToInt(bad), EKivoReadError) << bad;
     EXPECT_EQ(KivoTextToInt("-2147483648"), INT32_MIN);
     EXPECT_EQ(KivoTextToInt(" +12 "), 12);

@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    const std::string body = std::string("Exif\0\0", 6) + std::string(reinterpret_cast<const char*>(data), size);
+    const std::string body
+        = std::string("Exif\0\0", 6) + std::string(reinterpret_cast<const char*>(data), size);
     std::string jpeg = std::string("\xFF\xD8", 2) + MakeJpegSegment(kJpegAPP1, body) + "\xFF\xD9";
     TTeskMetaData meta;
     if (!ReadExifFromJpeg(jpeg, meta))

@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     const std::string body(reinterpret_cast<const char*>(data), size);
-    const std::string segment = MakeJpegSegment(kJpegAPP13, std::string(kIptcJpegIdentifier) + body);
+    const std::string segment
+        = MakeJpegSegment(kJpegAPP13, std::string(kIptcJpegIdentifier) + body);
     const std::string jpeg = std::string("\xFF\xD8", 2) + segment + "\xFF\xD9";
     TTeskMetaData meta;
     if (!meta.IptcData.ReadIptcFromJpeg(jpeg))

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     meta.IccProfile.ReadIccFromJpeg(jpeg);
     meta.XmpData.SetXmpRating(3);
     meta.IptcData.SetTitle("t");
-    meta.IccProfile.SetIccData(std::string(size % 8 == 0 ? 70000 : 100, 'c'));  // chunked or not
+    meta.IccProfile.SetIccData(std::string(size % 8 == 0 ? 70000 : 100, 'c')); // chunked or not
     std::string copy = jpeg;
     meta.XmpData.AddJpgXmp(copy);
     meta.IptcData.AddJpegITPC(copy);

@@ -170,10 +170,10 @@ TEST_F(LogComponent, FormattedNumbersUseTheUsersDecimalSeparator)
         // sanitizer build would count that against the child.
         const char* asan = std::getenv("ASAN_OPTIONS");
         setenv("ASAN_OPTIONS",
-               ((asan != nullptr && *asan != '\0') ? std::string(asan) + ":detect_leaks=0"
-                                                    : std::string("detect_leaks=0"))
-                   .c_str(),
-               1);
+            ((asan != nullptr && *asan != '\0') ? std::string(asan) + ":detect_leaks=0"
+                                                : std::string("detect_leaks=0"))
+                .c_str(),
+            1);
         const std::string filter
             = "--gtest_filter=LogComponent.FormattedNumbersUseTheUsersDecimalSeparator";
         execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));

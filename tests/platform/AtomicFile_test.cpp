@@ -31,13 +31,14 @@ protected:
     }
     static mode_t Mode(const std::string& path)
     {
-        struct stat st {};
+        struct stat st { };
         ::stat(path.c_str(), &st);
         return st.st_mode & 07777;
     }
     size_t FilesInFolder() const
     {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+        return static_cast<size_t>(
+            std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
     std::string dir_;
 };
@@ -47,19 +48,19 @@ TEST_F(AtomicFileTest, ReplacesTheFileWholeAndKeepsItsPermissions)
     const std::string path = dir_ + "/project.zarn";
     ASSERT_TRUE(platform::WriteFileAtomically(path, "old"));
     ::chmod(path.c_str(), 0640);
-    struct stat before {};
+    struct stat before { };
     ::stat(path.c_str(), &before);
     std::ifstream heldByReader(path, std::ios::binary);
     const std::string data(300000, 'n');
     ASSERT_TRUE(platform::WriteFileAtomically(path, data));
     EXPECT_EQ(Read(path), data);
     EXPECT_EQ(Mode(path), 0640u);
-    struct stat after {};
+    struct stat after { };
     ::stat(path.c_str(), &after);
     EXPECT_NE(before.st_ino, after.st_ino);
     std::stringstream seen;
     seen << heldByReader.rdbuf();
-    EXPECT_EQ(seen.str(), "old");  // a reader of the old file still reads all of it
+    EXPECT_EQ(seen.str(), "old"); // a reader of the old file still reads all of it
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
@@ -81,9 +82,9 @@ TEST_F(AtomicFileTest, FailsWithoutLeavingAnything)
 {
     EXPECT_FALSE(platform::WriteFileAtomically(dir_ + "/missing/file", "x"));
     fs::create_directory(dir_ + "/folder");
-    EXPECT_FALSE(platform::WriteFileAtomically(dir_ + "/folder", "x"));  // cannot replace a folder
+    EXPECT_FALSE(platform::WriteFileAtomically(dir_ + "/folder", "x")); // cannot replace a folder
     EXPECT_TRUE(fs::is_directory(dir_ + "/folder"));
     EXPECT_EQ(FilesInFolder(), 1u);
 }
 
-}  // namespace
+} // namespace

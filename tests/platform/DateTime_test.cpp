@@ -12,9 +12,13 @@ TEST(DateTime, KnownDaysAndBack)
         int y, m, d;
         double value;
     } cases[] = {
-        {1899, 12, 30, 0.0},  {1900, 1, 1, 2.0},    {1970, 1, 1, 25569.0},
-        {2000, 2, 29, 36585.0}, {1899, 12, 29, -1.0}, {1, 1, 1, -693593.0},
-        {9999, 12, 31, 2958465.0},
+        { 1899, 12, 30, 0.0 },
+        { 1900, 1, 1, 2.0 },
+        { 1970, 1, 1, 25569.0 },
+        { 2000, 2, 29, 36585.0 },
+        { 1899, 12, 29, -1.0 },
+        { 1, 1, 1, -693593.0 },
+        { 9999, 12, 31, 2958465.0 },
     };
     for (const Case& c : cases) {
         TDateTime v = -1e9;
@@ -41,7 +45,7 @@ TEST(DateTime, InvalidPartsAreRefused)
 TEST(DateTime, TimeOfDayRoundTripsAndFormats)
 {
     TDateTime v;
-    ASSERT_TRUE(TryEncodeDateTime({2011, 3, 3, 14, 5, 9, 999}, v));
+    ASSERT_TRUE(TryEncodeDateTime({ 2011, 3, 3, 14, 5, 9, 999 }, v));
     const DateTimeParts p = DecodeDateTime(v);
     EXPECT_EQ(p.hour, 14);
     EXPECT_EQ(p.minute, 5);
@@ -50,7 +54,7 @@ TEST(DateTime, TimeOfDayRoundTripsAndFormats)
     // 999 ms must not carry into the next second in the text.
     EXPECT_EQ(FormatDateTimeISO(v), "2011-03-03 14:05:09");
     // Before the origin the fraction still counts forward from midnight.
-    ASSERT_TRUE(TryEncodeDateTime({1899, 12, 29, 6, 0, 0, 0}, v));
+    ASSERT_TRUE(TryEncodeDateTime({ 1899, 12, 29, 6, 0, 0, 0 }, v));
     EXPECT_DOUBLE_EQ(v, -1.25);
     EXPECT_EQ(FormatDateTimeISO(v), "1899-12-29 06:00:00");
 }

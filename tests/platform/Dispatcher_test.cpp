@@ -23,9 +23,9 @@ TEST(Dispatcher, PostedCallsRunOnTheMainThreadInOrder)
             });
     });
     worker.join();
-    EXPECT_TRUE(order.empty());  // nothing runs until the main thread pumps
+    EXPECT_TRUE(order.empty()); // nothing runs until the main thread pumps
     EXPECT_EQ(dispatcher::Pump(), 3u);
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
 }
 
 TEST(Dispatcher, SendBlocksUntilTheMainThreadRanIt)
@@ -66,7 +66,7 @@ TEST(Dispatcher, PumpRunsOnlyWhatWasQueuedBeforeIt)
     std::function<void()> rearm = [&] {
         ++runs;
         if (again)
-            dispatcher::Post(rearm);  // queues itself again, like a periodic refresh
+            dispatcher::Post(rearm); // queues itself again, like a periodic refresh
     };
     dispatcher::Post(rearm);
     EXPECT_EQ(dispatcher::Pump(), 1u);
@@ -88,7 +88,7 @@ TEST(Dispatcher, AFailingCallKeepsTheCallsBehindIt)
     EXPECT_THROW(dispatcher::Pump(), std::runtime_error);
     dispatcher::Post([&] { order.push_back(4); });
     EXPECT_EQ(dispatcher::Pump(), 2u);
-    EXPECT_EQ(order, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(order, (std::vector<int> { 1, 3, 4 }));
 }
 
 TEST(Dispatcher, ManyWorkersSendWhileTheMainThreadWaits)
@@ -96,7 +96,7 @@ TEST(Dispatcher, ManyWorkersSendWhileTheMainThreadWaits)
     dispatcher::SetMainThread();
     const auto mainId = std::this_thread::get_id();
     std::atomic<int> finished = 0;
-    int total = 0;  // main thread only
+    int total = 0; // main thread only
     std::vector<std::thread> workers;
     for (int w = 0; w < 8; ++w)
         workers.emplace_back([&] {

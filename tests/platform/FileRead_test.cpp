@@ -62,4 +62,4 @@ TEST_F(FileRead, RefusesWhatIsNotARegularFileAtOnce)
     EXPECT_EQ(errno, ENOENT);
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ protected:
 TEST_F(ProcessTest, CollectsOutputErrorAndExitCode)
 {
     std::string out, err;
-    EXPECT_EQ(RunProcess({"sh", "-c", "echo out; echo err >&2; exit 3"}, &out, &err), 3);
+    EXPECT_EQ(RunProcess({ "sh", "-c", "echo out; echo err >&2; exit 3" }, &out, &err), 3);
     EXPECT_EQ(out, "out\n");
     EXPECT_EQ(err, "err\n");
 }
@@ -52,7 +52,7 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramLiterally)
     const std::string marker = dir_ + "/touched";
     const std::string nasty = "a b; touch " + marker + " $(touch " + marker + ") `id` \"q\" 'q' *";
     std::string out;
-    EXPECT_EQ(RunProcess({"printf", "%s|", nasty, "", "-x"}, &out), 0);
+    EXPECT_EQ(RunProcess({ "printf", "%s|", nasty, "", "-x" }, &out), 0);
     EXPECT_EQ(out, nasty + "||-x|");
     EXPECT_FALSE(fs::exists(marker));
 }
@@ -60,9 +60,9 @@ TEST_F(ProcessTest, ArgumentsReachTheProgramLiterally)
 TEST_F(ProcessTest, ReadsLargeOutputOnBothStreamsWithoutBlocking)
 {
     std::string out, err;
-    EXPECT_EQ(RunProcess({"sh", "-c", "head -c 1000000 /dev/zero; head -c 700000 /dev/zero >&2"},
-                         &out, &err),
-              0);
+    EXPECT_EQ(RunProcess({ "sh", "-c", "head -c 1000000 /dev/zero; head -c 700000 /dev/zero >&2" },
+                  &out, &err),
+        0);
     EXPECT_EQ(out.size(), 1000000u);
     EXPECT_EQ(err.size(), 700000u);
 }
@@ -75,7 +75,7 @@ TEST_F(ProcessTest, RedirectsErrorToAFileAndRunsInAFolder)
     options.stdoutMode = StreamMode::Pipe;
     options.stderrMode = StreamMode::File;
     options.stderrFile = dir_ + "/err.txt";
-    ASSERT_TRUE(child.Start({"sh", "-c", "pwd; echo problem >&2"}, options));
+    ASSERT_TRUE(child.Start({ "sh", "-c", "pwd; echo problem >&2" }, options));
     std::string out;
     child.ReadPipes(&out, nullptr);
     EXPECT_EQ(child.Wait(), 0);
@@ -86,20 +86,20 @@ TEST_F(ProcessTest, RedirectsErrorToAFileAndRunsInAFolder)
 TEST_F(ProcessTest, ReportsWhatCannotStart)
 {
     std::string err;
-    EXPECT_EQ(RunProcess({"albarix-no-such-program"}, nullptr, &err), -1);
+    EXPECT_EQ(RunProcess({ "albarix-no-such-program" }, nullptr, &err), -1);
     EXPECT_NE(err.find("albarix-no-such-program"), std::string::npos);
     EXPECT_EQ(RunProcess({}), -1);
     ChildProcess child;
     SpawnOptions badFolder;
     badFolder.workingFolder = dir_ + "/missing";
-    EXPECT_FALSE(child.Start({"true"}, badFolder));
+    EXPECT_FALSE(child.Start({ "true" }, badFolder));
     EXPECT_EQ(child.Wait(), -1);
 }
 
 TEST_F(ProcessTest, StopsARunningChild)
 {
     ChildProcess child;
-    ASSERT_TRUE(child.Start({"sleep", "30"}));
+    ASSERT_TRUE(child.Start({ "sleep", "30" }));
     EXPECT_FALSE(child.TryWait().has_value());
     EXPECT_TRUE(child.Kill());
     EXPECT_EQ(child.Wait(), 128 + SIGTERM);
@@ -122,9 +122,9 @@ TEST_F(ProcessTest, OpensTargetsThroughXdgOpenWithoutAShell)
         std::string target, expected;
     };
     const Case cases[] = {
-        {"https://example.org/a?b=1&c=2", "https://example.org/a?b=1&c=2"},
-        {"/home/ann/My Album; rm -rf ~/index.html", "/home/ann/My Album; rm -rf ~/index.html"},
-        {"--version", "./--version"},
+        { "https://example.org/a?b=1&c=2", "https://example.org/a?b=1&c=2" },
+        { "/home/ann/My Album; rm -rf ~/index.html", "/home/ann/My Album; rm -rf ~/index.html" },
+        { "--version", "./--version" },
     };
     for (const Case& c : cases) {
         fs::remove(log);
@@ -137,4 +137,4 @@ TEST_F(ProcessTest, OpensTargetsThroughXdgOpenWithoutAShell)
     ::setenv("PATH", saved.c_str(), 1);
 }
 
-}  // namespace
+} // namespace

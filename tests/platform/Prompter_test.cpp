@@ -13,15 +13,15 @@ TEST(Prompter, DefaultButtonFollowsTheFlags)
         int expected;
     };
     const Case cases[] = {
-        {MB_OK, IDOK},
-        {MB_OK | MB_DEFBUTTON2, IDOK},  // a box with one button
-        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-        {MB_YESNO | MB_ICONQUESTION, IDYES},
-        {MB_YESNO | MB_DEFBUTTON2, IDNO},
-        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
-        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
-        {MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY},
-        {0xE, IDOK},
+        { MB_OK, IDOK },
+        { MB_OK | MB_DEFBUTTON2, IDOK }, // a box with one button
+        { MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL },
+        { MB_YESNO | MB_ICONQUESTION, IDYES },
+        { MB_YESNO | MB_DEFBUTTON2, IDNO },
+        { MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL },
+        { MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY },
+        { MB_RETRYCANCEL | MB_DEFBUTTON3, IDRETRY },
+        { 0xE, IDOK },
     };
     for (const Case& c : cases)
         EXPECT_EQ(DefaultButton(c.flags), c.expected) << std::hex << c.flags;
@@ -30,8 +30,8 @@ TEST(Prompter, DefaultButtonFollowsTheFlags)
 TEST(Prompter, HeadlessWritesTheMessageAndAnswersTheDefault)
 {
     testing::internal::CaptureStderr();
-    const int answer = CurrentPrompter().MessageBox("Delete 100% of %s?", "Albarix",
-                                                    MB_YESNO | MB_DEFBUTTON2);
+    const int answer
+        = CurrentPrompter().MessageBox("Delete 100% of %s?", "Albarix", MB_YESNO | MB_DEFBUTTON2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Albarix: Delete 100% of %s?\n");
     EXPECT_EQ(answer, IDNO);
 }
@@ -55,4 +55,4 @@ TEST(Prompter, AnInstalledPrompterAnswers)
     testing::internal::GetCapturedStderr();
 }
 
-}  // namespace
+} // namespace

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +34,7 @@ protected:
         char tmpl[] = "/tmp/albarix-registry-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
-        user_ = dir_ + "/sub/registry-user.reg";  // the folder does not exist yet
+        user_ = dir_ + "/sub/registry-user.reg"; // the folder does not exist yet
         machine_ = dir_ + "/registry-machine.reg";
         ::setenv("ALBARIX_REGISTRY_USER", user_.c_str(), 1);
         ::setenv("ALBARIX_REGISTRY_MACHINE", machine_.c_str(), 1);
@@ -91,7 +91,7 @@ TEST_F(RegistryTest, HivePathsComeFromTheEnvironment)
     ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(platform::RegistryHivePath(RegRoot::HKCU),
-              "/home/someone/.config/Corvantis/registry-user.reg");
+        "/home/someone/.config/Corvantis/registry-user.reg");
     home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
     config ? ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
@@ -102,15 +102,19 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile)
     for (int c = 1; c < 256; ++c)
         allBytes += static_cast<char>(c);
     const std::vector<std::pair<std::string, std::string>> strings = {
-        {"plain", "hello"},
-        {"empty", ""},
-        {"quotes \"and\" \\back\\slashes\\", "say \"hi\" C:\\dir\\ \\\\srv\\"},
-        {"lines", "one\ntwo\r\nthree\n"},
-        {"tab and control", "a\tb\x01" "c\x7f"},
-        {"unicode", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\xB7"},
-        {"=hex:ends with backslash\\", "ends with backslash \\"},
-        {"every byte", allBytes},
-        {"", "the default value"},
+        { "plain", "hello" },
+        { "empty", "" },
+        { "quotes \"and\" \\back\\slashes\\", "say \"hi\" C:\\dir\\ \\\\srv\\" },
+        { "lines", "one\ntwo\r\nthree\n" },
+        { "tab and control",
+            "a\tb\x01"
+            "c\x7f" },
+        { "unicode",
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC \xF0\x9F\x93\xB7" },
+        { "=hex:ends with backslash\\", "ends with backslash \\" },
+        { "every byte", allBytes },
+        { "", "the default value" },
     };
     std::vector<std::uint8_t> binary(256);
     for (int i = 0; i < 256; ++i)
@@ -137,7 +141,7 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile)
     EXPECT_EQ(reg.ReadDWord("max"), 0xFFFFFFFFu);
     EXPECT_EQ(reg.ReadDWord("mixed"), 0x0102A0B0u);
     EXPECT_EQ(reg.ReadBinary("bin"), binary);
-    EXPECT_EQ(reg.ReadBinary("nobytes"), std::vector<std::uint8_t>{});
+    EXPECT_EQ(reg.ReadBinary("nobytes"), std::vector<std::uint8_t> {});
     EXPECT_EQ(reg.GetDataType("bin"), RegDataType::Binary);
     EXPECT_EQ(reg.GetDataType("max"), RegDataType::DWord);
     EXPECT_EQ(reg.GetDataType("missing"), RegDataType::None);
@@ -145,7 +149,7 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile)
     std::vector<std::string> expectedNames;
     for (const auto& s : strings)
         expectedNames.push_back(s.first);
-    for (const char* n : {"zero", "max", "mixed", "bin", "nobytes"})
+    for (const char* n : { "zero", "max", "mixed", "bin", "nobytes" })
         expectedNames.emplace_back(n);
     EXPECT_EQ(reg.GetValueNames(), expectedNames);
 }
@@ -172,27 +176,28 @@ TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirFirstSpelling)
     ASSERT_TRUE(reg.OpenKey("Software\\Corvantis", true));
     ASSERT_TRUE(reg.WriteString("LastFolder", "a"));
     ASSERT_TRUE(reg.WriteString("LASTFOLDER", "b"));
-    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"LastFolder"});
+    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string> { "LastFolder" });
     EXPECT_EQ(reg.ReadString("lastfolder"), "b");
     ASSERT_TRUE(reg.OpenKey("SOFTWARE\\corvantis\\Albarix", true));
     EXPECT_TRUE(reg.KeyExists("software\\CORVANTIS\\albarix"));
     ASSERT_TRUE(reg.OpenKey("software", false));
     EXPECT_EQ(reg.CurrentPath(), "software");
-    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Corvantis"});
+    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string> { "Corvantis" });
     // Non-ASCII letters fold too.
-    ASSERT_TRUE(reg.OpenKey("\xC3\x84pfel", true));  // "Äpfel"
-    EXPECT_TRUE(reg.KeyExists("\xC3\xA4PFEL"));     // "äPFEL"
+    ASSERT_TRUE(reg.OpenKey("\xC3\x84pfel", true)); // "Äpfel"
+    EXPECT_TRUE(reg.KeyExists("\xC3\xA4PFEL")); // "äPFEL"
 }
 
 TEST_F(RegistryTest, SubKeysAreListedByUpperCasedName)
 {
-    const std::vector<std::string> names = {"beta", "Alpha", "_under", "zeta", "Zeta2", "a1", "A0"};
+    const std::vector<std::string> names
+        = { "beta", "Alpha", "_under", "zeta", "Zeta2", "a1", "A0" };
     Registry reg;
     for (const std::string& n : names)
         ASSERT_TRUE(reg.OpenKey("Root\\" + n, true));
     std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end(),
-              [](const std::string& a, const std::string& b) { return AsciiUpper(a) < AsciiUpper(b); });
+        [](const std::string& a, const std::string& b) { return AsciiUpper(a) < AsciiUpper(b); });
     ASSERT_TRUE(reg.OpenKey("Root", false));
     EXPECT_EQ(reg.GetKeyNames(), expected);
     EXPECT_TRUE(reg.HasSubKeys());
@@ -214,7 +219,7 @@ TEST_F(RegistryTest, DeletesValuesAndWholeTrees)
     ASSERT_TRUE(reg.WriteString("drop", "2"));
     EXPECT_TRUE(reg.DeleteValue("DROP"));
     EXPECT_FALSE(reg.DeleteValue("drop"));
-    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"keep"});
+    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string> { "keep" });
 
     EXPECT_TRUE(reg.DeleteKey("a\\b"));
     EXPECT_FALSE(reg.KeyExists("A\\B\\C"));
@@ -222,7 +227,7 @@ TEST_F(RegistryTest, DeletesValuesAndWholeTrees)
     EXPECT_TRUE(reg.KeyExists("A\\B2"));
     EXPECT_FALSE(reg.DeleteKey("A\\B"));
     EXPECT_FALSE(reg.DeleteKey(""));
-    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"B2"});
+    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string> { "B2" });
     // An open key deleted by someone else takes no more writes.
     ASSERT_TRUE(reg.OpenKey("A\\B2", false));
     Registry other;
@@ -234,7 +239,7 @@ TEST_F(RegistryTest, DeletesValuesAndWholeTrees)
 TEST_F(RegistryTest, RefusesWritesWithoutAWritableKey)
 {
     Registry reg;
-    EXPECT_FALSE(reg.WriteString("x", "y"));  // nothing open
+    EXPECT_FALSE(reg.WriteString("x", "y")); // nothing open
     EXPECT_FALSE(reg.ValueExists("x"));
     EXPECT_TRUE(reg.GetKeyNames().empty());
     EXPECT_FALSE(reg.OpenKey("Missing", false));
@@ -249,8 +254,8 @@ TEST_F(RegistryTest, RefusesWritesWithoutAWritableKey)
 
 TEST_F(RegistryTest, MachineHiveIsReadOnly)
 {
-    const std::string text =
-        "[Software\\Corvantis\\Albarix]\n\"shlDepotfile\"=\"depot.txt\"\n\"n\"=dword:0000002a\n";
+    const std::string text
+        = "[Software\\Corvantis\\Albarix]\n\"shlDepotfile\"=\"depot.txt\"\n\"n\"=dword:0000002a\n";
     WriteFile(machine_, text);
     Registry reg(RegRoot::HKLM);
     EXPECT_EQ(reg.Root(), RegRoot::HKLM);
@@ -270,68 +275,67 @@ TEST_F(RegistryTest, SavesByReplacingTheFileAndLeavesNoTemporaryFiles)
     Registry reg;
     ASSERT_TRUE(reg.OpenKey("K", true));
     ASSERT_TRUE(reg.WriteString("a", "1"));
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(::stat(user_.c_str(), &before), 0);
     // A reader that holds the old file keeps seeing all of it.
     std::ifstream oldReader(user_, std::ios::binary);
     const std::string oldText = ReadFile(user_);
     ASSERT_TRUE(reg.WriteString("b", std::string(100000, 'x')));
-    struct stat after {};
+    struct stat after { };
     ASSERT_EQ(::stat(user_.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
     std::stringstream seen;
     seen << oldReader.rdbuf();
     EXPECT_EQ(seen.str(), oldText);
-    EXPECT_EQ(after.st_mode & 0777, 0600u);  // settings may hold private data
+    EXPECT_EQ(after.st_mode & 0777, 0600u); // settings may hold private data
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(fs::path(user_).parent_path()))
         files.push_back(e.path().filename());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"registry-user.reg", "registry-user.reg.lock"}));
+    EXPECT_EQ(files, (std::vector<std::string> { "registry-user.reg", "registry-user.reg.lock" }));
 }
 
 TEST_F(RegistryTest, DamagedHiveReadsWhatItCanAndStaysWritable)
 {
     fs::create_directories(fs::path(user_).parent_path());
-    std::string text =
-        "\"orphan\"=\"value before any key\"\n"
-        "[Good]\n"
-        "\"s\"=\"fine\"\n"
-        "\"unterminated\"=\"no closing quote\n"
-        "\"badhex\"=hex:0g,12\n"
-        "\"longdword\"=dword:123456789\n"
-        "\"unknown\"=qword:1\n"
-        "\"noequals\" \"x\"\n"
-        "garbage line \x01\x02\xff\n"
-        "[Unclosed\n"
-        "\"lost\"=\"belongs to no key\"\n"
-        "[Good\\Child]\r\n"
-        "\"d\"=dword:0000000A\r\n"
-        "\"h\"=hex:01,02,\\\n"
-        "  03,04\n"
-        "[]\n"
-        "\"rootvalue\"=\"r\"\n"
-        "[Tail]\n"
-        "\"cut\"=\"trunc";
+    std::string text = "\"orphan\"=\"value before any key\"\n"
+                       "[Good]\n"
+                       "\"s\"=\"fine\"\n"
+                       "\"unterminated\"=\"no closing quote\n"
+                       "\"badhex\"=hex:0g,12\n"
+                       "\"longdword\"=dword:123456789\n"
+                       "\"unknown\"=qword:1\n"
+                       "\"noequals\" \"x\"\n"
+                       "garbage line \x01\x02\xff\n"
+                       "[Unclosed\n"
+                       "\"lost\"=\"belongs to no key\"\n"
+                       "[Good\\Child]\r\n"
+                       "\"d\"=dword:0000000A\r\n"
+                       "\"h\"=hex:01,02,\\\n"
+                       "  03,04\n"
+                       "[]\n"
+                       "\"rootvalue\"=\"r\"\n"
+                       "[Tail]\n"
+                       "\"cut\"=\"trunc";
     text += std::string("\0\0\0", 3);
     WriteFile(user_, text);
     Registry reg;
     ASSERT_TRUE(reg.OpenKey("Good", false));
-    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string>{"s"});
+    EXPECT_EQ(reg.GetValueNames(), std::vector<std::string> { "s" });
     EXPECT_EQ(reg.ReadString("s"), "fine");
     ASSERT_TRUE(reg.OpenKey("Good\\Child", false));
     EXPECT_EQ(reg.ReadDWord("d"), 10u);
-    EXPECT_EQ(reg.ReadBinary("h"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(reg.ReadBinary("h"), (std::vector<std::uint8_t> { 1, 2, 3, 4 }));
     ASSERT_TRUE(reg.OpenKey("", false));
     EXPECT_EQ(reg.ReadString("rootvalue"), "r");
-    EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string>{"Good", "Tail"}));
+    EXPECT_EQ(reg.GetKeyNames(), (std::vector<std::string> { "Good", "Tail" }));
     // Writing keeps every value that could be read.
     ASSERT_TRUE(reg.OpenKey("Tail", false));
     ASSERT_TRUE(reg.WriteString("new", "n"));
     PointUserHiveAtCopy("copy.reg");
     Registry again;
     ASSERT_TRUE(again.OpenKey("Good\\Child", false));
-    EXPECT_EQ(again.ReadBinary("h"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(again.ReadBinary("h"), (std::vector<std::uint8_t> { 1, 2, 3, 4 }));
     ASSERT_TRUE(again.OpenKey("Tail", false));
     EXPECT_EQ(again.ReadString("new"), "n");
     ASSERT_TRUE(again.OpenKey("", false));
@@ -341,7 +345,7 @@ TEST_F(RegistryTest, DamagedHiveReadsWhatItCanAndStaysWritable)
 TEST_F(RegistryTest, AHiveThatIsNoFileReadsEmpty)
 {
     fs::create_directories(fs::path(user_).parent_path());
-    ASSERT_EQ(::mkfifo(user_.c_str(), 0600), 0);  // would block a plain open for reading
+    ASSERT_EQ(::mkfifo(user_.c_str(), 0600), 0); // would block a plain open for reading
     Registry reg;
     EXPECT_FALSE(reg.OpenKey("Software", false));
     EXPECT_FALSE(reg.KeyExists("Software"));
@@ -382,9 +386,9 @@ TEST_F(RegistryTest, BatchedWritesAreSavedOnceAndLoseNoOtherWriter)
             ASSERT_TRUE(reg.WriteString("nested", "n"));
         }
         ASSERT_TRUE(reg.OpenKey("Shared\\Key", false));
-        EXPECT_EQ(reg.ReadDWord("v49"), 49u);  // this thread sees its writes at once
+        EXPECT_EQ(reg.ReadDWord("v49"), 49u); // this thread sees its writes at once
         EXPECT_TRUE(reg.KeyExists("Shared\\Key\\Sub"));
-        EXPECT_EQ(ReadFile(user_), saved);     // nothing saved yet, not even by the nested batch
+        EXPECT_EQ(ReadFile(user_), saved); // nothing saved yet, not even by the nested batch
         // A writer on another thread waits for the batch rather than losing its value.
         other = std::thread([&] {
             Registry r;
@@ -403,7 +407,7 @@ TEST_F(RegistryTest, BatchedWritesAreSavedOnceAndLoseNoOtherWriter)
     EXPECT_EQ(reg.ReadDWord("v0"), 0u);
     EXPECT_EQ(reg.ReadDWord("v49"), 49u);
     EXPECT_EQ(reg.ReadString("other"), "o");
-    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"Sub"});
+    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string> { "Sub" });
 }
 
 constexpr int kWritesPerWriter = 40;
@@ -412,8 +416,8 @@ void WriteMany(const std::string& prefix)
 {
     for (int i = 0; i < kWritesPerWriter; ++i) {
         Registry reg;
-        if (!reg.OpenKey("Shared\\Key", true) ||
-            !reg.WriteDWord(prefix + std::to_string(i), static_cast<std::uint32_t>(i)))
+        if (!reg.OpenKey("Shared\\Key", true)
+            || !reg.WriteDWord(prefix + std::to_string(i), static_cast<std::uint32_t>(i)))
             std::abort();
     }
 }
@@ -425,12 +429,13 @@ void ExpectAllWritten(const std::vector<std::string>& prefixes)
     EXPECT_EQ(reg.GetValueNames().size(), prefixes.size() * kWritesPerWriter);
     for (const std::string& p : prefixes)
         for (int i = 0; i < kWritesPerWriter; ++i)
-            EXPECT_EQ(reg.ReadDWord(p + std::to_string(i)), static_cast<std::uint32_t>(i)) << p << i;
+            EXPECT_EQ(reg.ReadDWord(p + std::to_string(i)), static_cast<std::uint32_t>(i))
+                << p << i;
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInThreadsLoseNothing)
 {
-    const std::vector<std::string> prefixes = {"t0_", "t1_", "t2_", "t3_"};
+    const std::vector<std::string> prefixes = { "t0_", "t1_", "t2_", "t3_" };
     std::vector<std::thread> threads;
     for (const std::string& p : prefixes)
         threads.emplace_back(WriteMany, p);
@@ -451,7 +456,7 @@ TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ExpectAllWritten({"child_", "parent_"});
+    ExpectAllWritten({ "child_", "parent_" });
 }
 
-}  // namespace
+} // namespace

@@ -6,7 +6,7 @@ using namespace platform;
 
 TEST(StrUtils, Utf16RoundTripKeepsEveryPlane)
 {
-    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7";  // a é € 📷
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7"; // a é € 📷
     const std::u16string wide = Utf8ToUtf16(text);
     EXPECT_EQ(wide, u"a\u00E9\u20AC\U0001F4F7");
     EXPECT_EQ(Utf16ToUtf8(wide), text);
@@ -18,10 +18,10 @@ TEST(StrUtils, MalformedInputBecomesReplacementCharacters)
         std::string bytes;
         std::u16string expected;
     } cases[] = {
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong "/" is not a slash
-        {"\xED\xA0\x80", u"\uFFFD"},            // encoded surrogate
-        {"x\xE2\x82", u"x\uFFFD"},              // cut short
-        {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        { "\xC0\xAF", u"\uFFFD\uFFFD" }, // overlong "/" is not a slash
+        { "\xED\xA0\x80", u"\uFFFD" }, // encoded surrogate
+        { "x\xE2\x82", u"x\uFFFD" }, // cut short
+        { "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD" },
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(IsValidUtf8(c.bytes));
@@ -41,7 +41,7 @@ TEST(StrUtils, Windows1252BothWays)
 TEST(StrUtils, CaseRulesAndWindowsOrder)
 {
     EXPECT_TRUE(SameText("AlbarixData", "ALBARIXDATA"));
-    EXPECT_TRUE(SameText("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"));  // été / ÉTÉ
+    EXPECT_TRUE(SameText("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89")); // été / ÉTÉ
     EXPECT_FALSE(SameText("a", "ab"));
     // Upper-cased compare puts "_" (0x5F) after letters, unlike a lower-cased one.
     EXPECT_LT(CompareText("abc", "a_c"), 0);

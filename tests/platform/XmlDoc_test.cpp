@@ -6,14 +6,14 @@ using namespace platform;
 
 namespace {
 
-const char* const kPacket =
-    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-    "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
-    "<xmp:Rating>3</xmp:Rating><!-- note --><xmp:Label>a &amp; b</xmp:Label>"
-    "</rdf:Description></rdf:RDF></x:xmpmeta>";
+const char* const kPacket
+    = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">"
+      "<xmp:Rating>3</xmp:Rating><!-- note --><xmp:Label>a &amp; b</xmp:Label>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
 
-}  // namespace
+} // namespace
 
 TEST(XmlDoc, NamesSplitIntoPrefixAndLocalName)
 {
@@ -21,7 +21,8 @@ TEST(XmlDoc, NamesSplitIntoPrefixAndLocalName)
         const char* name;
         const char* prefix;
         const char* local;
-    } cases[] = {{"rdf:RDF", "rdf", "RDF"}, {"Rating", "", "Rating"}, {"a:b:c", "a", "b:c"}, {"", "", ""}};
+    } cases[] = { { "rdf:RDF", "rdf", "RDF" }, { "Rating", "", "Rating" }, { "a:b:c", "a", "b:c" },
+        { "", "", "" } };
     for (const Case& c : cases) {
         EXPECT_EQ(XmlPrefix(c.name), c.prefix) << c.name;
         EXPECT_EQ(XmlLocalName(c.name), c.local) << c.name;
@@ -36,7 +37,7 @@ TEST(XmlDoc, LookupsByLocalNameAndNamespaceDeclarations)
     ASSERT_TRUE(rdf);
     EXPECT_EQ(rdf.Name(), "rdf:RDF");
     EXPECT_EQ(rdf.Prefix(), "rdf");
-    EXPECT_FALSE(doc.Root().ChildByLocalName("rdf"));  // exact case by default
+    EXPECT_FALSE(doc.Root().ChildByLocalName("rdf")); // exact case by default
 
     const XmlNode description = rdf.FirstChild();
     const auto declarations = description.NamespaceDeclarations();
@@ -61,9 +62,10 @@ TEST(XmlDoc, EditsAndSavesWithoutDeclaration)
     XmlNode child = root.AppendChild("p:Item");
     child.SetValue("one");
     child.SetValue("two");
-    EXPECT_EQ(doc.Save({"", false}),
-              "<TeskMetaData Interest=\"3\" Comment=\"&lt;&quot;&amp;'>\"><p:Item>two</p:Item></TeskMetaData>");
-    EXPECT_EQ(doc.Save({"", true}).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_EQ(doc.Save({ "", false }),
+        "<TeskMetaData Interest=\"3\" "
+        "Comment=\"&lt;&quot;&amp;'>\"><p:Item>two</p:Item></TeskMetaData>");
+    EXPECT_EQ(doc.Save({ "", true }).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
 
     EXPECT_FALSE(child.RemoveChild(root));
     EXPECT_TRUE(root.RemoveChild(child));
@@ -76,7 +78,7 @@ TEST(XmlDoc, EditsAndSavesWithoutDeclaration)
 
 TEST(XmlDoc, BrokenAndEmptyTextIsRefused)
 {
-    const char* bad[] = {"", "   ", "<a><b></a>", "not xml", "<a", "<?xml version=\"1.0\"?>"};
+    const char* bad[] = { "", "   ", "<a><b></a>", "not xml", "<a", "<?xml version=\"1.0\"?>" };
     for (const char* text : bad) {
         XmlDoc doc;
         EXPECT_FALSE(doc.Load(text)) << text;

@@ -30,7 +30,8 @@ protected:
     void TearDown() override
     {
         FileAccessLockEnabled = false;
-        saved_.empty() ? ::unsetenv("XDG_RUNTIME_DIR") : ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+        saved_.empty() ? ::unsetenv("XDG_RUNTIME_DIR")
+                       : ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
         fs::remove_all(dir_);
     }
     std::string dir_, saved_;
@@ -39,9 +40,10 @@ protected:
 TEST_F(FileAccessLockTest, SwitchedOffEveryCallReturnsAtOnce)
 {
     ASSERT_FALSE(FileAccessLockEnabled);
-    for (const char* name : {"/pics/a.jpg", "", "/pics/A.JPG"}) {
+    for (const char* name : { "/pics/a.jpg", "", "/pics/A.JPG" }) {
         const TFileAccessHandle shared = BeginSharedFileAccess(name);
-        const TFileAccessHandle exclusive = BeginExclusiveFileAccess(name);  // no wait for the reader
+        const TFileAccessHandle exclusive
+            = BeginExclusiveFileAccess(name); // no wait for the reader
         EXPECT_EQ(shared, kNoFileAccessHandle);
         EXPECT_EQ(exclusive, kNoFileAccessHandle);
         EXPECT_EQ(FileAccessReaders(name), 0);
@@ -77,7 +79,7 @@ TEST_F(FileAccessLockTest, AWriterWaitsForTheReadersOfItsProcess)
         EndExclusiveFileAccess(h, name);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(writing);  // still a reader
+    EXPECT_FALSE(writing); // still a reader
     EndSharedFileAccess(reader, name);
     writer.join();
     EXPECT_TRUE(writing);
@@ -100,7 +102,7 @@ TEST_F(FileAccessLockTest, AWriterInAnotherProcessHoldsNewReadersBack)
         const TFileAccessHandle h = BeginExclusiveFileAccess(name);
         (void)!::write(ready[1], "x", 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::ofstream(written) << "done";  // the write, finished before the access ends
+        std::ofstream(written) << "done"; // the write, finished before the access ends
         EndExclusiveFileAccess(h, name);
         ::_exit(h == kNoFileAccessHandle ? 1 : 0);
     }
@@ -116,4 +118,4 @@ TEST_F(FileAccessLockTest, AWriterInAnotherProcessHoldsNewReadersBack)
     ::close(ready[1]);
 }
 
-}  // namespace
+} // namespace

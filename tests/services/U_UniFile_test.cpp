@@ -30,14 +30,14 @@ struct TextCase {
 TEST(UniPathText, LongPathForm)
 {
     const TextCase cases[] = {
-        {"", "\\\\?\\"},
-        {"C:\\a", "\\\\?\\C:\\a"},
-        {".\\a", ".\\a"},
-        {"\\\\?\\C:\\a", "\\\\?\\C:\\a"},
-        {"\\\\srv\\share\\a", "\\\\?\\UNC\\srv\\share\\a"},
-        {"\\\\.\\x", "\\\\?\\UNC\\.\\x"},
-        {"\\x", "\\\\?\\\\x"},
-        {"/home/ann", "\\\\?\\/home/ann"},
+        { "", "\\\\?\\" },
+        { "C:\\a", "\\\\?\\C:\\a" },
+        { ".\\a", ".\\a" },
+        { "\\\\?\\C:\\a", "\\\\?\\C:\\a" },
+        { "\\\\srv\\share\\a", "\\\\?\\UNC\\srv\\share\\a" },
+        { "\\\\.\\x", "\\\\?\\UNC\\.\\x" },
+        { "\\x", "\\\\?\\\\x" },
+        { "/home/ann", "\\\\?\\/home/ann" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(ToLongPath(c.input), c.expected) << c.input;
@@ -46,24 +46,24 @@ TEST(UniPathText, LongPathForm)
 TEST(UniPathText, TrailingDelimiters)
 {
     const TextCase include[] = {
-        {"", ""},
-        {"/home/ann", "/home/ann/"},
-        {"/home/ann/", "/home/ann/"},
-        {"C:/x/", "C:/x/"},
-        {"/", "/"},
+        { "", "" },
+        { "/home/ann", "/home/ann/" },
+        { "/home/ann/", "/home/ann/" },
+        { "C:/x/", "C:/x/" },
+        { "/", "/" },
         // Only the native delimiter counts as present.
-        {"C:\\x\\", "C:\\x\\/"},
+        { "C:\\x\\", "C:\\x\\/" },
     };
     for (const auto& c : include)
         EXPECT_EQ(UniIncludeTrailingBackslash(c.input), c.expected) << c.input;
     const TextCase exclude[] = {
-        {"", ""},
-        {"C:\\a\\\\", "C:\\a\\"},
-        {"/home/ann//", "/home/ann/"},
-        {"/home/ann/", "/home/ann"},
-        {"C:\\a\\", "C:\\a"},
-        {"/", ""},
-        {"a", "a"},
+        { "", "" },
+        { "C:\\a\\\\", "C:\\a\\" },
+        { "/home/ann//", "/home/ann/" },
+        { "/home/ann/", "/home/ann" },
+        { "C:\\a\\", "C:\\a" },
+        { "/", "" },
+        { "a", "a" },
     };
     for (const auto& c : exclude)
         EXPECT_EQ(UniExcludeTrailingBackslash(c.input), c.expected) << c.input;
@@ -76,18 +76,18 @@ TEST(UniPathText, SplittingNamesAndFolders)
     };
     const Case cases[] = {
         // Paths made on Windows.
-        {"C:\\a\\b.txt", "b.txt", "C:\\a", "C:\\a\\"},
-        {"C:x", "x", "C", "C:\\"},
-        {"C:\\", "", "C:", "C:\\"},
-        {"\\\\srv\\share\\p.jpg", "p.jpg", "\\\\srv\\share", "\\\\srv\\share\\"},
-        {"C:/mixed\\sep/f", "f", "C:/mixed\\sep", "C:/mixed\\sep/"},
+        { "C:\\a\\b.txt", "b.txt", "C:\\a", "C:\\a\\" },
+        { "C:x", "x", "C", "C:\\" },
+        { "C:\\", "", "C:", "C:\\" },
+        { "\\\\srv\\share\\p.jpg", "p.jpg", "\\\\srv\\share", "\\\\srv\\share\\" },
+        { "C:/mixed\\sep/f", "f", "C:/mixed\\sep", "C:/mixed\\sep/" },
         // Native paths: a colon inside a name is no delimiter.
-        {"/home/ann/12:30.jpg", "12:30.jpg", "/home/ann", "/home/ann/"},
-        {"/home/ann/a:b/c", "c", "/home/ann/a:b", "/home/ann/a:b/"},
-        {"/pic.jpg", "pic.jpg", "", "/"},
-        {"dir/", "", "dir", "dir/"},
-        {"file.txt", "file.txt", "", ""},
-        {"", "", "", ""},
+        { "/home/ann/12:30.jpg", "12:30.jpg", "/home/ann", "/home/ann/" },
+        { "/home/ann/a:b/c", "c", "/home/ann/a:b", "/home/ann/a:b/" },
+        { "/pic.jpg", "pic.jpg", "", "/" },
+        { "dir/", "", "dir", "dir/" },
+        { "file.txt", "file.txt", "", "" },
+        { "", "", "", "" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UniExtractFileName(c.path), c.name) << c.path;
@@ -99,22 +99,23 @@ TEST(UniPathText, SplittingNamesAndFolders)
 TEST(UniPathText, Extensions)
 {
     struct Case {
-        std::string path, ext, extNoDot, base, changed;  // changed: UniChangeFileExt(path, ".xmp")
+        std::string path, ext, extNoDot, base, changed; // changed: UniChangeFileExt(path, ".xmp")
     };
     const Case cases[] = {
-        {"C:\\dir.old\\file", "", "", "file", "C:\\dir.old\\file.xmp"},
-        {"C:\\a.b\\c", "", "", "c", "C:\\a.b\\c.xmp"},
-        {"C:\\a\\c.jpg", ".jpg", "jpg", "c", "C:\\a\\c.xmp"},
-        {"x.JPG", ".JPG", "JPG", "x", "x.xmp"},
-        {"C:\\a\\.htaccess", ".htaccess", "htaccess", "", "C:\\a\\.xmp"},
-        {"C:\\a\\b.tar.gz", ".gz", "gz", "b.tar", "C:\\a\\b.tar.xmp"},
-        {"C:x.y", ".y", "y", "x", "C:x.xmp"},
+        { "C:\\dir.old\\file", "", "", "file", "C:\\dir.old\\file.xmp" },
+        { "C:\\a.b\\c", "", "", "c", "C:\\a.b\\c.xmp" },
+        { "C:\\a\\c.jpg", ".jpg", "jpg", "c", "C:\\a\\c.xmp" },
+        { "x.JPG", ".JPG", "JPG", "x", "x.xmp" },
+        { "C:\\a\\.htaccess", ".htaccess", "htaccess", "", "C:\\a\\.xmp" },
+        { "C:\\a\\b.tar.gz", ".gz", "gz", "b.tar", "C:\\a\\b.tar.xmp" },
+        { "C:x.y", ".y", "y", "x", "C:x.xmp" },
         // "/" separates folders here, so a dot in a folder name is never an extension.
-        {"a/b.c/d", "", "", "d", "a/b.c/d.xmp"},
-        {"/home/ann/trip.d/pic", "", "", "pic", "/home/ann/trip.d/pic.xmp"},
-        {"/home/ann/12:30.photo.jpeg", ".jpeg", "jpeg", "12:30.photo", "/home/ann/12:30.photo.xmp"},
-        {"/p/name.", ".", "", "name", "/p/name.xmp"},
-        {"", "", "", "", ".xmp"},
+        { "a/b.c/d", "", "", "d", "a/b.c/d.xmp" },
+        { "/home/ann/trip.d/pic", "", "", "pic", "/home/ann/trip.d/pic.xmp" },
+        { "/home/ann/12:30.photo.jpeg", ".jpeg", "jpeg", "12:30.photo",
+            "/home/ann/12:30.photo.xmp" },
+        { "/p/name.", ".", "", "name", "/p/name.xmp" },
+        { "", "", "", "", ".xmp" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UniExtractFileExt(c.path), c.ext) << c.path;
@@ -157,14 +158,14 @@ TEST_F(UniFileTest, OpenRefusesBadModesWithoutTouchingTheFileSystem)
     ASSERT_EQ(::mkfifo((dir_ + "/fifo").c_str(), 0600), 0);
     EXPECT_EQ(UniFileOpen(dir_ + "/fifo", fmOpenRead | fmShareDenyNone), kInvalidFileHandle);
     EXPECT_EQ(UniFileSize(dir_ + "/fifo"), 0);
-    EXPECT_FALSE(fs::exists(missing));  // opens existing files only
+    EXPECT_FALSE(fs::exists(missing)); // opens existing files only
     struct Mode {
         unsigned mode;
         bool canRead, canWrite;
     };
-    for (Mode m : {Mode{fmOpenRead | fmShareDenyNone, true, false},
-                   Mode{fmOpenWrite | fmShareExclusive, false, true},
-                   Mode{fmOpenReadWrite | fmShareDenyWrite, true, true}}) {
+    for (Mode m : { Mode { fmOpenRead | fmShareDenyNone, true, false },
+             Mode { fmOpenWrite | fmShareExclusive, false, true },
+             Mode { fmOpenReadWrite | fmShareDenyWrite, true, true } }) {
         const int fd = UniFileOpen(file, m.mode);
         ASSERT_NE(fd, kInvalidFileHandle) << m.mode;
         char c;
@@ -183,7 +184,7 @@ TEST_F(UniFileTest, TestsSizesAndDeletes)
     {
         const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, (off_t{5} << 30) + 7), 0);  // sparse, above 4 GiB
+        ASSERT_EQ(::ftruncate(fd, (off_t { 5 } << 30) + 7), 0); // sparse, above 4 GiB
         ::close(fd);
     }
     fs::create_symlink(file, dir_ + "/link.jpg");
@@ -200,7 +201,7 @@ TEST_F(UniFileTest, TestsSizesAndDeletes)
     EXPECT_FALSE(UniDirectoryExists(""));
 
     EXPECT_EQ(UniFileSize(file), 12345);
-    EXPECT_EQ(UniFileSize(big), (std::int64_t{5} << 30) + 7);
+    EXPECT_EQ(UniFileSize(big), (std::int64_t { 5 } << 30) + 7);
     EXPECT_EQ(UniFileSize(folder), 0);
     EXPECT_EQ(UniFileSize(dir_ + "/missing"), 0);
 
@@ -213,7 +214,7 @@ TEST_F(UniFileTest, TestsSizesAndDeletes)
     EXPECT_FALSE(UniDeleteFile(folder));
     EXPECT_TRUE(fs::exists(folder));
     EXPECT_TRUE(UniDeleteFile(dir_ + "/link.jpg"));
-    EXPECT_TRUE(fs::exists(file));  // the link goes, not what it points at
+    EXPECT_TRUE(fs::exists(file)); // the link goes, not what it points at
     EXPECT_TRUE(UniDeleteFile(file));
     EXPECT_FALSE(UniDeleteFile(file));
 }
@@ -224,7 +225,7 @@ TEST_F(UniFileTest, CreatesAndRemovesOneFolderAtATime)
     EXPECT_TRUE(UniCreateDirectory(dir_ + "/a"));
     EXPECT_FALSE(UniCreateDirectory(dir_ + "/a"));
     EXPECT_TRUE(UniCreateDirectory(dir_ + "/a/b"));
-    EXPECT_FALSE(UniRemoveDirectory(dir_ + "/a"));  // not empty
+    EXPECT_FALSE(UniRemoveDirectory(dir_ + "/a")); // not empty
     EXPECT_TRUE(UniRemoveDirectory(dir_ + "/a/b"));
     EXPECT_TRUE(UniRemoveDirectory(dir_ + "/a"));
     EXPECT_FALSE(UniDirectoryExists(dir_ + "/a"));
@@ -254,12 +255,13 @@ TEST_F(UniFileTest, FindsEntriesByPattern)
         UniFindClose(h);
         return found;
     };
-    EXPECT_EQ(names("*.jpg"), (std::set<std::string>{"a.jpg", "b.JPG", "sub.jpg"}));
-    EXPECT_EQ(names("*.*"), (std::set<std::string>{"a.jpg", "b.JPG", "c.png", "noext", "sub.jpg"}));
-    EXPECT_EQ(names("?.png"), (std::set<std::string>{"c.png"}));
-    EXPECT_EQ(names("*.gif"), std::set<std::string>{});
-    EXPECT_EQ(names("c.png"), (std::set<std::string>{"c.png"}));
-    EXPECT_EQ(names("missing"), std::set<std::string>{});
+    EXPECT_EQ(names("*.jpg"), (std::set<std::string> { "a.jpg", "b.JPG", "sub.jpg" }));
+    EXPECT_EQ(
+        names("*.*"), (std::set<std::string> { "a.jpg", "b.JPG", "c.png", "noext", "sub.jpg" }));
+    EXPECT_EQ(names("?.png"), (std::set<std::string> { "c.png" }));
+    EXPECT_EQ(names("*.gif"), std::set<std::string> {});
+    EXPECT_EQ(names("c.png"), (std::set<std::string> { "c.png" }));
+    EXPECT_EQ(names("missing"), std::set<std::string> {});
     TUniFindData data;
     EXPECT_EQ(UniFindFirstFile(dir_ + "/nofolder/*", data), nullptr);
     EXPECT_EQ(UniFindFirstFile("", data), nullptr);
@@ -277,7 +279,8 @@ TEST_F(UniFileTest, ShellExecuteOpensThroughXdgOpen)
     const std::string work = dir_ + "/work";
     fs::create_directory(work);
 
-    EXPECT_GT(UniShellExecute(nullptr, "open", "https://example.org/?a=1&b=$(id)", "", work, 1), 32);
+    EXPECT_GT(
+        UniShellExecute(nullptr, "open", "https://example.org/?a=1&b=$(id)", "", work, 1), 32);
     for (int i = 0; i < 1000 && !fs::exists(log); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(log);
@@ -294,9 +297,9 @@ TEST_F(UniFileTest, ShellExecuteOpensThroughXdgOpen)
 TEST(UniMessageBox, HeadlessAnswersTheDefaultButton)
 {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CenteredMessageBox("Publish again?", "Albarix",
-                                 platform::MB_YESNO | platform::MB_DEFBUTTON2),
-              platform::IDNO);
+    EXPECT_EQ(CenteredMessageBox(
+                  "Publish again?", "Albarix", platform::MB_YESNO | platform::MB_DEFBUTTON2),
+        platform::IDNO);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Albarix: Publish again?\n");
 }
 
@@ -332,9 +335,8 @@ TEST(UniCodePages, ListIsSortedAndNamesEachPage)
     UniFileInit();
     const auto& list = SystemCodePageList();
     ASSERT_FALSE(list.empty());
-    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return AsciiUpper(a.Text) < AsciiUpper(b.Text);
-    }));
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(),
+        [](const auto& a, const auto& b) { return AsciiUpper(a.Text) < AsciiUpper(b.Text); }));
     ASSERT_NE(FindSystemCodePage(0), nullptr);
     EXPECT_EQ(FindSystemCodePage(0)->Text, "00000 (No code page)");
     ASSERT_NE(FindSystemCodePage(1252), nullptr);
@@ -346,4 +348,4 @@ TEST(UniCodePages, ListIsSortedAndNamesEachPage)
     EXPECT_TRUE(SystemCodePageList().empty());
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,13 @@ struct Subcommand {
 
 // One row per subcommand, in the order the usage text lists them.
 constexpr Subcommand kSubcommands[] = {
-    {"version", HarnessVersion, "version                 the version read from this file"},
-    {"log", HarnessLog, "log [--abort] [ARGS]    logs from several threads as the program does, ends or aborts"},
-    {"nodes-roundtrip", HarnessNodesRoundtrip, "nodes-roundtrip IN OUT  reads a node file and writes it back"},
-    {"meta", HarnessMeta, "meta FILE               the metadata of a JPEG file, one \"name: value\" per line"},
+    { "version", HarnessVersion, "version                 the version read from this file" },
+    { "log", HarnessLog,
+        "log [--abort] [ARGS]    logs from several threads as the program does, ends or aborts" },
+    { "nodes-roundtrip", HarnessNodesRoundtrip,
+        "nodes-roundtrip IN OUT  reads a node file and writes it back" },
+    { "meta", HarnessMeta,
+        "meta FILE               the metadata of a JPEG file, one \"name: value\" per line" },
 };
 
 int Usage()
@@ -27,7 +30,7 @@ int Usage()
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -17,9 +17,15 @@
 
 namespace {
 
-std::string Number(double value) { return platform::FloatToStrGeneral(value, 15, 0, '.'); }
+std::string Number(double value)
+{
+    return platform::FloatToStrGeneral(value, 15, 0, '.');
+}
 
-std::string When(platform::TDateTime value) { return value == 0 ? "" : platform::FormatDateTimeISO(value); }
+std::string When(platform::TDateTime value)
+{
+    return value == 0 ? "" : platform::FormatDateTimeISO(value);
+}
 
 platform::TDateTime FromStatx(const struct statx_timestamp& t)
 {
@@ -29,7 +35,7 @@ platform::TDateTime FromStatx(const struct statx_timestamp& t)
 // The file's dates and size; the creation time where the file system keeps one.
 bool ReadSystemData(const char* path, TSystemData& data, std::string& error)
 {
-    struct statx st {};
+    struct statx st { };
     if (statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
         error = std::strerror(errno);
         return false;
@@ -41,7 +47,8 @@ bool ReadSystemData(const char* path, TSystemData& data, std::string& error)
     data.Size = static_cast<std::int64_t>(st.stx_size);
     data.DateAccessed = FromStatx(st.stx_atime);
     data.DateModified = FromStatx(st.stx_mtime);
-    data.DateCreated = (st.stx_mask & STATX_BTIME) != 0 ? FromStatx(st.stx_btime) : data.DateModified;
+    data.DateCreated
+        = (st.stx_mask & STATX_BTIME) != 0 ? FromStatx(st.stx_btime) : data.DateModified;
     return true;
 }
 
@@ -68,8 +75,14 @@ void Line(const char* name, const std::string& value)
     }
     std::printf("%s: %s\n", name, text.c_str());
 }
-void Line(const char* name, long long value) { std::printf("%s: %lld\n", name, value); }
-void YesNo(const char* name, bool value) { Line(name, value ? "yes" : "no"); }
+void Line(const char* name, long long value)
+{
+    std::printf("%s: %lld\n", name, value);
+}
+void YesNo(const char* name, bool value)
+{
+    Line(name, value ? "yes" : "no");
+}
 
 std::size_t SegmentBytes(const std::string& head, std::uint8_t marker, std::string_view identifier)
 {
@@ -120,7 +133,7 @@ void Print(const TTeskMetaData& meta, const std::string& head)
     Line("icc bytes", static_cast<long long>(meta.IccProfile.IccData().size()));
 }
 
-}  // namespace
+} // namespace
 
 int HarnessMeta(int argc, char** argv)
 {

@@ -14,7 +14,10 @@ namespace {
 // The owner of one ExifData; releasing twice is harmless.
 struct ExifDataGuard {
     ExifData* data;
-    explicit ExifDataGuard(ExifData* d) : data(d) {}
+    explicit ExifDataGuard(ExifData* d)
+        : data(d)
+    {
+    }
     ~ExifDataGuard() { Release(); }
     void Release()
     {
@@ -39,32 +42,54 @@ ExifData* NewExifData()
     return data;
 }
 
-constexpr TExifIfd kIfdOf[EXIF_IFD_COUNT] = {
-    TExifIfd::Primary, TExifIfd::Thumbnail, TExifIfd::Exif, TExifIfd::Gps, TExifIfd::Interop};
+constexpr TExifIfd kIfdOf[EXIF_IFD_COUNT]
+    = { TExifIfd::Primary, TExifIfd::Thumbnail, TExifIfd::Exif, TExifIfd::Gps, TExifIfd::Interop };
 
 ExifIfd LibIfd(TExifIfd ifd)
 {
     switch (ifd) {
-    case TExifIfd::Exif: return EXIF_IFD_EXIF;
-    case TExifIfd::Gps: return EXIF_IFD_GPS;
-    case TExifIfd::Interop: return EXIF_IFD_INTEROPERABILITY;
-    case TExifIfd::Thumbnail: return EXIF_IFD_1;
-    default: return EXIF_IFD_0;
+    case TExifIfd::Exif:
+        return EXIF_IFD_EXIF;
+    case TExifIfd::Gps:
+        return EXIF_IFD_GPS;
+    case TExifIfd::Interop:
+        return EXIF_IFD_INTEROPERABILITY;
+    case TExifIfd::Thumbnail:
+        return EXIF_IFD_1;
+    default:
+        return EXIF_IFD_0;
     }
 }
 
 bool TagTypeOf(ExifFormat format, TExifTagType& type)
 {
     switch (format) {
-    case EXIF_FORMAT_BYTE: type = ettByte; return true;
-    case EXIF_FORMAT_ASCII: type = ettASCII; return true;
-    case EXIF_FORMAT_SHORT: type = ettShort; return true;
-    case EXIF_FORMAT_LONG: type = ettLong; return true;
-    case EXIF_FORMAT_RATIONAL: type = ettRational; return true;
-    case EXIF_FORMAT_UNDEFINED: type = ettUndefined; return true;
-    case EXIF_FORMAT_SLONG: type = ettSLong; return true;
-    case EXIF_FORMAT_SRATIONAL: type = ettSRational; return true;
-    default: return false;
+    case EXIF_FORMAT_BYTE:
+        type = ettByte;
+        return true;
+    case EXIF_FORMAT_ASCII:
+        type = ettASCII;
+        return true;
+    case EXIF_FORMAT_SHORT:
+        type = ettShort;
+        return true;
+    case EXIF_FORMAT_LONG:
+        type = ettLong;
+        return true;
+    case EXIF_FORMAT_RATIONAL:
+        type = ettRational;
+        return true;
+    case EXIF_FORMAT_UNDEFINED:
+        type = ettUndefined;
+        return true;
+    case EXIF_FORMAT_SLONG:
+        type = ettSLong;
+        return true;
+    case EXIF_FORMAT_SRATIONAL:
+        type = ettSRational;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -86,11 +111,18 @@ bool EntryToTag(const ExifEntry& e, ExifByteOrder order, TExifTag& tag)
         tag.Value = std::string(reinterpret_cast<const char*>(d), count);
         break;
     case ettASCII:
-        tag.Value = std::string(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), count));
+        tag.Value = std::string(
+            reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), count));
         break;
-    case ettShort: tag.Value = std::int64_t{exif_get_short(d, order)}; break;
-    case ettLong: tag.Value = std::int64_t{exif_get_long(d, order)}; break;
-    case ettSLong: tag.Value = std::int64_t{exif_get_slong(d, order)}; break;
+    case ettShort:
+        tag.Value = std::int64_t { exif_get_short(d, order) };
+        break;
+    case ettLong:
+        tag.Value = std::int64_t { exif_get_long(d, order) };
+        break;
+    case ettSLong:
+        tag.Value = std::int64_t { exif_get_slong(d, order) };
+        break;
     case ettRational:
     case ettSRational: {
         std::vector<std::int32_t> pairs;
@@ -107,17 +139,17 @@ bool EntryToTag(const ExifEntry& e, ExifByteOrder order, TExifTag& tag)
 bool IsPointerTag(std::int32_t id)
 {
     switch (id) {
-    case 0x8769:  // EXIF sub-directory
-    case 0x8825:  // GPS sub-directory
-    case 0xA005:  // interoperability sub-directory
-    case 0x014A:  // sub-directories
-    case 0x0111:  // strip offsets
-    case 0x0117:  // strip byte counts
-    case 0x0144:  // tile offsets
-    case 0x0145:  // tile byte counts
-    case 0x0201:  // thumbnail offset
-    case 0x0202:  // thumbnail length
-    case 0x501B:  // thumbnail data
+    case 0x8769: // EXIF sub-directory
+    case 0x8825: // GPS sub-directory
+    case 0xA005: // interoperability sub-directory
+    case 0x014A: // sub-directories
+    case 0x0111: // strip offsets
+    case 0x0117: // strip byte counts
+    case 0x0144: // tile offsets
+    case 0x0145: // tile byte counts
+    case 0x0201: // thumbnail offset
+    case 0x0202: // thumbnail length
+    case 0x501B: // thumbnail data
         return true;
     default:
         return false;
@@ -204,7 +236,7 @@ bool AddEntry(ExifData* data, const TExifTag& tag)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadExifProperties(std::string_view app1Data, TExifList& list)
 {
@@ -214,7 +246,7 @@ bool ReadExifProperties(std::string_view app1Data, TExifList& list)
     if (data.data == nullptr)
         return false;
     exif_data_load_data(data.data, reinterpret_cast<const unsigned char*>(app1Data.data()),
-                        static_cast<unsigned>(app1Data.size()));
+        static_cast<unsigned>(app1Data.size()));
     const ExifByteOrder order = exif_data_get_byte_order(data.data);
     for (int ifd = 0; ifd < EXIF_IFD_COUNT; ++ifd) {
         const ExifContent* content = data.data->ifd[ifd];
@@ -252,7 +284,8 @@ std::string BuildExifSegmentData(const TExifList& list)
     exif_data_set_byte_order(data.data, EXIF_BYTE_ORDER_INTEL);
     bool any = false;
     for (const TExifTag& tag : list)
-        if (tag.Ifd != TExifIfd::Thumbnail && !IsPointerTag(tag.TagId) && tag.TagId >= 0 && tag.TagId <= 0xFFFF)
+        if (tag.Ifd != TExifIfd::Thumbnail && !IsPointerTag(tag.TagId) && tag.TagId >= 0
+            && tag.TagId <= 0xFFFF)
             any = AddEntry(data.data, tag) || any;
     if (!any)
         return {};
@@ -263,7 +296,8 @@ std::string BuildExifSegmentData(const TExifList& list)
     if (bytes != nullptr && size <= kJpegMaxSegmentData)
         result.assign(reinterpret_cast<char*>(bytes), size);
     else if (bytes != nullptr)
-        GlobalAddLogFmt(LK_WARNING, "EXIF data of %d bytes left out: too large for a JPEG segment", {size});
+        GlobalAddLogFmt(
+            LK_WARNING, "EXIF data of %d bytes left out: too large for a JPEG segment", { size });
     std::free(bytes);
     return result;
 }

@@ -17,10 +17,14 @@ constexpr std::size_t kPaddingBytes = 2060;
 struct TiffReader {
     std::string_view data;
     bool bigEndian;
-    bool In(std::size_t pos, std::size_t count) const { return pos <= data.size() && count <= data.size() - pos; }
+    bool In(std::size_t pos, std::size_t count) const
+    {
+        return pos <= data.size() && count <= data.size() - pos;
+    }
     std::uint16_t U16(std::size_t pos) const
     {
-        const auto a = static_cast<std::uint8_t>(data[pos]), b = static_cast<std::uint8_t>(data[pos + 1]);
+        const auto a = static_cast<std::uint8_t>(data[pos]),
+                   b = static_cast<std::uint8_t>(data[pos + 1]);
         return static_cast<std::uint16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
     }
     std::uint32_t U32(std::size_t pos) const
@@ -43,7 +47,7 @@ bool UpdateExisting(std::string& jpeg, const TJpegSegment& segment, const TTeskM
     const std::string_view data = JpegSegmentData(jpeg, segment);
     if (data.size() < 14 || data.compare(0, 6, std::string_view("Exif\0\0", 6)) != 0)
         return false;
-    TiffReader tiff{data.substr(6), data[6] == 'M'};
+    TiffReader tiff { data.substr(6), data[6] == 'M' };
     if (tiff.data.compare(0, 2, "MM") != 0 && tiff.data.compare(0, 2, "II") != 0)
         return false;
     if (tiff.U16(2) != 42 || tiff.U32(4) != 8 || !tiff.In(8, 2))
@@ -58,7 +62,8 @@ bool UpdateExisting(std::string& jpeg, const TJpegSegment& segment, const TTeskM
             continue;
         if (tiff.U16(entry + 2) != kTypeShort || tiff.U32(entry + 4) != 1)
             return false;
-        const auto value = static_cast<std::uint16_t>(tag == kTagRating ? meta.ExifData.Rating : meta.ExifData.MsRating);
+        const auto value = static_cast<std::uint16_t>(
+            tag == kTagRating ? meta.ExifData.Rating : meta.ExifData.MsRating);
         char* field = jpeg.data() + tiffPos + entry + 8;
         field[0] = static_cast<char>(tiff.bigEndian ? value >> 8 : value & 0xFF);
         field[1] = static_cast<char>(tiff.bigEndian ? value & 0xFF : value >> 8);
@@ -67,9 +72,13 @@ bool UpdateExisting(std::string& jpeg, const TJpegSegment& segment, const TTeskM
     return true;
 }
 
-std::uint8_t RatingByte(std::int32_t value) { return static_cast<std::uint8_t>(value < 255 ? value : 0); }
+std::uint8_t RatingByte(std::int32_t value)
+{
+    return static_cast<std::uint8_t>(value < 255 ? value : 0);
+}
 
-void PutEntry(std::string& out, std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value)
+void PutEntry(std::string& out, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+    std::uint32_t value)
 {
     PutBE(out, tag, 2);
     PutBE(out, type, 2);
@@ -89,8 +98,10 @@ std::string NewRatingSegment(const TTeskMetaData& meta)
     const std::uint32_t ifd0Padding = 62, exifIfd = 8 + 2 + 4 * 12 + 4 + kPaddingBytes;
     std::string data("Exif\0\0MM\0\x2A\0\0\0\x08", 14);
     PutBE(data, 4, 2);
-    PutEntry(data, kTagRating, kTypeShort, 1, std::uint32_t{RatingByte(meta.XmpData.XmpRating())} << 16);
-    PutEntry(data, kTagRatingPercent, kTypeShort, 1, std::uint32_t{RatingByte(meta.XmpData.MSPhotoRating())} << 16);
+    PutEntry(data, kTagRating, kTypeShort, 1,
+        std::uint32_t { RatingByte(meta.XmpData.XmpRating()) } << 16);
+    PutEntry(data, kTagRatingPercent, kTypeShort, 1,
+        std::uint32_t { RatingByte(meta.XmpData.MSPhotoRating()) } << 16);
     PutEntry(data, 0x8769, 4, 1, exifIfd);
     PutEntry(data, 0xEA1C, 7, kPaddingBytes, ifd0Padding);
     PutBE(data, 0, 4);
@@ -102,7 +113,7 @@ std::string NewRatingSegment(const TTeskMetaData& meta)
     return MakeJpegSegment(kJpegAPP1, data);
 }
 
-}  // namespace
+} // namespace
 
 bool UpdateExifRatings(std::string& jpeg, const TTeskMetaData& meta)
 {

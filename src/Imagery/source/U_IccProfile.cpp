@@ -9,7 +9,7 @@ namespace {
 // A profile is at most 255 chunks long.
 constexpr std::size_t kMaxChunks = 255;
 
-}  // namespace
+} // namespace
 
 bool TIccProfile::ReadIccFromJpeg(std::string_view jpeg)
 {
@@ -54,7 +54,10 @@ bool TIccProfile::ReadIcc(const std::string& fileName)
     return ReadJpegHead(fileName, head) && ReadIccFromJpeg(head);
 }
 
-bool TIccProfile::AddJpegICC(std::string& jpeg) { return !HasIcc() || InsertIccSegment(jpeg); }
+bool TIccProfile::AddJpegICC(std::string& jpeg)
+{
+    return !HasIcc() || InsertIccSegment(jpeg);
+}
 
 bool TIccProfile::InsertIccSegment(std::string& jpeg)
 {
@@ -76,7 +79,9 @@ bool TIccProfile::InsertIccSegment(std::string& jpeg)
     std::size_t at = JpegInsertPosition(segments, kJpegDQT);
     bool replaced = false;
     for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-        if (it->Marker != kJpegAPP2 || JpegSegmentData(jpeg, *it).substr(0, kIccJpegIdentifier.size()) != kIccJpegIdentifier)
+        if (it->Marker != kJpegAPP2
+            || JpegSegmentData(jpeg, *it).substr(0, kIccJpegIdentifier.size())
+                != kIccJpegIdentifier)
             continue;
         SpliceJpeg(jpeg, it->MarkerPos, it->End(), {});
         at = it->MarkerPos;

@@ -8,13 +8,16 @@
 class TTeskMetaData;
 
 // "ICC_PROFILE" and a NUL open every profile chunk; then the chunk number and the chunk count.
-inline constexpr std::string_view kIccJpegIdentifier{"ICC_PROFILE\0", 12};
+inline constexpr std::string_view kIccJpegIdentifier { "ICC_PROFILE\0", 12 };
 // Profile bytes one APP2 chunk carries at most.
 constexpr std::size_t kIccMaxChunkData = 65533 - 14;
 
 class TIccProfile {
 public:
-    explicit TIccProfile(TTeskMetaData* owner) : FOwner(owner) {}
+    explicit TIccProfile(TTeskMetaData* owner)
+        : FOwner(owner)
+    {
+    }
 
     void Clear() { FIccData.clear(); }
     void Assign(const TIccProfile& source) { FIccData = source.FIccData; }

@@ -58,7 +58,8 @@ bool ReadResources(std::string_view data, TIptcList& list)
         if (data.compare(pos, 4, "8BIM") != 0)
             return false;
         const std::uint32_t id = BE(data, pos + 4, 2);
-        const std::size_t nameField = (1 + static_cast<std::uint8_t>(data[pos + 6]) + 1) & ~std::size_t{1};
+        const std::size_t nameField
+            = (1 + static_cast<std::uint8_t>(data[pos + 6]) + 1) & ~std::size_t { 1 };
         pos += 6;
         if (data.size() - pos < nameField + 4)
             return true;
@@ -81,7 +82,8 @@ bool ReadResources(std::string_view data, TIptcList& list)
 
 bool IsPhotoshopSegment(std::string_view jpeg, const TJpegSegment& s)
 {
-    return s.Marker == kJpegAPP13 && JpegSegmentData(jpeg, s).substr(0, kIptcJpegIdentifier.size()) == kIptcJpegIdentifier;
+    return s.Marker == kJpegAPP13
+        && JpegSegmentData(jpeg, s).substr(0, kIptcJpegIdentifier.size()) == kIptcJpegIdentifier;
 }
 
 // The resources of a Photoshop segment with `iptc` (a whole 0x0404 resource) in place of its
@@ -98,7 +100,8 @@ bool ReplaceIptcResource(std::string_view resources, std::string_view iptc, std:
         if (resources.compare(pos, 4, "8BIM") != 0)
             return false;
         const std::uint32_t id = BE(resources, pos + 4, 2);
-        const std::size_t nameField = (1 + static_cast<std::uint8_t>(resources[pos + 6]) + 1) & ~std::size_t{1};
+        const std::size_t nameField
+            = (1 + static_cast<std::uint8_t>(resources[pos + 6]) + 1) & ~std::size_t { 1 };
         if (resources.size() - pos - 6 < nameField + 4)
             break;
         const std::size_t size = BE(resources, pos + 6 + nameField, 4);
@@ -120,9 +123,12 @@ bool ReplaceIptcResource(std::string_view resources, std::string_view iptc, std:
     return true;
 }
 
-}  // namespace
+} // namespace
 
-TIptcSegment& TIptcList::Add() { return segments_.emplace_back(); }
+TIptcSegment& TIptcList::Add()
+{
+    return segments_.emplace_back();
+}
 
 TIptcSegment* TIptcList::GetSegmentByType(std::uint8_t type)
 {
@@ -171,7 +177,10 @@ bool TIptcData::ReadIPTC(const std::string& fileName)
     return ReadJpegHead(fileName, head) && ReadIptcFromJpeg(head);
 }
 
-bool TIptcData::AddJpegITPC(std::string& jpeg) { return !HasIptc() || InsertIptcSegment(jpeg); }
+bool TIptcData::AddJpegITPC(std::string& jpeg)
+{
+    return !HasIptc() || InsertIptcSegment(jpeg);
+}
 
 bool TIptcData::InsertIptcSegment(std::string& jpeg)
 {
@@ -182,7 +191,7 @@ bool TIptcData::InsertIptcSegment(std::string& jpeg)
     for (const TIptcSegment& s : FIptcSegments) {
         if (s.Value.size() > 0xFFFF) {
             GlobalAddLogFmt(LK_WARNING, "IPTC dataset %d of %d bytes left out: too long",
-                            {int{s.IptcType}, s.Value.size()});
+                { int { s.IptcType }, s.Value.size() });
             continue;
         }
         datasets += "\x1C\x02";
@@ -202,7 +211,8 @@ bool TIptcData::InsertIptcSegment(std::string& jpeg)
             cut = s.MarkerPos;
             resume = s.End();
             std::string rebuilt;
-            if (ReplaceIptcResource(JpegSegmentData(jpeg, s).substr(kIptcJpegIdentifier.size()), resource, rebuilt))
+            if (ReplaceIptcResource(
+                    JpegSegmentData(jpeg, s).substr(kIptcJpegIdentifier.size()), resource, rebuilt))
                 resources = std::move(rebuilt);
             break;
         }
@@ -211,7 +221,7 @@ bool TIptcData::InsertIptcSegment(std::string& jpeg)
         // One Photoshop segment holds at most 64 KiB; a larger block is not written at all
         // rather than cut, and the picture is saved without it.
         GlobalAddLogFmt(LK_WARNING, "IPTC block of %d bytes left out: too large for a JPEG segment",
-                        {datasets.size()});
+            { datasets.size() });
         return true;
     }
     SpliceJpeg(jpeg, cut, resume, MakeJpegSegment(kJpegAPP13, data));

@@ -10,11 +10,11 @@
 class TTeskMetaData;
 
 // The identifier of the Photoshop APP13 segment: "Photoshop 3.0" and a NUL.
-inline constexpr std::string_view kIptcJpegIdentifier{"Photoshop 3.0\0", 14};
+inline constexpr std::string_view kIptcJpegIdentifier { "Photoshop 3.0\0", 14 };
 
 struct TIptcSegment {
-    std::uint8_t IptcType = 0;  // the record-2 dataset number
-    std::string Value;          // the dataset's bytes
+    std::uint8_t IptcType = 0; // the record-2 dataset number
+    std::string Value; // the dataset's bytes
 
     void AssignTo(TIptcSegment& target) const { target = *this; }
 };
@@ -41,7 +41,10 @@ private:
 
 class TIptcData {
 public:
-    explicit TIptcData(TTeskMetaData* owner) : FOwner(owner) {}
+    explicit TIptcData(TTeskMetaData* owner)
+        : FOwner(owner)
+    {
+    }
 
     void Clear() { FIptcSegments.Clear(); }
     void Assign(const TIptcData& source) { FIptcSegments = source.FIptcSegments; }
@@ -58,9 +61,15 @@ public:
     bool AddJpegITPC(std::string& jpeg);
     bool InsertIptcSegment(std::string& jpeg);
 
-#define IPTC_PROPERTY(Name, Dataset)                                                \
-    std::string Name() const { return FIptcSegments.GetTypeValue(Dataset); }        \
-    void Set##Name(std::string_view value) { FIptcSegments.SetTypeValue(Dataset, value); }
+#define IPTC_PROPERTY(Name, Dataset)                                                               \
+    std::string Name() const                                                                       \
+    {                                                                                              \
+        return FIptcSegments.GetTypeValue(Dataset);                                                \
+    }                                                                                              \
+    void Set##Name(std::string_view value)                                                         \
+    {                                                                                              \
+        FIptcSegments.SetTypeValue(Dataset, value);                                                \
+    }
     IPTC_PROPERTY(Title, 5)
     IPTC_PROPERTY(Urgency, 10)
     IPTC_PROPERTY(Keywords, 25)

@@ -16,14 +16,20 @@
 namespace {
 
 enum class ScanEnd {
-    Done,     // SOS, EOI, or bytes that are not a marker
-    Cut,      // the data ended inside a marker or a segment
-    NotJpeg,  // no SOI
+    Done, // SOS, EOI, or bytes that are not a marker
+    Cut, // the data ended inside a marker or a segment
+    NotJpeg, // no SOI
 };
 
-std::uint8_t Byte(std::string_view data, std::size_t pos) { return static_cast<std::uint8_t>(data[pos]); }
+std::uint8_t Byte(std::string_view data, std::size_t pos)
+{
+    return static_cast<std::uint8_t>(data[pos]);
+}
 
-bool HasNoLength(std::uint8_t code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
+bool HasNoLength(std::uint8_t code)
+{
+    return code == 0x01 || (code >= 0xD0 && code <= 0xD7);
+}
 
 // Walks the segments; `need` receives how many bytes the walk wanted when it ran out.
 ScanEnd Scan(std::string_view jpeg, std::vector<TJpegSegment>& out, std::size_t& need)
@@ -52,7 +58,7 @@ ScanEnd Scan(std::string_view jpeg, std::vector<TJpegSegment>& out, std::size_t&
         need = pos + 2;
         if (pos + 2 > jpeg.size())
             return ScanEnd::Cut;
-        const std::size_t length = (std::size_t{Byte(jpeg, pos)} << 8) | Byte(jpeg, pos + 1);
+        const std::size_t length = (std::size_t { Byte(jpeg, pos) } << 8) | Byte(jpeg, pos + 1);
         if (length < 2)
             return ScanEnd::Done;
         TJpegSegment segment;
@@ -70,7 +76,8 @@ ScanEnd Scan(std::string_view jpeg, std::vector<TJpegSegment>& out, std::size_t&
     }
 }
 
-bool Matches(std::string_view jpeg, const TJpegSegment& s, std::uint8_t marker, std::string_view identifier)
+bool Matches(
+    std::string_view jpeg, const TJpegSegment& s, std::uint8_t marker, std::string_view identifier)
 {
     if (s.Marker != marker || s.Marker == kJpegSOS)
         return false;
@@ -82,7 +89,10 @@ bool Matches(std::string_view jpeg, const TJpegSegment& s, std::uint8_t marker, 
 struct FileHandle {
     int fd = -1;
     // Non-blocking, so that a FIFO given as a picture is refused instead of waited on.
-    explicit FileHandle(const std::string& name) : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    explicit FileHandle(const std::string& name)
+        : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
     ~FileHandle() { Close(); }
     void Close()
     {
@@ -99,7 +109,8 @@ bool ReadMore(int fd, std::string& bytes, std::size_t count)
     bytes.resize(start + count);
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + start + got, count - got, static_cast<off_t>(start + got));
+        const ssize_t n
+            = ::pread(fd, bytes.data() + start + got, count - got, static_cast<off_t>(start + got));
         if (n < 0) {
             bytes.resize(start + got);
             return false;
@@ -114,7 +125,7 @@ bool ReadMore(int fd, std::string& bytes, std::size_t count)
 
 bool RegularFileSize(int fd, std::size_t& size)
 {
-    struct stat st {};
+    struct stat st { };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     size = static_cast<std::size_t>(st.st_size);
@@ -161,7 +172,7 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TJpegSegment> ScanJpegSegments(std::string_view jpeg)
 {
@@ -178,8 +189,8 @@ std::string_view JpegSegmentData(std::string_view jpeg, const TJpegSegment& segm
     return jpeg.substr(segment.DataPos(), segment.Length - 2);
 }
 
-bool FindJpegSegment(std::string_view jpeg, std::uint8_t marker, std::string_view identifier,
-                     TJpegSegment& found)
+bool FindJpegSegment(
+    std::string_view jpeg, std::uint8_t marker, std::string_view identifier, TJpegSegment& found)
 {
     for (const TJpegSegment& s : ScanJpegSegments(jpeg))
         if (Matches(jpeg, s, marker, identifier)) {
@@ -190,7 +201,7 @@ bool FindJpegSegment(std::string_view jpeg, std::uint8_t marker, std::string_vie
 }
 
 bool FindJpegSegment(std::string_view jpeg, std::uint8_t marker, std::string_view identifier,
-                     int& Length, std::int64_t& Offset)
+    int& Length, std::int64_t& Offset)
 {
     TJpegSegment s;
     if (!FindJpegSegment(jpeg, marker, identifier, s))
@@ -200,8 +211,8 @@ bool FindJpegSegment(std::string_view jpeg, std::uint8_t marker, std::string_vie
     return true;
 }
 
-std::vector<TJpegSegment> FindJpegSegments(std::string_view jpeg, std::uint8_t marker,
-                                           std::string_view identifier)
+std::vector<TJpegSegment> FindJpegSegments(
+    std::string_view jpeg, std::uint8_t marker, std::string_view identifier)
 {
     std::vector<TJpegSegment> found;
     for (const TJpegSegment& s : ScanJpegSegments(jpeg))
@@ -279,7 +290,7 @@ bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t 
 
 bool WriteFileReplacing(const std::string& name, std::string_view bytes)
 {
-    struct stat old {};
+    struct stat old { };
     const bool exists = ::stat(name.c_str(), &old) == 0;
     if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT)
         return false;
@@ -296,7 +307,8 @@ bool WriteFileReplacing(const std::string& name, std::string_view bytes)
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
     const std::string temp = fileName + suffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    const int fd
+        = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes);

@@ -26,9 +26,9 @@ constexpr std::size_t kJpegMaxSegmentData = 65533;
 // One marker segment. Positions are byte offsets into the picture.
 struct TJpegSegment {
     std::uint8_t Marker = 0;
-    std::size_t MarkerPos = 0;  // the first 0xFF before the marker code (fill bytes included)
-    std::size_t LengthPos = 0;  // the 16-bit length field
-    std::size_t Length = 0;     // the value of the length field (2 or more)
+    std::size_t MarkerPos = 0; // the first 0xFF before the marker code (fill bytes included)
+    std::size_t LengthPos = 0; // the 16-bit length field
+    std::size_t Length = 0; // the value of the length field (2 or more)
     std::size_t End() const { return LengthPos + Length; }
     std::size_t DataPos() const { return LengthPos + 2; }
 };
@@ -52,13 +52,13 @@ std::string_view JpegSegmentData(std::string_view jpeg, const TJpegSegment& segm
 // and `Offset` the position of that field. False when the data is not a JPEG or no segment
 // matches; a segment too short to hold the identifier never matches.
 bool FindJpegSegment(std::string_view jpeg, std::uint8_t marker, std::string_view identifier,
-                     int& Length, std::int64_t& Offset);
+    int& Length, std::int64_t& Offset);
 // The same, giving the whole segment.
-bool FindJpegSegment(std::string_view jpeg, std::uint8_t marker, std::string_view identifier,
-                     TJpegSegment& found);
+bool FindJpegSegment(
+    std::string_view jpeg, std::uint8_t marker, std::string_view identifier, TJpegSegment& found);
 // Every matching segment before SOS.
-std::vector<TJpegSegment> FindJpegSegments(std::string_view jpeg, std::uint8_t marker,
-                                           std::string_view identifier);
+std::vector<TJpegSegment> FindJpegSegments(
+    std::string_view jpeg, std::uint8_t marker, std::string_view identifier);
 
 // Where a new metadata segment goes when the picture has none of its kind: before the first
 // segment with `landmark` (normally DQT), else right after SOI.
@@ -81,7 +81,7 @@ bool ReadJpegHead(const std::string& fileName, std::string& head);
 bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t maxSize);
 
 // The largest picture file the metadata writers take into memory whole.
-constexpr std::size_t kMaxJpegFileSize = std::size_t{1} << 30;
+constexpr std::size_t kMaxJpegFileSize = std::size_t { 1 } << 30;
 
 // Writes or replaces a file safely: a temporary file in the same folder takes the bytes, the
 // old file's permissions and the program's own stream, is flushed to disk and renamed over

@@ -87,7 +87,8 @@ bool TagRational(const TExifTag& tag, size_t index, double& value)
     if (tag.TagType == ettSRational)
         value = static_cast<double>(num) / static_cast<double>(den);
     else
-        value = static_cast<double>(static_cast<std::uint32_t>(num)) / static_cast<std::uint32_t>(den);
+        value = static_cast<double>(static_cast<std::uint32_t>(num))
+            / static_cast<std::uint32_t>(den);
     return true;
 }
 
@@ -97,7 +98,7 @@ void TakeGpsTriple(const TExifTag& tag, double (&target)[3])
     if (tag.TagType != ettRational)
         return;
     const size_t count = std::min<size_t>(std::max(tag.Length, 0) / 8, 3);
-    double values[3] = {0, 0, 0};
+    double values[3] = { 0, 0, 0 };
     for (size_t i = 0; i < count; ++i)
         if (!TagRational(tag, i, values[i]))
             return;
@@ -135,13 +136,22 @@ bool SetGpsTriple(std::string_view text, double (&target)[3])
     return true;
 }
 
-const char* WhiteBalanceText(std::int64_t v) { return v == 1 ? "Manual" : "Auto"; }
+const char* WhiteBalanceText(std::int64_t v)
+{
+    return v == 1 ? "Manual" : "Auto";
+}
 const char* SceneCaptureText(std::int64_t v)
 {
     return v == 1 ? "Landscape" : v == 2 ? "Portrait" : v == 3 ? "Night Scene" : "Standard";
 }
-const char* LowHighText(std::int64_t v) { return v == 1 ? "Low" : v == 2 ? "High" : "Normal"; }
-const char* SoftHardText(std::int64_t v) { return v == 1 ? "Soft" : v == 2 ? "Hard" : "Normal"; }
+const char* LowHighText(std::int64_t v)
+{
+    return v == 1 ? "Low" : v == 2 ? "High" : "Normal";
+}
+const char* SoftHardText(std::int64_t v)
+{
+    return v == 1 ? "Soft" : v == 2 ? "Hard" : "Normal";
+}
 const char* DistanceRangeText(std::int64_t v)
 {
     return v == 1 ? "Macro" : v == 2 ? "Close" : v == 3 ? "Distant" : "Unknown";
@@ -153,13 +163,19 @@ void PutLE(std::string& out, std::uint64_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 // ---- TExifList ----
 
-TExifTag& TExifList::Add() { return tags_.emplace_back(); }
+TExifTag& TExifList::Add()
+{
+    return tags_.emplace_back();
+}
 
-TExifTag& TExifList::Add(const TExifTag& tag) { return tags_.emplace_back(tag); }
+TExifTag& TExifList::Add(const TExifTag& tag)
+{
+    return tags_.emplace_back(tag);
+}
 
 TExifTag* TExifList::GetTagById(std::int32_t id)
 {
@@ -200,8 +216,14 @@ void TExifData::SetGpsLongitudeRef(std::string_view value)
     SetGpsModified();
 }
 
-std::string TExifData::GpsLatitudeStr() const { return GpsText(GpsLatitude); }
-std::string TExifData::GpsLongitudeStr() const { return GpsText(GpsLongitude); }
+std::string TExifData::GpsLatitudeStr() const
+{
+    return GpsText(GpsLatitude);
+}
+std::string TExifData::GpsLongitudeStr() const
+{
+    return GpsText(GpsLongitude);
+}
 
 void TExifData::SetGpsLatitudeStr(std::string_view text)
 {
@@ -232,7 +254,11 @@ void TExifData::Assign(const TExifData& source)
 
 // ---- TTeskMetaData ----
 
-TTeskMetaData::TTeskMetaData() : FStreamName(kStreamName) { ResetValues(); }
+TTeskMetaData::TTeskMetaData()
+    : FStreamName(kStreamName)
+{
+    ResetValues();
+}
 
 void TTeskMetaData::ResetValues()
 {
@@ -272,10 +298,11 @@ std::int32_t TTeskMetaData::Rating() const
 {
     std::int32_t best = Interest;
     if (XmpData.HasXmp()) {
-        best = std::max({best, std::max(XmpData.XmpRating(), 0), RatingPercentToStars(XmpData.MSPhotoRating())});
+        best = std::max({ best, std::max(XmpData.XmpRating(), 0),
+            RatingPercentToStars(XmpData.MSPhotoRating()) });
     }
     if (HasEXIF)
-        best = std::max({best, ExifData.Rating, RatingPercentToStars(ExifData.MsRating)});
+        best = std::max({ best, ExifData.Rating, RatingPercentToStars(ExifData.MsRating) });
     return best;
 }
 
@@ -305,44 +332,142 @@ void TTeskMetaData::FillExifData(const TExifTag* tag)
     std::int64_t n = 0;
     double r = 0;
     switch (tag->TagId) {
-    case 0x0001: if (TagText(*tag, text)) e.SetGpsLatitudeRef(text); break;
-    case 0x0002: TakeGpsTriple(*tag, e.GpsLatitude); break;
-    case 0x0003: if (TagText(*tag, text)) e.SetGpsLongitudeRef(text); break;
-    case 0x0004: TakeGpsTriple(*tag, e.GpsLongitude); break;
-    case 0x0100: if (TagInteger(*tag, n)) e.ImageWidth = static_cast<std::int32_t>(n); break;
-    case 0x0101: if (TagInteger(*tag, n)) e.ImageHeight = static_cast<std::int32_t>(n); break;
-    case 0x010E: if (TagText(*tag, text)) e.Description = text; break;
-    case 0x0110: if (TagText(*tag, text)) e.CameraModel = text; break;
+    case 0x0001:
+        if (TagText(*tag, text))
+            e.SetGpsLatitudeRef(text);
+        break;
+    case 0x0002:
+        TakeGpsTriple(*tag, e.GpsLatitude);
+        break;
+    case 0x0003:
+        if (TagText(*tag, text))
+            e.SetGpsLongitudeRef(text);
+        break;
+    case 0x0004:
+        TakeGpsTriple(*tag, e.GpsLongitude);
+        break;
+    case 0x0100:
+        if (TagInteger(*tag, n))
+            e.ImageWidth = static_cast<std::int32_t>(n);
+        break;
+    case 0x0101:
+        if (TagInteger(*tag, n))
+            e.ImageHeight = static_cast<std::int32_t>(n);
+        break;
+    case 0x010E:
+        if (TagText(*tag, text))
+            e.Description = text;
+        break;
+    case 0x0110:
+        if (TagText(*tag, text))
+            e.CameraModel = text;
+        break;
     case 0x0112:
         if (TagInteger(*tag, n))
             e.Orientation = e.OrgOrientation = static_cast<std::int32_t>(n);
         break;
-    case 0x011A: if (TagRational(*tag, 0, r)) e.DpiX = static_cast<float>(r); break;
-    case 0x011B: if (TagRational(*tag, 0, r)) e.DpiY = static_cast<float>(r); break;
-    case 0x0131: if (TagText(*tag, text)) e.Software = text; break;
-    case 0x0132: if (TagText(*tag, text)) e.Date = ExifDateToDateTime(text); break;
-    case 0x013B: if (TagText(*tag, text)) e.Artist = text; break;
-    case 0x4746: if (TagInteger(*tag, n)) e.Rating = static_cast<std::int32_t>(n); break;
-    case 0x4749: if (TagInteger(*tag, n)) e.MsRating = static_cast<std::int32_t>(n); break;
-    case 0x8298: if (TagText(*tag, text)) e.Copyright = text; break;
-    case 0x829A: if (TagRational(*tag, 0, r)) e.ExposureTime = r; break;
-    case 0x829D: if (TagRational(*tag, 0, r)) e.FNumber = r; break;
-    case 0x8822: if (TagInteger(*tag, n)) e.ExposureProgram = static_cast<std::int32_t>(n); break;
-    case 0x8827: if (TagInteger(*tag, n)) e.IsoSpeed = static_cast<std::int32_t>(n); break;
-    case 0x9003: if (TagText(*tag, text)) e.DateOriginal = ExifDateToDateTime(text); break;
-    case 0x9004: if (TagText(*tag, text)) e.DateDigitized = ExifDateToDateTime(text); break;
-    case 0x9201: if (TagRational(*tag, 0, r)) e.ShutterSpeed = r; break;
-    case 0x9202: if (TagRational(*tag, 0, r)) e.Aperture = r; break;
-    case 0x9206: if (TagRational(*tag, 0, r)) e.SubjectDistance = r; break;
-    case 0x9209: if (TagInteger(*tag, n)) e.Flash = (n & 1) != 0; break;
-    case 0x920A: if (TagRational(*tag, 0, r)) e.FocalLength = r; break;
-    case 0xA001: if (TagInteger(*tag, n)) e.ColorSpace = static_cast<std::int32_t>(n); break;
-    case 0xA403: if (TagInteger(*tag, n)) e.WhiteBalance = WhiteBalanceText(n); break;
-    case 0xA406: if (TagInteger(*tag, n)) e.SceneCapture = SceneCaptureText(n); break;
-    case 0xA409: if (TagInteger(*tag, n)) e.Saturation = LowHighText(n); break;
-    case 0xA40A: if (TagInteger(*tag, n)) e.Sharpness = SoftHardText(n); break;
-    case 0xA40C: if (TagInteger(*tag, n)) e.SubjectDistanceRange = DistanceRangeText(n); break;
-    default: break;
+    case 0x011A:
+        if (TagRational(*tag, 0, r))
+            e.DpiX = static_cast<float>(r);
+        break;
+    case 0x011B:
+        if (TagRational(*tag, 0, r))
+            e.DpiY = static_cast<float>(r);
+        break;
+    case 0x0131:
+        if (TagText(*tag, text))
+            e.Software = text;
+        break;
+    case 0x0132:
+        if (TagText(*tag, text))
+            e.Date = ExifDateToDateTime(text);
+        break;
+    case 0x013B:
+        if (TagText(*tag, text))
+            e.Artist = text;
+        break;
+    case 0x4746:
+        if (TagInteger(*tag, n))
+            e.Rating = static_cast<std::int32_t>(n);
+        break;
+    case 0x4749:
+        if (TagInteger(*tag, n))
+            e.MsRating = static_cast<std::int32_t>(n);
+        break;
+    case 0x8298:
+        if (TagText(*tag, text))
+            e.Copyright = text;
+        break;
+    case 0x829A:
+        if (TagRational(*tag, 0, r))
+            e.ExposureTime = r;
+        break;
+    case 0x829D:
+        if (TagRational(*tag, 0, r))
+            e.FNumber = r;
+        break;
+    case 0x8822:
+        if (TagInteger(*tag, n))
+            e.ExposureProgram = static_cast<std::int32_t>(n);
+        break;
+    case 0x8827:
+        if (TagInteger(*tag, n))
+            e.IsoSpeed = static_cast<std::int32_t>(n);
+        break;
+    case 0x9003:
+        if (TagText(*tag, text))
+            e.DateOriginal = ExifDateToDateTime(text);
+        break;
+    case 0x9004:
+        if (TagText(*tag, text))
+            e.DateDigitized = ExifDateToDateTime(text);
+        break;
+    case 0x9201:
+        if (TagRational(*tag, 0, r))
+            e.ShutterSpeed = r;
+        break;
+    case 0x9202:
+        if (TagRational(*tag, 0, r))
+            e.Aperture = r;
+        break;
+    case 0x9206:
+        if (TagRational(*tag, 0, r))
+            e.SubjectDistance = r;
+        break;
+    case 0x9209:
+        if (TagInteger(*tag, n))
+            e.Flash = (n & 1) != 0;
+        break;
+    case 0x920A:
+        if (TagRational(*tag, 0, r))
+            e.FocalLength = r;
+        break;
+    case 0xA001:
+        if (TagInteger(*tag, n))
+            e.ColorSpace = static_cast<std::int32_t>(n);
+        break;
+    case 0xA403:
+        if (TagInteger(*tag, n))
+            e.WhiteBalance = WhiteBalanceText(n);
+        break;
+    case 0xA406:
+        if (TagInteger(*tag, n))
+            e.SceneCapture = SceneCaptureText(n);
+        break;
+    case 0xA409:
+        if (TagInteger(*tag, n))
+            e.Saturation = LowHighText(n);
+        break;
+    case 0xA40A:
+        if (TagInteger(*tag, n))
+            e.Sharpness = SoftHardText(n);
+        break;
+    case 0xA40C:
+        if (TagInteger(*tag, n))
+            e.SubjectDistanceRange = DistanceRangeText(n);
+        break;
+    default:
+        break;
     }
     FGpsModified = false;
 }
@@ -353,7 +478,7 @@ std::string TTeskMetaData::WriteToStream() const
     platform::XmlNode root = doc.SetRoot("TeskMetaData");
     root.SetAttribute("Interest", std::to_string(Interest));
     root.SetAttribute("Comment", Comment);
-    const std::string xml = doc.Save({"", true});
+    const std::string xml = doc.Save({ "", true });
     const std::u16string name = platform::Utf8ToUtf16(FStreamName);
 
     std::string record;
@@ -369,10 +494,12 @@ std::string TTeskMetaData::WriteToStream() const
 
 void TTeskMetaData::ReadFromStream(std::string_view xml)
 {
-    const bool utf16 = xml.size() >= 2 && ((xml[0] == '\xFF' && xml[1] == '\xFE') || (xml[0] == '\xFE' && xml[1] == '\xFF'));
+    const bool utf16 = xml.size() >= 2
+        && ((xml[0] == '\xFF' && xml[1] == '\xFE') || (xml[0] == '\xFE' && xml[1] == '\xFF'));
     platform::XmlDoc doc;
-    const bool loaded = utf16 ? doc.Load(xml, platform::XmlEncoding::Auto)
-                              : doc.Load(platform::Utf8OrAnsiToUtf8(xml), platform::XmlEncoding::Utf8);
+    const bool loaded = utf16
+        ? doc.Load(xml, platform::XmlEncoding::Auto)
+        : doc.Load(platform::Utf8OrAnsiToUtf8(xml), platform::XmlEncoding::Utf8);
     if (!loaded || doc.Root().Name() != "TeskMetaData")
         return;
     std::int32_t interest = 0;
@@ -384,19 +511,20 @@ void TTeskMetaData::ReadFromStream(std::string_view xml)
 
 platform::TDateTime ExifDateToDateTime(std::string_view text)
 {
-    static constexpr char kSeparators[5] = {':', ':', ' ', ':', ':'};
-    int numbers[6] = {0, 0, 0, 0, 0, 0};
+    static constexpr char kSeparators[5] = { ':', ':', ' ', ':', ':' };
+    int numbers[6] = { 0, 0, 0, 0, 0, 0 };
     size_t pos = 0;
     for (int i = 0; i < 6; ++i) {
         std::string_view piece;
         if (i < 5) {
-            const size_t sep = pos < text.size() ? text.find(kSeparators[i], pos) : std::string_view::npos;
+            const size_t sep
+                = pos < text.size() ? text.find(kSeparators[i], pos) : std::string_view::npos;
             if (sep == std::string_view::npos)
                 return 0;
             piece = text.substr(pos, sep - pos);
             pos = sep + 1;
         } else {
-            piece = pos < text.size() ? text.substr(pos) : std::string_view{};
+            piece = pos < text.size() ? text.substr(pos) : std::string_view {};
         }
         std::int32_t value = 0;
         numbers[i] = ParseInt32(piece, value) ? value : 0;
@@ -430,13 +558,21 @@ std::int32_t RatingPercentToStars(std::int32_t percent)
 std::int32_t RatingStarsToPercent(std::int32_t stars)
 {
     switch (stars) {
-    case -1: return -1;
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 25;
-    case 3: return 50;
-    case 4: return 75;
-    case 5: return 99;
-    default: return 0;
+    case -1:
+        return -1;
+    case 0:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 25;
+    case 3:
+        return 50;
+    case 4:
+        return 75;
+    case 5:
+        return 99;
+    default:
+        return 0;
     }
 }

@@ -17,9 +17,9 @@
 #include "U_XmpData.h"
 
 enum TMetaDataTypeItem : std::uint8_t {
-    mtSystem,       // file dates and size
-    mtImage,        // pixel size
-    mtTesk,         // the program's own stream beside the file
+    mtSystem, // file dates and size
+    mtImage, // pixel size
+    mtTesk, // the program's own stream beside the file
     mtExif,
     mtIPTC,
     mtXMP,
@@ -38,15 +38,27 @@ public:
     }
     constexpr bool Contains(TMetaDataTypeItem item) const { return (bits_ & Bit(item)) != 0; }
     constexpr void Include(TMetaDataTypeItem item) { bits_ |= Bit(item); }
-    constexpr void Exclude(TMetaDataTypeItem item) { bits_ &= static_cast<std::uint8_t>(~Bit(item)); }
+    constexpr void Exclude(TMetaDataTypeItem item)
+    {
+        bits_ &= static_cast<std::uint8_t>(~Bit(item));
+    }
     constexpr bool Empty() const { return bits_ == 0; }
     constexpr std::uint8_t Bits() const { return bits_; }
-    constexpr TMetaDataType operator-(TMetaDataType other) const { return FromBits(bits_ & ~other.bits_); }
-    constexpr TMetaDataType operator+(TMetaDataType other) const { return FromBits(bits_ | other.bits_); }
+    constexpr TMetaDataType operator-(TMetaDataType other) const
+    {
+        return FromBits(bits_ & ~other.bits_);
+    }
+    constexpr TMetaDataType operator+(TMetaDataType other) const
+    {
+        return FromBits(bits_ | other.bits_);
+    }
     constexpr bool operator==(const TMetaDataType&) const = default;
 
 private:
-    static constexpr std::uint8_t Bit(TMetaDataTypeItem item) { return static_cast<std::uint8_t>(1u << item); }
+    static constexpr std::uint8_t Bit(TMetaDataTypeItem item)
+    {
+        return static_cast<std::uint8_t>(1u << item);
+    }
     static constexpr TMetaDataType FromBits(unsigned bits)
     {
         TMetaDataType set;
@@ -71,21 +83,22 @@ enum TExifTagType : std::uint8_t {
 // latitude reference in one and the interoperability index in the other), so a tag keeps its
 // directory with it.
 enum class TExifIfd : std::uint8_t {
-    Primary,    // IFD0, the main picture
-    Exif,       // the EXIF sub-directory
+    Primary, // IFD0, the main picture
+    Exif, // the EXIF sub-directory
     Gps,
     Interop,
-    Thumbnail,  // IFD1
+    Thumbnail, // IFD1
 };
 
 // One EXIF tag as read: bytes and texts as 8-bit strings, SHORT/LONG/SLONG as one integer,
 // RATIONAL/SRATIONAL as numerator, denominator pairs.
-using TExifValue = std::variant<std::monostate, std::int64_t, std::string, std::vector<std::int32_t>>;
+using TExifValue
+    = std::variant<std::monostate, std::int64_t, std::string, std::vector<std::int32_t>>;
 
 struct TExifTag {
     std::int32_t TagId = 0;
     TExifTagType TagType = ettByte;
-    std::int32_t Length = 0;  // bytes of the value in the file
+    std::int32_t Length = 0; // bytes of the value in the file
     TExifValue Value;
     TExifIfd Ifd = TExifIfd::Primary;
 
@@ -129,7 +142,10 @@ class TTeskMetaData;
 // have setters because changing them marks the owner's GPS data as modified.
 class TExifData {
 public:
-    explicit TExifData(TTeskMetaData* owner) : FOwner(owner) {}
+    explicit TExifData(TTeskMetaData* owner)
+        : FOwner(owner)
+    {
+    }
 
     std::int32_t ImageWidth = 0, ImageHeight = 0;
     std::string Description;
@@ -144,12 +160,12 @@ public:
     double SubjectDistance = 0;
     std::string SceneCapture, Sharpness, Saturation, WhiteBalance;
     std::int32_t Orientation = 0, OrgOrientation = 0, ColorSpace = 0;
-    std::int32_t Rating = -1;    // stars, -1 = absent
-    std::int32_t MsRating = -1;  // percent, -1 = absent
+    std::int32_t Rating = -1; // stars, -1 = absent
+    std::int32_t MsRating = -1; // percent, -1 = absent
     float DpiX = 0, DpiY = 0;
     std::string LensName;
-    double GpsLatitude[3] = {0, 0, 0};   // degrees, minutes, seconds
-    double GpsLongitude[3] = {0, 0, 0};
+    double GpsLatitude[3] = { 0, 0, 0 }; // degrees, minutes, seconds
+    double GpsLongitude[3] = { 0, 0, 0 };
 
     const std::string& GpsLatitudeRef() const { return FGpsLatitudeRef; }
     const std::string& GpsLongitudeRef() const { return FGpsLongitudeRef; }
@@ -181,16 +197,16 @@ public:
 
     TSystemData SystemData;
     TImageData ImageData;
-    TExifData ExifData{this};
+    TExifData ExifData { this };
     TMetaDataType MetaDataType;
-    std::int32_t Interest = 0;  // the program's own rating in stars, 0 = none
+    std::int32_t Interest = 0; // the program's own rating in stars, 0 = none
     bool HasEXIF = false;
     std::uint32_t Orientation = 0;
-    std::string Comment;  // UTF-8
+    std::string Comment; // UTF-8
     TExifList ExifList;
-    TXmpData XmpData{this};
-    TIptcData IptcData{this};
-    TIccProfile IccProfile{this};
+    TXmpData XmpData { this };
+    TIptcData IptcData { this };
+    TIccProfile IccProfile { this };
 
     // The name of the program's own stream beside the picture: U+0005 "TeskSummaryInformation"
     // between ":" and ":$DATA".

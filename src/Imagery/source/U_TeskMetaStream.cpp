@@ -19,7 +19,7 @@ std::uint64_t LE(const std::string& bytes, std::size_t pos, int count)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 void TTeskMetaStream::load(TTeskMetaData& metaData) const
 {
@@ -30,7 +30,8 @@ void TTeskMetaStream::load(TTeskMetaData& metaData) const
         if (size <= 0 || static_cast<std::size_t>(size) > kTeskMetaStreamMaxSize)
             return;
         std::string xml(static_cast<std::size_t>(size), '\0');
-        const ssize_t got = ::getxattr(FFileName.c_str(), kTeskMetaStreamAttribute, xml.data(), xml.size());
+        const ssize_t got
+            = ::getxattr(FFileName.c_str(), kTeskMetaStreamAttribute, xml.data(), xml.size());
         if (got < 0 && errno == ERANGE)
             continue;
         if (got <= 0)

@@ -15,7 +15,10 @@ constexpr std::size_t kTeskMetaStreamMaxSize = 1024 * 1024;
 
 class TTeskMetaStream {
 public:
-    explicit TTeskMetaStream(std::string fileName) : FFileName(std::move(fileName)) {}
+    explicit TTeskMetaStream(std::string fileName)
+        : FFileName(std::move(fileName))
+    {
+    }
 
     // Takes Interest and Comment from the file's stream. A missing file, a file system without
     // user attributes, a missing or oversized stream or bad content change nothing.
@@ -26,5 +29,5 @@ public:
 
 private:
     std::string FFileName;
-    int FStreamHeadSize = 20;  // the bytes of a stream record before its name
+    int FStreamHeadSize = 20; // the bytes of a stream record before its name
 };

@@ -15,7 +15,8 @@ namespace {
 
 // The packet wrapper of the XMP standard: its header (the begin attribute holds a UTF-8
 // byte-order mark) and its writable trailer.
-const std::string kPacketHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+const std::string kPacketHeader
+    = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
 const std::string kPacketTrailer = "<?xpacket end=\"w\"?>";
 
 // Side-car files larger than this are not XMP a user would keep beside a picture.
@@ -25,8 +26,8 @@ constexpr std::size_t kMaxPadding = 2048;
 
 std::string Skeleton()
 {
-    return std::string("<xmp:xmpmeta xmlns:xmp=\"adobe:ns:meta/\">\n") + "\t<rdf:RDF xmlns:rdf=\"" +
-           std::string(kRdfNamespace) + "\">\n" + "\t</rdf:RDF>\n" + "</xmp:xmpmeta>";
+    return std::string("<xmp:xmpmeta xmlns:xmp=\"adobe:ns:meta/\">\n") + "\t<rdf:RDF xmlns:rdf=\""
+        + std::string(kRdfNamespace) + "\">\n" + "\t</rdf:RDF>\n" + "</xmp:xmpmeta>";
 }
 
 // Removes every processing instruction starting with `start` (through its ">"); the first
@@ -73,7 +74,8 @@ bool ParseRating(const std::string& text, std::int32_t& value)
 // UTF-16 with a byte-order mark becomes UTF-8; a UTF-8 mark is dropped.
 std::string SideCarText(const std::string& bytes)
 {
-    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+    if (bytes.size() >= 2
+        && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
         const bool little = bytes[0] == '\xFF';
         std::u16string wide;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
@@ -92,7 +94,8 @@ std::string ReplaceExtension(const std::string& fileName, std::string_view exten
 {
     const size_t slash = fileName.find_last_of("/\\");
     const size_t dot = fileName.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension
+        = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? fileName.substr(0, dot) : fileName) + std::string(extension);
 }
 
@@ -106,7 +109,7 @@ bool IsJpegName(const std::string& fileName)
     return ext == ".JPG" || ext == ".JPEG";
 }
 
-}  // namespace
+} // namespace
 
 bool ReadXmpPacket(std::string_view jpeg, std::string& packet)
 {
@@ -117,7 +120,10 @@ bool ReadXmpPacket(std::string_view jpeg, std::string& packet)
     return true;
 }
 
-TXmpData::TXmpData(TTeskMetaData* owner) : FOwner(owner) {}
+TXmpData::TXmpData(TTeskMetaData* owner)
+    : FOwner(owner)
+{
+}
 
 void TXmpData::Clear()
 {
@@ -143,7 +149,10 @@ void TXmpData::Assign(const TXmpData& source)
     FRdfNode = FindRdfNode();
 }
 
-bool TXmpData::HasXmp() const { return static_cast<bool>(FXml.Root().FirstChild()); }
+bool TXmpData::HasXmp() const
+{
+    return static_cast<bool>(FXml.Root().FirstChild());
+}
 
 platform::XmlNode TXmpData::FindRdfNode() const
 {
@@ -160,10 +169,12 @@ void TXmpData::ReadXmpRatings()
     std::int32_t value = -1;
     FXmpRating = ParseRating(GetXmpProperty(kXmpNamespace, "Rating"), value) ? value : -1;
     value = -1;
-    FMsPhotoRating = ParseRating(GetXmpProperty(kMicrosoftPhotoNamespace, "Rating"), value) ? value : -1;
+    FMsPhotoRating
+        = ParseRating(GetXmpProperty(kMicrosoftPhotoNamespace, "Rating"), value) ? value : -1;
 }
 
-platform::XmlNode TXmpData::FindXmpDescription(std::string_view namespaceUri, std::string_view name) const
+platform::XmlNode TXmpData::FindXmpDescription(
+    std::string_view namespaceUri, std::string_view name) const
 {
     if (!platform::SameText(FRdfNode.LocalName(), "RDF"))
         return {};
@@ -193,7 +204,7 @@ void TXmpData::EnsureXmpSkeleton()
 }
 
 bool TXmpData::SetXmpProperty(std::string_view namespaceUri, std::string_view prefix, bool create,
-                              std::string_view value, std::string_view name)
+    std::string_view value, std::string_view name)
 {
     EnsureXmpSkeleton();
     platform::XmlNode property = FindXmpDescription(namespaceUri, name).ChildByLocalName(name);
@@ -241,16 +252,20 @@ void TXmpData::SetMSPhotoRating(std::int32_t value)
     if (value < 0)
         DeleteXmpProperty(kMicrosoftPhotoNamespace, "Rating");
     else
-        SetXmpProperty(kMicrosoftPhotoNamespace, "MicrosoftPhoto", true, std::to_string(value), "Rating");
+        SetXmpProperty(
+            kMicrosoftPhotoNamespace, "MicrosoftPhoto", true, std::to_string(value), "Rating");
 }
 
 void TXmpData::UpdateXmpFromOwner()
 {
     if (FOwner == nullptr)
         return;
-    SetXmpProperty(kXmpTiffNamespace, "tiff", false, std::to_string(FOwner->ExifData.Orientation), "Orientation");
-    SetXmpProperty(kXmpExifNamespace, "exif", false, std::to_string(FOwner->ImageData.Width), "PixelXDimension");
-    SetXmpProperty(kXmpExifNamespace, "exif", false, std::to_string(FOwner->ImageData.Height), "PixelYDimension");
+    SetXmpProperty(kXmpTiffNamespace, "tiff", false, std::to_string(FOwner->ExifData.Orientation),
+        "Orientation");
+    SetXmpProperty(kXmpExifNamespace, "exif", false, std::to_string(FOwner->ImageData.Width),
+        "PixelXDimension");
+    SetXmpProperty(kXmpExifNamespace, "exif", false, std::to_string(FOwner->ImageData.Height),
+        "PixelYDimension");
 }
 
 bool TXmpData::ParseXmpPacket(std::string_view packet)
@@ -268,7 +283,7 @@ bool TXmpData::ParseXmpPacket(std::string_view packet)
 std::string TXmpData::BuildXmpPacket(std::size_t maxSize)
 {
     UpdateXmpFromOwner();
-    std::string bytes = FXml.Save({"\t", false});
+    std::string bytes = FXml.Save({ "\t", false });
     if (!FBOM.empty() && bytes.compare(0, FBOM.size(), FBOM) == 0)
         bytes.erase(0, FBOM.size());
     else if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -279,8 +294,8 @@ std::string TXmpData::BuildXmpPacket(std::size_t maxSize)
     const bool addTrailer = text.find(kPacketTrailer) == std::string::npos;
     // The wrapper added below counts against the room too, so that padding alone never pushes
     // a packet that fits over the limit.
-    const std::size_t untrimmed = text.size() + (addHeader ? kPacketHeader.size() + 2 : 0) +
-                                  (addTrailer ? kPacketTrailer.size() + 2 : 0);
+    const std::size_t untrimmed = text.size() + (addHeader ? kPacketHeader.size() + 2 : 0)
+        + (addTrailer ? kPacketTrailer.size() + 2 : 0);
     text = platform::Trim(text);
     if (maxSize > untrimmed) {
         const std::size_t padding = std::min(maxSize - untrimmed, kMaxPadding);
@@ -314,7 +329,8 @@ bool TXmpData::InsertXmpSegment(std::string& jpeg)
     } else {
         cut = resume = JpegInsertPosition(segments, kJpegDQT);
     }
-    SpliceJpeg(jpeg, cut, resume, MakeJpegSegment(kJpegAPP1, std::string(kXmpJpegIdentifier) + packet));
+    SpliceJpeg(
+        jpeg, cut, resume, MakeJpegSegment(kJpegAPP1, std::string(kXmpJpegIdentifier) + packet));
     return true;
 }
 
@@ -360,7 +376,7 @@ bool TXmpData::LoadXmpForFile(const std::string& fileName)
 
 bool TXmpData::SaveXmpSideCar(const std::string& fileName)
 {
-    const std::string text = FXml.Save({"\t", true});
+    const std::string text = FXml.Save({ "\t", true });
     return !text.empty() && WriteFileReplacing(fileName, text);
 }
 

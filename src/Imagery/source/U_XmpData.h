@@ -19,7 +19,7 @@ inline constexpr std::string_view kXmpTiffNamespace = "http://ns.adobe.com/tiff/
 inline constexpr std::string_view kXmpExifNamespace = "http://ns.adobe.com/exif/1.0/";
 inline constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 // The identifier that opens an XMP APP1 segment: the basic namespace and a NUL (29 bytes).
-inline constexpr std::string_view kXmpJpegIdentifier{"http://ns.adobe.com/xap/1.0/\0", 29};
+inline constexpr std::string_view kXmpJpegIdentifier { "http://ns.adobe.com/xap/1.0/\0", 29 };
 // The largest packet written into a JPEG (the segment also holds 2 length bytes and the id).
 constexpr std::size_t kXmpMaxPacket = 65502;
 
@@ -57,7 +57,7 @@ public:
     // The text of property `name` in the Description that declares the namespace.
     std::string GetXmpProperty(std::string_view namespaceUri, std::string_view name) const;
     bool SetXmpProperty(std::string_view namespaceUri, std::string_view prefix, bool create,
-                        std::string_view value, std::string_view name);
+        std::string_view value, std::string_view name);
     bool DeleteXmpProperty(std::string_view namespaceUri, std::string_view name);
 
     std::int32_t XmpRating() const { return FXmpRating; }
@@ -74,7 +74,8 @@ public:
 
 private:
     platform::XmlNode FindRdfNode() const;
-    platform::XmlNode FindXmpDescription(std::string_view namespaceUri, std::string_view name) const;
+    platform::XmlNode FindXmpDescription(
+        std::string_view namespaceUri, std::string_view name) const;
     void ReadXmpRatings();
     void EnsureXmpSkeleton();
     void UpdateXmpFromOwner();
