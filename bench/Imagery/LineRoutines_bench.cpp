@@ -10,8 +10,6 @@
 #include <random>
 #include <vector>
 
-using namespace imagery;
-
 namespace {
 
 constexpr int kPixels = 1920;

@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace imagery {
-
 // ---- TTeskMpThread ----
 
 TTeskMpThread::TTeskMpThread(TTeskMP* parent, int index)
@@ -346,5 +344,3 @@ void DoneDefaultMP()
     }
     // The workers stop when the last user lets go of the pool.
 }
-
-} // namespace imagery

@@ -12,8 +12,6 @@
 #include <optional>
 #include <vector>
 
-namespace imagery {
-
 class ITeskMP;
 
 // One task of a job: (Index, Count), Index from 0 to Count - 1.
@@ -160,5 +158,3 @@ private:
 std::shared_ptr<ITeskMP> DefaultMP();
 void InitDefaultMP();
 void DoneDefaultMP();
-
-} // namespace imagery

@@ -12,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-using namespace imagery;
-
 namespace {
 
 // What one job did: every (index, count) a task saw, and the thread that ran it.

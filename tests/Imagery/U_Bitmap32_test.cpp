@@ -16,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-using namespace imagery;
-
 namespace {
 
 // A bitmap whose pixel (x, y) is distinct: x in blue, y in green, alpha 255.

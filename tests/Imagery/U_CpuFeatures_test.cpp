@@ -7,8 +7,6 @@
 #include <set>
 #include <string>
 
-using namespace imagery;
-
 namespace {
 
 // A processor played through its CPUID answers; unknown leaves read as zero.

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-using namespace imagery;
-
 namespace {
 
 using u8 = std::uint8_t;

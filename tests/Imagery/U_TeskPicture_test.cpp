@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-using namespace imagery;
-
 namespace {
 
 TTeskPictureBase Cleared()

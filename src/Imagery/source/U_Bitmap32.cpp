@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace imagery {
-
 namespace {
 
 // Largest pixel block: rows and picture records count bytes in signed 32 bits.
@@ -260,5 +258,3 @@ void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src)
         p[i] = 0xFF000000u | grey * 0x010101u;
     }
 }
-
-} // namespace imagery

@@ -9,8 +9,6 @@
 
 class QImage;
 
-namespace imagery {
-
 // 0xAARRGGBB: in memory the bytes B, G, R, A.
 using TColor32 = std::uint32_t;
 
@@ -109,5 +107,3 @@ private:
 // Makes dst a grey copy of src: each pixel's intensity, (61 R + 174 G + 21 B) / 256, in all
 // three colours with alpha 255. dst may be src.
 void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src);
-
-} // namespace imagery

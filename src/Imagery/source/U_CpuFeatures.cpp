@@ -8,8 +8,6 @@
 #define ALBARIX_X86 1
 #endif
 
-namespace imagery {
-
 TInstructionSetLevel InstructionSetLevel = ISL_NONE;
 
 namespace {
@@ -198,5 +196,3 @@ int SelectedDispatchSlot()
 {
     return PortableRoutinesForced() ? 1 : CpuDispatchSlot();
 }
-
-} // namespace imagery

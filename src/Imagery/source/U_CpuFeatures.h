@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <functional>
 
-namespace imagery {
-
 // An ordinal, not a capability order between vendors.
 enum TInstructionSetLevel : std::uint8_t {
     ISL_NONE = 0,
@@ -61,5 +59,3 @@ template <class Proc> void SelectCpuProc(Proc (&table)[kDispatchSlots])
 {
     table[0] = table[SelectedDispatchSlot()];
 }
-
-} // namespace imagery

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace imagery {
-
 using namespace lines;
 
 namespace {
@@ -313,5 +311,3 @@ void InitLineRoutines()
     SelectCpuProc(SubSampleLine);
     BuildConstants();
 }
-
-} // namespace imagery

@@ -15,8 +15,6 @@
 
 #include <cstdint>
 
-namespace imagery {
-
 // (Dst, Count, Value)
 using TFillLineProc = void (*)(void* dst, int count, std::uint32_t value);
 // (Src, Dst, Count, Alpha): Count bytes
@@ -72,5 +70,3 @@ const std::uint8_t* BlendConstants();
 // forced) and builds the constant tables. Runs at start-up after InitCpuFeatures. Before it,
 // slot 0 holds the member that needs no processor extension.
 void InitLineRoutines();
-
-} // namespace imagery

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace imagery::lines {
+namespace lines {
 
 namespace {
 
@@ -590,6 +590,6 @@ ALBARIX_SSSE3 void SubSampleSsse3(
     SubSampleInteger(s + std::size_t(done) * (1u << xs), d + done, count - done, stride, xs, ys);
 }
 
-} // namespace imagery::lines
+} // namespace lines
 
 #endif // ALBARIX_LINE_SIMD

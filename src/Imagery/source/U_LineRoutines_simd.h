@@ -9,7 +9,7 @@
 #define ALBARIX_LINE_SIMD 1
 #endif
 
-namespace imagery::lines {
+namespace lines {
 
 inline std::uint32_t Load32(const std::uint8_t* p)
 {
@@ -126,4 +126,4 @@ void SubSampleMmx(const void* src, void* dst, int count, int stride, int xshift,
 void SubSampleSsse3(const void* src, void* dst, int count, int stride, int xshift, int yshift);
 #endif
 
-} // namespace imagery::lines
+} // namespace lines

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace imagery {
-
 const TPixelFormatInformation PixelFormatTable[kPixelFormatCount] = {
     { "unknown", "unknown pixel format", -1, 0, 0, 0, 0, 0, 0, 0, CS_RGB,
         PT_PLANAR }, // PFMT_UNKNOWN
@@ -475,5 +473,3 @@ void ChromaRect(const TTeskPictureBase& picture, const TPictureRect& rect, TPict
     chroma = { rect.Left >> r.x_chroma_shift, rect.Top >> r.y_chroma_shift,
         rect.Right >> r.x_chroma_shift, rect.Bottom >> r.y_chroma_shift };
 }
-
-} // namespace imagery

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-namespace imagery {
-
 class TBitmap32;
 
 enum EBlendingMode : std::uint8_t {
@@ -173,5 +171,3 @@ void OffsetPicture(TTeskPictureBase& picture, int x, int y);
 void CropPicture(TTeskPictureBase& picture, const TPictureRect& rect);
 // rect with its sides shifted down to the format's chroma resolution.
 void ChromaRect(const TTeskPictureBase& picture, const TPictureRect& rect, TPictureRect& chroma);
-
-} // namespace imagery
