@@ -8,21 +8,53 @@ function(albarix_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  # Our own libraries are defined lowest layer first; one whose folder holds no source yet
-  # is skipped.
-  foreach(lib IN LISTS A_LIBS)
+  albarix_link_own_libraries(${name} ${A_LIBS})
+endfunction()
+
+# Stops the configuration when `name` would link an albarix_* library that is not one of the
+# project's (ALBARIX_LIBRARIES in the top CMakeLists.txt, lowest layer first) or that stands
+# above it there: a misspelt name is never dropped silently, and calls go downward only.
+function(albarix_check_own_libraries name)
+  list(FIND ALBARIX_LIBRARIES ${name} own)
+  if(own EQUAL -1)
+    message(FATAL_ERROR "${name} is not one of the project's libraries (ALBARIX_LIBRARIES)")
+  endif()
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^albarix_")
+      list(FIND ALBARIX_LIBRARIES ${lib} index)
+      if(index EQUAL -1)
+        message(FATAL_ERROR "${name} links ${lib}, which is not one of the project's libraries "
+                            "(ALBARIX_LIBRARIES in the top CMakeLists.txt)")
+      endif()
+      if(NOT index LESS own)
+        message(FATAL_ERROR "${name} links ${lib}, which stands above it: calls go downward only")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Links `name` with `libs`; one of our libraries whose folder holds no source yet is skipped.
+function(albarix_link_own_libraries name)
+  albarix_check_own_libraries(${name} ${ARGN})
+  foreach(lib IN LISTS ARGN)
     if(NOT lib MATCHES "^albarix_" OR TARGET ${lib})
       target_link_libraries(${name} PUBLIC ${lib})
     endif()
   endforeach()
 endfunction()
 
-# albarix_test(NAME SOURCES ... [LIBS ...]): one GoogleTest executable per test folder.
+# albarix_test(NAME SOURCES ... [LIBS ...] [OWN_MAIN]): one GoogleTest executable per test
+# folder. Its main is the shared one that runs the program's start-up around the tests; with
+# OWN_MAIN the sources bring their own (tests of the start-up itself).
 # Tests are discovered when CTest runs, so a build never runs test code.
 function(albarix_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "OWN_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(A_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} albarix_test_main Threads::Threads)
+  endif()
   albarix_embed_version(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -85,16 +117,23 @@ endif()
 function(albarix_glob_library name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # The names are checked even while the folder is empty.
+  albarix_check_own_libraries(${name} ${A_LIBS})
   if(sources)
     albarix_library(${name} SOURCES ${sources} LIBS ${A_LIBS})
   endif()
 endfunction()
 
-# albarix_glob_test(NAME [LIBS ...]): a test executable of every *_test.cpp in the folder.
+# albarix_glob_test(NAME [LIBS ...] [OWN_MAIN]): a test executable of every *_test.cpp in the
+# folder.
 function(albarix_glob_test name)
-  cmake_parse_arguments(A "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(A "OWN_MAIN" "" "LIBS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(own_main)
+  if(A_OWN_MAIN)
+    set(own_main OWN_MAIN)
+  endif()
   if(sources)
-    albarix_test(${name} SOURCES ${sources} LIBS ${A_LIBS} ENV ${A_ENV})
+    albarix_test(${name} SOURCES ${sources} LIBS ${A_LIBS} ENV ${A_ENV} ${own_main})
   endif()
 endfunction()

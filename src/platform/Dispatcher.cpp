@@ -14,7 +14,9 @@ struct Queue {
     std::condition_variable changed; // signalled on every Post and Send
     std::deque<std::function<void()>> calls; // queued calls, run by the main thread only
     std::function<void()> wake; // set by the user interface at start-up
-    std::thread::id mainThread = std::this_thread::get_id();
+    // Set by the process's start-up. Until then no thread is the main thread: the first thread
+    // that happens to touch the queue must not take the role.
+    std::thread::id mainThread;
 };
 
 Queue& TheQueue()
@@ -45,6 +47,12 @@ void SetMainThread()
     TheQueue().mainThread = std::this_thread::get_id();
 }
 
+bool HasMainThread()
+{
+    std::lock_guard lock(TheQueue().mutex);
+    return TheQueue().mainThread != std::thread::id();
+}
+
 bool IsMainThread()
 {
     std::lock_guard lock(TheQueue().mutex);
@@ -61,7 +69,8 @@ void Send(std::function<void()> fn)
 {
     if (!fn)
         return;
-    if (IsMainThread()) {
+    if (IsMainThread() || !HasMainThread()) {
+        // On the main thread, or before start-up named one: nobody else would run it.
         fn();
         return;
     }

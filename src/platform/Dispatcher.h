@@ -9,13 +9,16 @@
 namespace platform::dispatcher {
 
 // Makes the calling thread the main thread (called once at start-up; tests may call it again).
+// Before it no thread is the main thread.
 void SetMainThread();
 bool IsMainThread();
+// Whether start-up named a main thread yet.
+bool HasMainThread();
 
 // Queues fn to run on the main thread; returns at once. Safe from any thread.
 void Post(std::function<void()> fn);
-// Runs fn on the main thread and waits for it to finish. On the main thread it runs at once.
-// An exception thrown by fn is rethrown in the caller.
+// Runs fn on the main thread and waits for it to finish. On the main thread, and before
+// start-up named one, it runs at once. An exception thrown by fn is rethrown in the caller.
 void Send(std::function<void()> fn);
 
 // Runs every call queued so far (main thread only; elsewhere it does nothing). Returns how many

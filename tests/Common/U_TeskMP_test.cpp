@@ -275,6 +275,9 @@ TEST(TeskMP, JobsFromSeveralThreadsAreSerialised)
 
 TEST(TeskMP, DefaultPoolLifecycle)
 {
+    // Start-up made the pool; it can be ended and made again.
+    EXPECT_NE(DefaultMP(), nullptr);
+    DoneDefaultMP();
     EXPECT_EQ(DefaultMP(), nullptr);
     InitDefaultMP();
     auto pool = DefaultMP();
@@ -288,4 +291,5 @@ TEST(TeskMP, DefaultPoolLifecycle)
     }
     DoneDefaultMP();
     EXPECT_EQ(DefaultMP(), nullptr);
+    InitDefaultMP(); // as start-up left it, for the tests after this one
 }

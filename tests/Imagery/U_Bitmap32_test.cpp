@@ -31,14 +31,8 @@ std::uint32_t Channel(TColor32 c, int k)
     return (c >> (8 * k)) & 0xFF;
 }
 
-class Bitmap32 : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        InitCpuFeatures();
-        InitLineRoutines();
-    }
-};
+// The routine tables are chosen by the test executable's start-up.
+class Bitmap32 : public ::testing::Test { };
 
 } // namespace
 

@@ -135,9 +135,9 @@ TEST(CpuFeatures, DispatchSlots)
     EXPECT_EQ(CpuDispatchSlot(TInstructionSetLevel(200)), 2);
 }
 
+// The level as the test executable's start-up set it.
 TEST(CpuFeatures, ThisProcessor)
 {
-    InitCpuFeatures();
     if (PortableRoutinesForced()) {
         EXPECT_EQ(InstructionSetLevel, ISL_NONE);
         EXPECT_EQ(SelectedDispatchSlot(), 1);

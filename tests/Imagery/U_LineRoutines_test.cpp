@@ -281,13 +281,9 @@ Buffers MakeBuffers(std::mt19937& rng, std::size_t bytes, int pixel_alpha_byte)
 const int kMasters[] = { 0, 1, 127, 128, 254, 255 };
 const int kConstAlphas[] = { 0, 1, 100, 128, 254, 255 };
 
+// The tables are chosen by the test executable's start-up, as in the program.
 class LineRoutines : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitCpuFeatures();
-        InitLineRoutines();
-    }
     std::mt19937 rng { 20240611 };
 
     // Runs `run(src, dst, count)` and `model(src, model, count)` on every count and offset

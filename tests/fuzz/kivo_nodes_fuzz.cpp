@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../KivoEngineBase/KivoSampleNodes.h"
-#include "U_Kivo_BaseTypes.h"
+#include "AlbarixStartup.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Xml.h"
 
@@ -34,8 +34,7 @@ std::unique_ptr<TKivo_Node> Read(std::string_view bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    KivoNodeInfosInit();
-    RegisterBaseNodeTypes();
+    AlbarixInit(); // the engine's own node types
     RegisterSampleNodeTypes();
     return 0;
 }

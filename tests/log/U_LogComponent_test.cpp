@@ -28,11 +28,7 @@ using platform::dispatcher::Pump;
 
 class LogComponent : public TempDataHome {
 protected:
-    void SetUp() override
-    {
-        TempDataHome::SetUp();
-        platform::dispatcher::SetMainThread();
-    }
+    void SetUp() override { TempDataHome::SetUp(); }
     void TearDown() override
     {
         Pump();
@@ -343,7 +339,7 @@ TEST_F(LogComponent, ExceptionsAndSystemErrors)
 
 TEST_F(LogComponent, ReadyMadeRecords)
 {
-    SysUtilsInit(); // the system description, as the program's start-up makes it
+    // The system description comes from start-up, as in the program.
     Tlog log;
     SetProgramLogFiles(log);
     log.Start();

@@ -228,6 +228,7 @@ TEST_F(SysUtilsTest, DescribesTheSystemFromOsReleaseAndTheKernel)
     EXPECT_NE(OSDescription.find(kernel), std::string::npos);
     SysUtilsDone();
     EXPECT_EQ(OSDescription, "");
+    SysUtilsInit(); // as start-up left it, for the tests after this one
 }
 
 } // namespace

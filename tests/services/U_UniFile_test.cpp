@@ -346,6 +346,7 @@ TEST(UniCodePages, ListIsSortedAndNamesEachPage)
     EXPECT_EQ(FindSystemCodePage(12345), nullptr);
     UniFileDone();
     EXPECT_TRUE(SystemCodePageList().empty());
+    UniFileInit(); // as start-up left it, for the tests after this one
 }
 
 } // namespace

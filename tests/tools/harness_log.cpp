@@ -18,7 +18,6 @@
 
 #include "Dispatcher.h"
 #include "U_LogComponent.h"
-#include "U_SysUtils.h"
 #include "harness.h"
 
 namespace {
@@ -52,8 +51,6 @@ int HarnessLog(int argc, char** argv)
         if (std::strcmp(argv[i], "--abort") == 0)
             abortAtEnd = true;
 
-    platform::dispatcher::SetMainThread();
-    SysUtilsInit();
     auto log = std::make_unique<Tlog>();
     SetProgramLogFiles(*log);
     std::atomic<int> notices { 0 };

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AlbarixStartup.h"
 #include "harness.h"
 
 namespace {
@@ -37,8 +38,12 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     for (const Subcommand& s : kSubcommands)
-        if (std::strcmp(argv[1], s.name) == 0)
-            return s.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], s.name) == 0) {
+            AlbarixInit();
+            const int result = s.run(argc - 2, argv + 2);
+            AlbarixDone();
+            return result;
+        }
     std::fprintf(stderr, "albarix-harness: unknown subcommand '%s'\n", argv[1]);
     return Usage();
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "../KivoEngineBase/KivoSampleNodes.h"
-#include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Node.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Xml.h"
@@ -52,8 +51,7 @@ int HarnessNodesRoundtrip(int argc, char** argv)
         std::fprintf(stderr, "usage: albarix-harness nodes-roundtrip IN OUT\n");
         return 2;
     }
-    KivoNodeInfosInit();
-    RegisterBaseNodeTypes();
+    // Start-up registered the engine's own types; the tests' sample types join them.
     RegisterSampleNodeTypes();
     std::string error;
     int result = 1;
@@ -69,6 +67,5 @@ int HarnessNodesRoundtrip(int argc, char** argv)
                 c = ' ';
         std::fprintf(stderr, "albarix-harness nodes-roundtrip: %s\n", error.c_str());
     }
-    KivoNodeInfosDone();
     return result;
 }

@@ -1,0 +1,54 @@
+#include "AlbarixStartup.h"
+
+#include <mutex>
+
+#include "Dispatcher.h"
+#include "U_CpuFeatures.h"
+#include "U_Kivo_BaseTypes.h"
+#include "U_Kivo_NodeInfo.h"
+#include "U_LineRoutines.h"
+#include "U_SysUtils.h"
+#include "U_TeskMP.h"
+#include "U_UniFile.h"
+
+namespace {
+
+std::mutex gStartupMutex; // held for a whole AlbarixInit or AlbarixDone; any thread
+bool gStarted = false; // guarded by gStartupMutex
+
+} // namespace
+
+// Every module's start step belongs here and nowhere else: a later module adds its line at its
+// place in this order (its end step, if any, in AlbarixDone in reverse order). The steps run
+// before any worker thread of ours exists, so what they fill is read without locks afterwards.
+void AlbarixInit()
+{
+    std::lock_guard lock(gStartupMutex);
+    if (gStarted)
+        return;
+    // Calls queued for the main thread are run by this thread from now on.
+    platform::dispatcher::SetMainThread();
+    // File and system helpers: code pages, the system's description.
+    UniFileInit();
+    SysUtilsInit();
+    // Imaging: processor features, then the routine tables chosen for them, then the pool.
+    InitCpuFeatures();
+    InitLineRoutines();
+    InitDefaultMP();
+    // The engine's node-type registry and its own node types.
+    KivoNodeInfosInit();
+    RegisterBaseNodeTypes();
+    gStarted = true;
+}
+
+void AlbarixDone()
+{
+    std::lock_guard lock(gStartupMutex);
+    if (!gStarted)
+        return;
+    KivoNodeInfosDone();
+    DoneDefaultMP();
+    SysUtilsDone();
+    UniFileDone();
+    gStarted = false;
+}
