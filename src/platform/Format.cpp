@@ -3,6 +3,8 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -17,20 +19,7 @@ struct Spec {
     char type = 0;
 };
 
-// printf is only ever called with a format we build from digits here, never with outside text.
-std::string PrintDouble(const char* fmt, int precision, double value)
-{
-    char buf[512];
-    const int n = std::snprintf(buf, sizeof buf, fmt, precision, value);
-    if (n < 0)
-        return {};
-    if (static_cast<size_t>(n) < sizeof buf)
-        return std::string(buf, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), fmt, precision, value);
-    big.resize(static_cast<size_t>(n));
-    return big;
-}
+const std::string kComma = ",";
 
 std::string SpecialFloat(double v)
 {
@@ -39,12 +28,134 @@ std::string SpecialFloat(double v)
     return v < 0 ? "-INF" : "INF";
 }
 
-std::string ReplaceDot(std::string s, char sep)
+// The exact decimal value of a finite double: value = 0.DIGITS x 10^point, no leading zeros,
+// digits empty for zero. Number texts round this string themselves, half away from zero, as
+// the Windows run-time formatter that our file formats come from does (printf rounds a tie to
+// even: "%.1f" of 0.25 would give "0.2" where the files hold "0.3").
+struct Decimal {
+    std::string digits;
+    int point = 0;
+    bool negative = false;
+};
+
+Decimal ExactDecimal(double v)
 {
-    for (char& c : s)
-        if (c == '.')
-            c = sep;
+    Decimal d;
+    d.negative = std::signbit(v);
+    v = std::fabs(v);
+    if (v == 0)
+        return d;
+    // v = mantissa * 2^shift with an odd mantissa: the expansion ends -shift places after the
+    // point, so a fixed text with that many places is exact.
+    int e2 = 0;
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(v, &e2), 53));
+    int shift = e2 - 53;
+    while ((mantissa & 1) == 0) {
+        mantissa >>= 1;
+        ++shift;
+    }
+    char buf[1600]; // 309 integer digits, a point and at most 1074 places
+    const auto r
+        = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, shift < 0 ? -shift : 0);
+    const std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    const size_t dot = text.find('.');
+    d.point = static_cast<int>(dot == std::string_view::npos ? text.size() : dot);
+    for (const char c : text)
+        if (c != '.')
+            d.digits += c;
+    size_t lead = 0;
+    while (lead < d.digits.size() && d.digits[lead] == '0')
+        ++lead;
+    d.digits.erase(0, lead);
+    d.point -= static_cast<int>(lead);
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding the rest half away from zero; the digits are exact,
+// so a first dropped digit of 5 or more is at least half a unit.
+void RoundDigits(Decimal& d, int keep)
+{
+    if (keep < 0) {
+        d.digits.clear();
+        return;
+    }
+    if (static_cast<size_t>(keep) >= d.digits.size())
+        return;
+    const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+    d.digits.resize(static_cast<size_t>(keep));
+    if (up) {
+        size_t i = d.digits.size();
+        while (i > 0 && d.digits[i - 1] == '9')
+            d.digits[--i] = '0';
+        if (i == 0) {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.point;
+        } else {
+            ++d.digits[i - 1];
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+}
+
+// The digit of place 10^(point - 1 - index), "0" beyond the stored digits.
+char DigitAt(const Decimal& d, int index)
+{
+    return index >= 0 && static_cast<size_t>(index) < d.digits.size()
+        ? d.digits[static_cast<size_t>(index)]
+        : '0';
+}
+
+void GroupThousands(std::string& intPart, const std::string& separator)
+{
+    for (size_t i = intPart.size(); i > 3; i -= 3)
+        intPart.insert(i - 3, separator);
+}
+
+std::string FixedText(double v, int decimals, const std::string* thousands, char sep)
+{
+    if (!std::isfinite(v))
+        return SpecialFloat(v);
+    Decimal d = ExactDecimal(v);
+    RoundDigits(d, d.point + decimals);
+    std::string intPart;
+    for (int k = 0; k < d.point; ++k)
+        intPart += DigitAt(d, k);
+    if (intPart.empty())
+        intPart = "0";
+    if (thousands != nullptr)
+        GroupThousands(intPart, *thousands);
+    std::string s = d.negative ? "-" + intPart : intPart;
+    if (decimals > 0) {
+        s += sep;
+        for (int k = 0; k < decimals; ++k)
+            s += DigitAt(d, d.point + k);
+    }
     return s;
+}
+
+// Delphi %e: one digit before the point, `precision` significant digits, "E+000" exponent.
+std::string ScientificText(double v, int precision, char sep)
+{
+    if (!std::isfinite(v))
+        return SpecialFloat(v);
+    precision = std::clamp(precision, 1, 18);
+    Decimal d = ExactDecimal(v);
+    RoundDigits(d, precision);
+    const int exp = d.digits.empty() ? 0 : d.point - 1;
+    std::string s = d.negative ? "-" : "";
+    s += DigitAt(d, 0);
+    if (precision > 1) {
+        s += sep;
+        for (int k = 1; k < precision; ++k)
+            s += DigitAt(d, k);
+    }
+    std::string expText = std::to_string(exp < 0 ? -exp : exp);
+    while (expText.size() < 3)
+        expText.insert(expText.begin(), '0');
+    return s + "E" + (exp < 0 ? "-" : "+") + expText;
 }
 
 // Delphi's "E+003"-less exponent text: "E", sign only when negative, at least `digits` digits.
@@ -54,40 +165,6 @@ std::string ExponentText(int exp, int digits)
     while (static_cast<int>(s.size()) < digits)
         s.insert(s.begin(), '0');
     return std::string("E") + (exp < 0 ? "-" : "") + s;
-}
-
-std::string FixedText(double v, int decimals, bool thousands, char sep)
-{
-    if (!std::isfinite(v))
-        return SpecialFloat(v);
-    std::string s = PrintDouble("%.*f", decimals, v);
-    if (thousands) {
-        const size_t start = (s[0] == '-') ? 1 : 0;
-        size_t dot = s.find('.');
-        if (dot == std::string::npos)
-            dot = s.size();
-        for (size_t i = dot; i > start + 3; i -= 3)
-            s.insert(i - 3, 1, ',');
-    }
-    return ReplaceDot(s, sep);
-}
-
-// Delphi %e: one digit before the point, `precision` significant digits, "E+000" exponent.
-std::string ScientificText(double v, int precision, char sep)
-{
-    if (!std::isfinite(v))
-        return SpecialFloat(v);
-    if (precision < 1)
-        precision = 1;
-    if (precision > 18)
-        precision = 18;
-    std::string s = PrintDouble("%.*E", precision - 1, v);
-    const size_t e = s.find('E');
-    const int exp = std::stoi(s.substr(e + 1));
-    std::string expText = std::to_string(exp < 0 ? -exp : exp);
-    while (expText.size() < 3)
-        expText.insert(expText.begin(), '0');
-    return ReplaceDot(s.substr(0, e), sep) + "E" + (exp < 0 ? "-" : "+") + expText;
 }
 
 bool ParseNumber(
@@ -170,9 +247,9 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         if (spec.type == 'E')
             s = ScientificText(v, spec.precision < 0 ? 15 : spec.precision, sep);
         else if (spec.type == 'F')
-            s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18), false, sep);
+            s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18), nullptr, sep);
         else if (spec.type == 'N' || spec.type == 'M')
-            s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18), true, sep);
+            s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18), &kComma, sep);
         else
             s = FloatToStrGeneral(v, spec.precision < 0 ? 15 : spec.precision, 0, sep);
         break;
@@ -215,15 +292,10 @@ std::string FloatToStrGeneral(double value, int precision, int expDigits, char s
     if (value == 0)
         return "0";
     // The digits, rounded to `precision` significant ones, and the decimal exponent.
-    std::string e = PrintDouble("%.*e", precision - 1, value);
-    const size_t epos = e.find('e');
-    const int exp = std::stoi(e.substr(epos + 1));
-    std::string digits;
-    for (size_t k = 0; k < epos; ++k)
-        if (e[k] >= '0' && e[k] <= '9')
-            digits += e[k];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    Decimal d = ExactDecimal(value);
+    RoundDigits(d, precision);
+    const int exp = d.point - 1;
+    const std::string& digits = d.digits;
     const std::string sign = value < 0 ? "-" : "";
     std::string out;
     if (exp >= precision || exp < -5) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -63,7 +67,7 @@ TEST(Format, OutsideTextIsNeverAFormat)
 TEST(Format, DecimalSeparatorIsTheCallers)
 {
     EXPECT_EQ(Format("%1.2g", { 0.5 }, ','), "0,5");
-    EXPECT_EQ(Format("%.1f", { 2.25 }, ','), "2,2");
+    EXPECT_EQ(Format("%.1f", { 2.25 }, ','), "2,3");
 }
 
 TEST(Format, GeneralFloatText)
@@ -88,6 +92,81 @@ TEST(Format, GeneralFloatText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStrGeneral(c.value, c.precision), c.expected) << c.value;
+}
+
+// Number texts round an exact decimal tie away from zero, as the formatter that the files come
+// from does; values just off a tie (0.35 is stored a little below) round to the nearest.
+TEST(Format, NumberTextsRoundADecimalTieAwayFromZero)
+{
+    const double widened = static_cast<double>(653.7042236328125f);
+    ASSERT_EQ(widened, 653.7042236328125);
+    struct Case {
+        const char* fmt;
+        double value;
+        const char* expected;
+    } cases[] = {
+        { "%g", widened, "653.704223632813" },
+        { "%.1f", 0.25, "0.3" },
+        { "%.2f", 0.125, "0.13" },
+        { "%.2f", -0.125, "-0.13" },
+        { "%.0f", 0.5, "1" },
+        { "%.0f", 2.5, "3" },
+        { "%.0f", 0.49999999999999994, "0" },
+        { "%.1f", 0.35, "0.3" },
+        { "%.1f", 0.45, "0.5" },
+        { "%.2f", 1234567890123.125, "1234567890123.13" },
+        { "%.2n", 1234567890123.125, "1,234,567,890,123.13" },
+        { "%.1n", 999.95, "1,000.0" }, // stored a little above
+        { "%.1n", -0.05, "-0.1" },
+        { "%.0n", 999.5, "1,000" },
+        { "%.2e", 0.125, "1.3E-001" },
+        { "%.15e", 1234567890123.125, "1.23456789012313E+012" },
+        { "%.3e", 9.995, "9.99E+000" }, // stored a little below
+        { "%.1e", 9.5, "1E+001" },
+        { "%.2g", 0.125, "0.13" },
+        { "%.1g", 0.25, "0.3" },
+        { "%.15g", 1234567890123.125, "1234567890123.13" },
+        { "%.1g", -0.5, "-0.5" },
+        { "%.2f", 5e-324, "0.00" },
+        { "%.0f", 1e22, "10000000000000000000000" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(c.fmt, { c.value }), c.expected) << c.fmt << " " << c.value;
+    EXPECT_EQ(FloatToStrGeneral(widened, 15), "653.704223632813");
+    EXPECT_EQ(FloatToStrGeneral(0.125, 2), "0.13");
+    EXPECT_EQ(FloatToStrGeneral(0.5, 1), "0.5");
+    EXPECT_EQ(FloatToStrGeneral(2.5, 1), "3");
+    EXPECT_EQ(FloatToStrGeneral(-1234567890123.125, 15), "-1234567890123.13");
+    EXPECT_EQ(FloatToStrGeneral(std::ldexp(1.0, -20), 13), "9.536743164063E-7");
+}
+
+// Every single-precision value widened to double, against printf: where the cut falls exactly
+// on a tie, the text is printf's text for the next double away from zero (a nudge far smaller
+// than the last kept digit), elsewhere printf's own.
+TEST(Format, FifteenDigitTextsOfWidenedFloatsAgainstPrintf)
+{
+    std::uint32_t seed = 12345;
+    int ties = 0;
+    for (int n = 0; n < 20000; ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        const float f = std::ldexp(static_cast<float>(seed >> 8) / 16777216.0f, (n % 40) - 20);
+        const double v = n % 2 == 0 ? f : -f;
+        if (v == 0)
+            continue;
+        char exact[128];
+        std::snprintf(exact, sizeof exact, "%.80e", std::fabs(v));
+        const std::string after = std::string(exact).substr(16, 81 - 15);
+        const bool tie = after.find_first_not_of('0', 1) == std::string::npos && after[0] == '5';
+        ties += tie ? 1 : 0;
+        const double probe = tie ? std::nextafter(v, v < 0 ? -1e300 : 1e300) : v;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.14E", probe);
+        const std::string got = Format("%.15e", { v });
+        const std::string expectedText(expected);
+        ASSERT_EQ(got.substr(0, got.find('E')), expectedText.substr(0, expectedText.find('E')))
+            << exact;
+    }
+    EXPECT_GT(ties, 100); // the sample does reach the ties it is about
 }
 
 TEST(Format, RoundIsHalfToEven)
