@@ -2,15 +2,13 @@
 #include "U_CpuFeatures.h"
 #include "U_LineRoutines.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -148,6 +146,79 @@ TEST_F(Bitmap32, OpaqueDrawIsClipped)
     }
 }
 
+// Positions, parts and rectangles at the ends of int: clipping must not wrap (run under
+// UndefinedBehaviorSanitizer, a wrap is a failure of its own). The model computes in 64 bits.
+TEST_F(Bitmap32, ExtremeCoordinatesClipWithoutWrapping)
+{
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    TBitmap32 src(6, 4), dst(4, 4);
+    Number(src);
+    struct Case {
+        int x, y;
+        TRect part;
+    } cases[] = {
+        { kMin, kMin, { 0, 0, 6, 4 } },
+        { kMax, kMax, { 0, 0, 6, 4 } },
+        { kMin, 0, { 0, 0, 6, 4 } },
+        { 0, 0, { kMin, kMin, kMax, kMax } },
+        { -1, -2, { kMin, kMin, kMax, kMax } },
+        { kMax, 0, { kMin, 0, kMax, 4 } },
+        { kMin, kMin, { kMin, kMin, kMax, kMax } },
+        { kMax, kMax, { kMin, kMin, kMax, kMax } },
+        { 1, 1, { -2, -2, kMax, kMax } },
+        { 0, 0, { kMax - 1, 0, kMax, 4 } },
+        { 0, 0, { kMin, 0, kMin + 3, 4 } },
+        { 2, 0, { kMax, kMax, kMin, kMin } },
+        { kMin + 1, kMax - 1, { kMin, kMin, 0, 0 } },
+    };
+    for (TDrawMode mode : { dmOpaque, dmBlend }) {
+        src.SetDrawMode(mode);
+        for (const Case& c : cases) {
+            dst.Clear(0x12345678u);
+            dst.Draw(c.x, c.y, c.part, src);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    const std::int64_t sx = std::int64_t(x) - c.x + c.part.Left;
+                    const std::int64_t sy = std::int64_t(y) - c.y + c.part.Top;
+                    const bool inside = sx >= std::max(c.part.Left, 0)
+                        && sy >= std::max(c.part.Top, 0) && sx < std::min(c.part.Right, 6)
+                        && sy < std::min(c.part.Bottom, 4);
+                    // Every source pixel is opaque, so blending gives the source too.
+                    EXPECT_EQ(dst.Pixel(x, y), inside ? src.Pixel(int(sx), int(sy)) : 0x12345678u)
+                        << "at " << x << "," << y << " drawn at " << c.x << "," << c.y;
+                }
+        }
+    }
+
+    struct Box {
+        TRect r;
+        int left, top, width, height; // what stays of a 6x4 picture; 0x0 when nothing
+    } boxes[] = {
+        { { kMin, kMin, kMax, kMax }, 0, 0, 6, 4 },
+        { { kMin, 1, 3, kMax }, 0, 1, 3, 3 },
+        { { kMax, kMax, kMin, kMin }, 0, 0, 0, 0 },
+        { { kMax - 1, 0, kMax, 4 }, 0, 0, 0, 0 },
+        { { kMin, 0, kMin + 1, 4 }, 0, 0, 0, 0 },
+    };
+    for (const Box& b : boxes) {
+        TBitmap32 fill(6, 4);
+        fill.FillRect(b.r.Left, b.r.Top, b.r.Right, b.r.Bottom, 0xFFFFFFFFu);
+        TBitmap32 crop;
+        crop.Assign(src);
+        crop.Crop(b.r);
+        ASSERT_EQ(crop.Width(), b.width) << b.r.Left << "," << b.r.Top;
+        ASSERT_EQ(crop.Height(), b.height) << b.r.Left << "," << b.r.Top;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const bool in
+                    = x >= b.left && y >= b.top && x < b.left + b.width && y < b.top + b.height;
+                EXPECT_EQ(fill.Pixel(x, y), in ? 0xFFFFFFFFu : 0u) << x << "," << y;
+                if (in)
+                    EXPECT_EQ(crop.Pixel(x - b.left, y - b.top), src.Pixel(x, y));
+            }
+    }
+}
+
 TEST_F(Bitmap32, BlendDrawFollowsAlphaAndMaster)
 {
     std::mt19937 rng(7);
@@ -220,30 +291,6 @@ TEST_F(Bitmap32, QuarterTurns)
     EXPECT_EQ(std::memcmp(cw.Bits(), half.Bits(), 24), 0);
     ccw.Rotate90(); // and back
     EXPECT_EQ(std::memcmp(ccw.Bits(), b.Bits(), 24), 0);
-}
-
-TEST_F(Bitmap32, QImageViewSharesThePixels)
-{
-    TBitmap32 b(8, 5);
-    Number(b);
-    b.SetPixel(1, 2, 0x40A0B0C0u);
-    QImage view = b.AsQImage();
-    ASSERT_FALSE(view.isNull());
-    EXPECT_EQ(view.format(), QImage::Format_ARGB32);
-    EXPECT_EQ(view.constBits(), reinterpret_cast<const uchar*>(b.Bits()));
-    EXPECT_EQ(view.pixel(1, 2), 0x40A0B0C0u);
-    EXPECT_EQ(view.pixel(7, 4), b.Pixel(7, 4));
-    {
-        QPainter painter(&view);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(2, 1, 3, 2, QColor(10, 20, 30, 255));
-    }
-    EXPECT_EQ(view.constBits(), reinterpret_cast<const uchar*>(b.Bits()))
-        << "drawing copied the pixels";
-    EXPECT_EQ(b.Pixel(3, 2), 0xFF0A141Eu);
-    EXPECT_EQ(b.Pixel(5, 2), 0xFF000205u);
-    TBitmap32 empty;
-    EXPECT_TRUE(empty.AsQImage().isNull());
 }
 
 TEST_F(Bitmap32, GreyCopy)

@@ -2,8 +2,6 @@
 
 #include "U_LineRoutines.h"
 
-#include <QImage>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -160,24 +158,30 @@ void TBitmap32::Draw(int x, int y, const TRect& src_rect, const TBitmap32& src)
 
 void TBitmap32::DrawRows(int x, int y, const TRect& src_rect, const TBitmap32& src)
 {
-    TRect s { std::max(src_rect.Left, 0), std::max(src_rect.Top, 0),
-        std::min(src_rect.Right, src.FWidth), std::min(src_rect.Bottom, src.FHeight) };
+    // In 64 bits: positions and parts may lie anywhere in int, and their differences do not
+    // fit in it. What survives the clipping lies inside both bitmaps and fits again.
+    using I64 = std::int64_t;
+    I64 left = std::max<I64>(src_rect.Left, 0), top = std::max<I64>(src_rect.Top, 0);
+    I64 right = std::min<I64>(src_rect.Right, src.FWidth);
+    I64 bottom = std::min<I64>(src_rect.Bottom, src.FHeight);
     // Destination of the clipped source part, then clipped to this bitmap.
-    x += s.Left - src_rect.Left;
-    y += s.Top - src_rect.Top;
-    if (x < 0) {
-        s.Left -= x;
-        x = 0;
+    I64 dx = I64(x) + (left - src_rect.Left), dy = I64(y) + (top - src_rect.Top);
+    if (dx < 0) {
+        left -= dx;
+        dx = 0;
     }
-    if (y < 0) {
-        s.Top -= y;
-        y = 0;
+    if (dy < 0) {
+        top -= dy;
+        dy = 0;
     }
-    s.Right = std::min(s.Right, s.Left + (FWidth - x));
-    s.Bottom = std::min(s.Bottom, s.Top + (FHeight - y));
-    const int w = s.Right - s.Left, h = s.Bottom - s.Top;
-    if (w <= 0 || h <= 0)
+    right = std::min(right, left + (FWidth - dx));
+    bottom = std::min(bottom, top + (FHeight - dy));
+    if (right <= left || bottom <= top)
         return;
+    const TRect s { int(left), int(top), int(right), int(bottom) };
+    x = int(dx);
+    y = int(dy);
+    const int w = s.Right - s.Left, h = s.Bottom - s.Top;
     const bool opaque = src.FDrawMode == dmOpaque;
     const int master = src.FMasterAlpha;
     if (!opaque && master == 0)
@@ -235,14 +239,6 @@ void TBitmap32::Rotate180()
 {
     if (FBits)
         std::reverse(FBits, FBits + std::ptrdiff_t(FWidth) * FHeight);
-}
-
-QImage TBitmap32::AsQImage()
-{
-    if (Empty())
-        return QImage();
-    return QImage(
-        reinterpret_cast<uchar*>(FBits), FWidth, FHeight, Stride(), QImage::Format_ARGB32);
 }
 
 void ColorToGrayscale(TBitmap32& dst, const TBitmap32& src)

@@ -1,13 +1,12 @@
 // The 32-bit raster that crosses every imaging, engine and interface boundary: B, G, R, A bytes
 // per pixel with straight (not premultiplied) alpha, rows of width x 4 bytes one after another,
 // the first pixel on a 16-byte boundary. A master alpha and a draw mode say how the bitmap is
-// drawn onto another. New content is zeroed (transparent black).
+// drawn onto another. New content is zeroed (transparent black). Its Qt view for QPainter is
+// qtview::AsQImage (U_Bitmap32Qt, a library of its own: the imaging core links no Qt).
 #pragma once
 
 #include <cstdint>
 #include <mutex>
-
-class QImage;
 
 // 0xAARRGGBB: in memory the bytes B, G, R, A.
 using TColor32 = std::uint32_t;
@@ -86,10 +85,6 @@ public:
     void Rotate90();
     void Rotate180();
     void Rotate270();
-
-    // A QImage (Format_ARGB32) over these very pixels, for drawing with QPainter. Valid until
-    // the size changes; a null QImage for an empty bitmap.
-    QImage AsQImage();
 
 private:
     void Release();
