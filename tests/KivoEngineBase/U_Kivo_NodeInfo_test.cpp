@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "KivoSampleNodes.h"
+#include "U_Bitmap32.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
 
@@ -31,6 +32,22 @@ public:
     const char* ClassName() const override { return kClassName; }
     std::string GetNodeType() const override { return "TKivoTest_Gouraud"; }
     std::unique_ptr<TKivo_Node> Clone() const override { return New<TKivoTest_Impostor>(); }
+};
+
+// A type whose nodes share one icon, as every node class of the engine has: the bitmap the
+// imaging library makes is the one the node descriptors hold.
+class TKivoTest_Iconic : public TKivo_Node {
+public:
+    static constexpr const char* kClassName = "TKivoTest_Iconic";
+    const char* ClassName() const override { return kClassName; }
+    static TBitmap32& ClassIcon()
+    {
+        static TBitmap32 icon(32, 32);
+        return icon;
+    }
+    void InitInfo() override { MakeNodeInfo("Iconic", &ClassIcon()); }
+    std::string GetNodeType() const override { return "Iconic"; }
+    std::unique_ptr<TKivo_Node> Clone() const override { return New<TKivoTest_Iconic>(); }
 };
 
 class KivoRegistry : public ::testing::Test {
@@ -128,6 +145,28 @@ TEST_F(KivoRegistry, DescriptorsAndClones)
     copy.Assign(*info);
     EXPECT_EQ(copy.entry, "Material");
     EXPECT_EQ(copy.instance, nullptr);
+}
+
+TEST_F(KivoRegistry, ClassIconTravelsWithTheDescriptor)
+{
+    TBitmap32& icon = TKivoTest_Iconic::ClassIcon();
+    icon.Clear(0xFF204080u);
+    icon.SetPixel(31, 0, 0x80FF0000u);
+    ASSERT_EQ(RegisterNodeType(New<TKivoTest_Iconic>(), "Object"), 1);
+    const TKivo_NodeInfo* info = FindNodeInfo("Iconic");
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->icon32x32, &icon);
+    EXPECT_EQ(info->icon32x32->Width(), 32);
+    EXPECT_EQ(info->icon32x32->Pixel(0, 31), 0xFF204080u);
+    EXPECT_EQ(info->icon32x32->Pixel(31, 0), 0x80FF0000u);
+    // Nodes made for the type and clones of its descriptor show the same shared icon.
+    auto made = TKivo_Node::GenInstance(info);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->NodeInfo()->icon32x32, &icon);
+    EXPECT_EQ(info->Clone()->NodeInfo()->icon32x32, &icon);
+    // A type that names no icon has none.
+    ASSERT_EQ(RegisterNodeType(New<TKivoTest_Leaf>(), "Object"), 1);
+    EXPECT_EQ(FindNodeInfo("TKivoTest_Leaf")->icon32x32, nullptr);
 }
 
 TEST_F(KivoRegistry, BaseRegistrationNamesItsCategoriesInOrder)
