@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace platform {
 namespace {
@@ -167,6 +166,31 @@ std::string ExponentText(int exp, int digits)
     return std::string("E") + (exp < 0 ? "-" : "") + s;
 }
 
+bool ContinuesCharacter(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Characters of UTF-8 text: every byte that does not continue a sequence starts one.
+size_t CharCount(std::string_view s)
+{
+    size_t n = 0;
+    for (const char c : s)
+        n += ContinuesCharacter(c) ? 0 : 1;
+    return n;
+}
+
+// The bytes of the first `count` characters; a character is never cut in half.
+size_t CharPrefixBytes(std::string_view s, size_t count)
+{
+    size_t i = 0;
+    for (size_t seen = 0; i < s.size(); ++i) {
+        if (!ContinuesCharacter(s[i]) && seen++ == count)
+            break;
+    }
+    return i;
+}
+
 bool ParseNumber(
     std::string_view fmt, size_t& i, std::span<const TVarRec> args, size_t& argIndex, int& out)
 {
@@ -203,12 +227,10 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         std::string digits;
         bool negative = false;
         if (spec.type == 'U') {
-            // Negative 32-bit values print as their unsigned 32-bit form, as Delphi's do.
-            const std::uint64_t u = v >= 0
-                ? static_cast<std::uint64_t>(v)
-                : (v >= std::numeric_limits<std::int32_t>::min()
-                        ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))
-                        : static_cast<std::uint64_t>(v));
+            // A negative Integer prints as its unsigned 32-bit form, an Int64 as 64 bits.
+            const std::uint64_t u = (v < 0 && !arg.IsInt64())
+                ? static_cast<std::uint64_t>(static_cast<std::uint32_t>(v))
+                : static_cast<std::uint64_t>(v);
             digits = std::to_string(u);
         } else {
             negative = v < 0;
@@ -224,8 +246,7 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         if (!arg.IsInteger())
             return std::nullopt;
         std::uint64_t v = static_cast<std::uint64_t>(arg.AsInteger());
-        if (arg.AsInteger() >= std::numeric_limits<std::int32_t>::min()
-            && arg.AsInteger() <= std::numeric_limits<std::uint32_t>::max())
+        if (!arg.IsInt64())
             v = static_cast<std::uint32_t>(v);
         static constexpr char kHex[] = "0123456789ABCDEF";
         do {
@@ -258,8 +279,8 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         if (!arg.IsString())
             return std::nullopt;
         s = arg.AsString();
-        if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < s.size())
-            s.resize(static_cast<size_t>(spec.precision));
+        if (spec.precision >= 0)
+            s.resize(CharPrefixBytes(s, static_cast<size_t>(spec.precision)));
         break;
     case 'P': {
         if (!arg.IsPointer())
@@ -272,8 +293,9 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
     default:
         return std::nullopt;
     }
-    if (spec.width > static_cast<int>(s.size())) {
-        const std::string pad(static_cast<size_t>(spec.width) - s.size(), ' ');
+    const size_t chars = CharCount(s);
+    if (spec.width > static_cast<int>(chars)) {
+        const std::string pad(static_cast<size_t>(spec.width) - chars, ' ');
         s = spec.left ? s + pad : pad + s;
     }
     return s;

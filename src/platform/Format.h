@@ -1,6 +1,7 @@
 // A Delphi-style formatter that never raises and never hands outside text to printf.
 // Specifiers: "%" ["index:"] ["-"] [width|"*"] ["." precision|"*"] type, with the types
 // d u x (integers), e f g n m (floating point), s (text or character), p (pointer) and "%%".
+// Widths and the precision of %s count characters (UTF-8 sequences), not bytes.
 // %x writes upper-case digits, as files made on Windows have them.
 #pragma once
 
@@ -17,16 +18,20 @@ namespace platform {
 // One argument of the formatter (an element of Delphi's "array of const").
 class TVarRec {
 public:
+    // Delphi passes an Integer and an Int64 apart: %x and %u show a negative Integer in 32 bits
+    // and a negative Int64 in 64. `long` and `long long` are Int64 here.
     TVarRec(int v)
         : value_(std::int64_t { v })
     {
     }
     TVarRec(long v)
         : value_(std::int64_t { v })
+        , int64_(true)
     {
     }
     TVarRec(long long v)
         : value_(std::int64_t { v })
+        , int64_(true)
     {
     }
     TVarRec(unsigned v)
@@ -35,10 +40,12 @@ public:
     }
     TVarRec(unsigned long v)
         : value_(static_cast<std::int64_t>(v))
+        , int64_(true)
     {
     }
     TVarRec(unsigned long long v)
         : value_(static_cast<std::int64_t>(v))
+        , int64_(true)
     {
     }
     TVarRec(double v)
@@ -71,6 +78,8 @@ public:
     }
 
     bool IsInteger() const { return std::holds_alternative<std::int64_t>(value_); }
+    // An integer passed as 64 bits (see the constructors).
+    bool IsInt64() const { return IsInteger() && int64_; }
     bool IsFloat() const { return std::holds_alternative<double>(value_); }
     bool IsString() const { return std::holds_alternative<std::string>(value_); }
     bool IsPointer() const { return std::holds_alternative<std::uintptr_t>(value_); }
@@ -81,6 +90,7 @@ public:
 
 private:
     std::variant<std::int64_t, double, std::string, std::uintptr_t> value_;
+    bool int64_ = false;
 };
 
 // The formatted text, or nothing when the arguments do not fit the pattern (a missing

@@ -38,6 +38,65 @@ TEST(Format, SpecifiersWithFittingArguments)
         EXPECT_EQ(Format(c.fmt, std::span<const TVarRec>(c.args)), c.expected) << c.fmt;
 }
 
+// An Integer argument shows a negative value in 32 bits, an Int64 argument in 64 bits, whatever
+// its size.
+TEST(Format, HexAndUnsignedShowTheArgumentsOwnWidth)
+{
+    struct Case {
+        const char* fmt;
+        TVarRec arg;
+        const char* expected;
+    } cases[] = {
+        { "%x", -1, "FFFFFFFF" },
+        { "%x", int64_t { -1 }, "FFFFFFFFFFFFFFFF" },
+        { "%u", -2, "4294967294" },
+        { "%u", int64_t { -2 }, "18446744073709551614" },
+        { "%x", int32_t { INT32_MIN }, "80000000" },
+        { "%x", int64_t { INT32_MIN }, "FFFFFFFF80000000" },
+        { "%u", int64_t { INT32_MIN }, "18446744071562067968" },
+        { "%x", int64_t { INT32_MIN } - 1, "FFFFFFFF7FFFFFFF" },
+        { "%x", 0xFFFFFFFFu, "FFFFFFFF" },
+        { "%x", int64_t { 0x100000000 }, "100000000" },
+        { "%u", ~uint64_t { 0 }, "18446744073709551615" },
+        { "%.10x", int64_t { 255 }, "00000000FF" },
+        { "%d", int64_t { -5 }, "-5" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(c.fmt, { c.arg }), c.expected) << c.fmt << " " << c.expected;
+}
+
+// Widths and the precision of %s count characters; a precision never cuts one in half.
+TEST(Format, TextWidthAndPrecisionCountCharacters)
+{
+    struct Case {
+        const char* fmt;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        { "%.3s",
+            "Gr\xC3\xB6\xC3\x9F"
+            "e",
+            "Gr\xC3\xB6" },
+        { "%.1s", "\xC3\xA9t\xC3\xA9", "\xC3\xA9" },
+        { "%.0s", "\xC3\xA9", "" },
+        { "%.2s",
+            "a\xF0\x9F\x98\x80"
+            "b",
+            "a\xF0\x9F\x98\x80" },
+        { "%.9s", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC" },
+        { "%-6s|",
+            "Gr\xC3\xB6\xC3\x9F"
+            "e",
+            "Gr\xC3\xB6\xC3\x9F"
+            "e |" },
+        { "%4s|", "\xE6\x97\xA5\xE6\x9C\xAC", "  \xE6\x97\xA5\xE6\x9C\xAC|" },
+        { "%3.1s|", "\xC3\xA9t\xC3\xA9", "  \xC3\xA9|" },
+        { "%2s|", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC|" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Format(c.fmt, { c.text }), c.expected) << c.fmt << " " << c.text;
+}
+
 TEST(Format, ArgumentsThatDoNotFitGiveThePattern)
 {
     struct Case {
