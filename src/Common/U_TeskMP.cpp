@@ -8,6 +8,20 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include "Dispatcher.h"
+
+namespace {
+
+// Set on every worker thread of every pool: a job started there runs inline, because the
+// workers it would wait for may all be busy with the job that runs this task.
+thread_local bool tIsPoolWorker = false;
+
+// How long the main thread sleeps between pumps while it waits for the pool: the longest a
+// task's Send waits for the main thread.
+constexpr std::chrono::milliseconds kPumpInterval(1);
+
+} // namespace
+
 // ---- TTeskMpThread ----
 
 TTeskMpThread::TTeskMpThread(TTeskMP* parent, int index)
@@ -75,6 +89,7 @@ void TTeskMpThread::Join()
 
 void* TTeskMpThread::ThreadMain(void* self)
 {
+    tIsPoolWorker = true;
     static_cast<TTeskMpThread*>(self)->Run();
     return nullptr;
 }
@@ -168,6 +183,37 @@ bool TTeskMP::WaitComplete(std::uint32_t timeout_ms)
     return true;
 }
 
+bool TTeskMP::WaitJob(std::uint32_t timeout_ms, std::exception_ptr& error)
+{
+    if (!platform::dispatcher::IsMainThread())
+        return WaitComplete(timeout_ms);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        try {
+            platform::dispatcher::Pump();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+        if (WaitComplete(static_cast<std::uint32_t>(kPumpInterval.count())))
+            return true;
+        if (timeout_ms != 0 && Clock::now() >= deadline)
+            return false;
+    }
+}
+
+void TTeskMP::LockProcess()
+{
+    if (FProcessProtect.try_lock())
+        return;
+    if (!platform::dispatcher::IsMainThread()) {
+        FProcessProtect.lock();
+        return;
+    }
+    platform::dispatcher::WaitPumping([this] { return FProcessProtect.try_lock(); }, kPumpInterval);
+}
+
 void TTeskMP::TaskDone(int& index)
 {
     index = -1;
@@ -193,7 +239,8 @@ void TTeskMP::RunTask(int index)
 
 bool TTeskMP::Init()
 {
-    std::lock_guard<std::recursive_mutex> guard(FProcessProtect);
+    LockProcess();
+    std::lock_guard<std::recursive_mutex> guard(FProcessProtect, std::adopt_lock);
     if (Finitialized.load())
         return true;
     if (FUsableProcessorCount < 2)
@@ -218,9 +265,12 @@ bool TTeskMP::Init()
             return false;
         }
     }
-    WaitComplete(0);
+    std::exception_ptr error;
+    WaitJob(0, error);
     FCurrentSlot = 0;
     Finitialized.store(true);
+    if (error)
+        std::rethrow_exception(error);
     return true;
 }
 
@@ -230,7 +280,8 @@ bool TTeskMP::Done()
         return false;
     if (FProcessing.load() != 0)
         throw std::logic_error("Can't finish MT object if not IDLE");
-    std::lock_guard<std::recursive_mutex> guard(FProcessProtect);
+    LockProcess();
+    std::lock_guard<std::recursive_mutex> guard(FProcessProtect, std::adopt_lock);
     if (!Finitialized.load())
         return false;
     FMpThreadProc = [](int, int) {};
@@ -263,8 +314,17 @@ bool TTeskMP::Process(const TMpThreadProc& tp, int nb_task)
         return false;
     const int available = FAvailableProcessorCount;
     const int n = nb_task == 0 ? available : std::min(nb_task, available);
+    if (tIsPoolWorker) {
+        // Inside a task: the workers may all be busy with the job that runs this one, so this
+        // thread runs every task itself, as with too little work.
+        const int count = n < 1 ? 1 : n;
+        for (int i = 0; i < count; ++i)
+            tp(i, count);
+        return true;
+    }
 
-    std::lock_guard<std::recursive_mutex> guard(FProcessProtect);
+    LockProcess();
+    std::lock_guard<std::recursive_mutex> guard(FProcessProtect, std::adopt_lock);
     // The pool may have been stopped while this caller waited for the previous job.
     if (!Finitialized.load())
         return false;
@@ -300,7 +360,8 @@ bool TTeskMP::Process(const TMpThreadProc& tp, int nb_task)
         FThreads[slot]->Resume();
         slot = (slot + 1) % workers;
     }
-    while (!WaitComplete(Fwait_timeout.load())) {
+    std::exception_ptr error;
+    while (!WaitJob(Fwait_timeout.load(), error)) {
         // Slow tasks: signal the job's workers again. A worker whose task was already taken
         // goes back to sleep, so nothing runs twice.
         int again = FCurrentSlot;
@@ -310,6 +371,8 @@ bool TTeskMP::Process(const TMpThreadProc& tp, int nb_task)
         }
     }
     FCurrentSlot = slot;
+    if (error)
+        std::rethrow_exception(error);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,11 +20,13 @@ using TMpThreadProc = std::function<void(int index, int count)>;
 // The bound-method form; Sender is the pool that runs it.
 using TMpThreadCallback = std::function<void(ITeskMP& sender, int index, int count)>;
 
-// Worker stack size. Tasks must not need deep stacks; sanitizers need far more room.
+// Worker stack size. Tasks draw with QPainter and run codecs: a smooth QPainter::drawImage
+// takes some 50 KiB of stack for 8-bit pixels and near 200 KiB for 64-bit and float pixels,
+// far past the 32 KiB a bare stripe loop would need. Sanitizers enlarge every frame.
 #ifdef ALBARIX_SANITIZED
-inline constexpr std::size_t kMpThreadStackSize = 1024 * 1024;
+inline constexpr std::size_t kMpThreadStackSize = 4 * 1024 * 1024;
 #else
-inline constexpr std::size_t kMpThreadStackSize = 32768;
+inline constexpr std::size_t kMpThreadStackSize = 1024 * 1024;
 #endif
 
 // Wait for the end of a job before the start signals are given again (milliseconds).
@@ -49,6 +52,8 @@ public:
     virtual bool Process(const TMpThreadCallback& cb, int nb_task) = 0;
     // Runs tp once per task index and returns when all ran; false (nothing ran) when the pool
     // is not initialised. Tasks that throw on a worker count as done; the exception is dropped.
+    // On the main thread the wait keeps pumping the dispatcher, so a task may Send to it. A
+    // job started from inside a task of any pool runs on the task's own thread.
     virtual bool Process(const TMpThreadProc& tp, int nb_task) = 0;
 };
 
@@ -151,6 +156,13 @@ private:
     void ResetComplete();
     // Waits for the completion event; false when `timeout_ms` passed first (0: no limit).
     bool WaitComplete(std::uint32_t timeout_ms);
+    // WaitComplete for the job's caller: on the main thread it pumps the dispatcher meanwhile.
+    // The first exception of a pumped call is kept in `error`: the job's tasks still run on
+    // the caller's data, so it is thrown only once they all ended.
+    bool WaitJob(std::uint32_t timeout_ms, std::exception_ptr& error);
+    // Takes FProcessProtect; on the main thread it pumps the dispatcher while another thread's
+    // job holds it.
+    void LockProcess();
 };
 
 // The process-wide pool: made and started by InitDefaultMP at program start, released by
