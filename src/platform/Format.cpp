@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -17,8 +18,6 @@ struct Spec {
     int precision = -1;
     char type = 0;
 };
-
-const std::string kComma = ",";
 
 std::string SpecialFloat(double v)
 {
@@ -135,6 +134,30 @@ std::string FixedText(double v, int decimals, const std::string* thousands, char
     return s;
 }
 
+// Delphi %m: the amount with its thousands, placed in the currency form of `numbers`.
+std::string CurrencyText(double v, int decimals, const NumberFormat& numbers)
+{
+    if (!std::isfinite(v))
+        return SpecialFloat(v);
+    static constexpr const char* kPositive[] = { "$1", "1$", "$ 1", "1 $" };
+    static constexpr const char* kNegative[] = { "($1)", "-$1", "$-1", "$1-", "(1$)", "-1$", "1-$",
+        "1$-", "-1 $", "-$ 1", "1 $-", "$ 1-", "$ -1", "1- $", "($ 1)", "(1 $)" };
+    const std::string amount
+        = FixedText(std::fabs(v), decimals, &numbers.thousandSeparator, numbers.decimalSeparator);
+    const char* form = v < 0 ? kNegative[std::clamp(numbers.negCurrFormat, 0, 15)]
+                             : kPositive[std::clamp(numbers.currencyFormat, 0, 3)];
+    std::string s;
+    for (const char* c = form; *c != '\0'; ++c) {
+        if (*c == '$')
+            s += numbers.currencyString;
+        else if (*c == '1')
+            s += amount;
+        else
+            s += *c;
+    }
+    return s;
+}
+
 // Delphi %e: one digit before the point, `precision` significant digits, "E+000" exponent.
 std::string ScientificText(double v, int precision, char sep)
 {
@@ -215,8 +238,10 @@ bool ParseNumber(
     return true;
 }
 
-std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char sep)
+std::optional<std::string> FormatOne(
+    const Spec& spec, const TVarRec& arg, const NumberFormat& numbers)
 {
+    const char sep = numbers.decimalSeparator;
     std::string s;
     switch (spec.type) {
     case 'D':
@@ -269,8 +294,13 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
             s = ScientificText(v, spec.precision < 0 ? 15 : spec.precision, sep);
         else if (spec.type == 'F')
             s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18), nullptr, sep);
-        else if (spec.type == 'N' || spec.type == 'M')
-            s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18), &kComma, sep);
+        else if (spec.type == 'N')
+            s = FixedText(v, spec.precision < 0 ? 2 : std::min(spec.precision, 18),
+                &numbers.thousandSeparator, sep);
+        else if (spec.type == 'M')
+            s = CurrencyText(v,
+                std::clamp(spec.precision < 0 ? numbers.currencyDecimals : spec.precision, 0, 18),
+                numbers);
         else
             s = FloatToStrGeneral(v, spec.precision < 0 ? 15 : spec.precision, 0, sep);
         break;
@@ -299,6 +329,63 @@ std::optional<std::string> FormatOne(const Spec& spec, const TVarRec& arg, char 
         s = spec.left ? s + pad : pad + s;
     }
     return s;
+}
+
+// A one-character setting of a monetary locale; nothing where the locale leaves it unset.
+std::optional<int> MonetaryFlag(locale_t loc, nl_item item)
+{
+    const char* s = nl_langinfo_l(item, loc);
+    if (s == nullptr || static_cast<unsigned char>(s[0]) == CHAR_MAX)
+        return std::nullopt;
+    return static_cast<int>(s[0]);
+}
+
+// Delphi's negative currency form for a POSIX one: symbol first or not, a space between symbol
+// and amount or not, and where the sign goes (0 parentheses, 1 before all, 2 after all,
+// 3 just before the symbol, 4 just after it).
+int NegativeCurrencyForm(bool symbolFirst, bool space, int signPosition)
+{
+    static constexpr int kForms[2][2][5] = {
+        { { 4, 5, 7, 6, 7 }, { 15, 8, 10, 13, 10 } },
+        { { 0, 1, 3, 1, 2 }, { 14, 9, 11, 9, 12 } },
+    };
+    return kForms[symbolFirst ? 1 : 0][space ? 1 : 0][std::clamp(signPosition, 0, 4)];
+}
+
+NumberFormat ReadRegionalNumberFormat()
+{
+    NumberFormat f;
+    if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char* radix = nl_langinfo_l(RADIXCHAR, loc);
+        if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0')
+            f.decimalSeparator = radix[0];
+        const char* thousands = nl_langinfo_l(THOUSEP, loc);
+        if (thousands != nullptr && thousands[0] != '\0')
+            f.thousandSeparator = thousands;
+        freelocale(loc);
+    }
+    // A locale without grouping (the C locale) still gets one that cannot be mistaken for
+    // the decimal separator.
+    if (f.thousandSeparator.empty() || f.thousandSeparator == std::string(1, f.decimalSeparator))
+        f.thousandSeparator = NumberFormatWithSeparator(f.decimalSeparator).thousandSeparator;
+    if (locale_t loc = newlocale(LC_MONETARY_MASK, "", static_cast<locale_t>(nullptr))) {
+        const char* symbol = nl_langinfo_l(CURRENCY_SYMBOL, loc);
+        if (symbol != nullptr && symbol[0] != '\0')
+            f.currencyString = symbol;
+        const auto pFirst = MonetaryFlag(loc, P_CS_PRECEDES);
+        const auto pSpace = MonetaryFlag(loc, P_SEP_BY_SPACE);
+        if (pFirst && pSpace)
+            f.currencyFormat = (*pFirst != 0 ? 0 : 1) + (*pSpace == 1 ? 2 : 0);
+        const auto nFirst = MonetaryFlag(loc, N_CS_PRECEDES);
+        const auto nSpace = MonetaryFlag(loc, N_SEP_BY_SPACE);
+        const auto nSign = MonetaryFlag(loc, N_SIGN_POSN);
+        if (nFirst && nSpace && nSign)
+            f.negCurrFormat = NegativeCurrencyForm(*nFirst != 0, *nSpace == 1, *nSign);
+        if (const auto digits = MonetaryFlag(loc, FRAC_DIGITS); digits && *digits <= 18)
+            f.currencyDecimals = *digits;
+        freelocale(loc);
+    }
+    return f;
 }
 
 } // namespace
@@ -341,7 +428,8 @@ std::string FloatToStrGeneral(double value, int precision, int expDigits, char s
     return sign + out;
 }
 
-std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarRec> args, char sep)
+std::optional<std::string> TryFormat(
+    std::string_view fmt, std::span<const TVarRec> args, const NumberFormat& numbers)
 {
     std::string out;
     out.reserve(fmt.size() + 16);
@@ -393,12 +481,29 @@ std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarR
         spec.type = type;
         if (argIndex >= args.size())
             return std::nullopt;
-        auto piece = FormatOne(spec, args[argIndex++], sep);
+        auto piece = FormatOne(spec, args[argIndex++], numbers);
         if (!piece)
             return std::nullopt;
         out += *piece;
     }
     return out;
+}
+
+std::optional<std::string> TryFormat(std::string_view fmt, std::span<const TVarRec> args, char sep)
+{
+    return TryFormat(fmt, args, NumberFormatWithSeparator(sep));
+}
+
+std::string Format(std::string_view fmt, std::span<const TVarRec> args, const NumberFormat& numbers)
+{
+    auto result = TryFormat(fmt, args, numbers);
+    return result ? std::move(*result) : std::string(fmt);
+}
+
+std::string Format(
+    std::string_view fmt, std::initializer_list<TVarRec> args, const NumberFormat& numbers)
+{
+    return Format(fmt, std::span<const TVarRec>(args.begin(), args.size()), numbers);
 }
 
 std::string Format(std::string_view fmt, std::span<const TVarRec> args, char sep)
@@ -412,19 +517,24 @@ std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, ch
     return Format(fmt, std::span<const TVarRec>(args.begin(), args.size()), sep);
 }
 
+NumberFormat NumberFormatWithSeparator(char decimalSeparator)
+{
+    NumberFormat f;
+    f.decimalSeparator = decimalSeparator;
+    if (decimalSeparator == ',')
+        f.thousandSeparator = ".";
+    return f;
+}
+
+const NumberFormat& RegionalNumberFormat()
+{
+    static const NumberFormat numbers = ReadRegionalNumberFormat();
+    return numbers;
+}
+
 char RegionalDecimalSeparator()
 {
-    static const char sep = [] {
-        char result = '.';
-        if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
-            const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-            if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0')
-                result = radix[0];
-            freelocale(loc);
-        }
-        return result;
-    }();
-    return sep;
+    return RegionalNumberFormat().decimalSeparator;
 }
 
 std::int64_t Round(double value)

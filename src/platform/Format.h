@@ -93,12 +93,43 @@ private:
     bool int64_ = false;
 };
 
+// The separators and currency form that %e %f %g %n %m write (Delphi's format settings for
+// numbers). Files are written with the invariant form, texts shown to the user with the
+// regional one.
+struct NumberFormat {
+    char decimalSeparator = '.';
+    std::string thousandSeparator = ",";
+    std::string currencyString = "\xC2\xA4"; // the generic currency sign
+    // Where an amount's currency string goes: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+    int currencyFormat = 0;
+    // A negative amount: 0 "($1)", 1 "-$1", 2 "$-1", 3 "$1-", 4 "(1$)", 5 "-1$", 6 "1-$",
+    // 7 "1$-", 8 "-1 $", 9 "-$ 1", 10 "1 $-", 11 "$ 1-", 12 "$ -1", 13 "1- $", 14 "($ 1)",
+    // 15 "(1 $)".
+    int negCurrFormat = 0;
+    // Decimals of %m without a precision.
+    int currencyDecimals = 2;
+};
+
+// The invariant form with `decimalSeparator`; the thousands separator is "," or, beside a
+// decimal comma, ".".
+NumberFormat NumberFormatWithSeparator(char decimalSeparator);
+
+// The user's regional form (LC_NUMERIC and LC_MONETARY of the environment), read once; what
+// the locale leaves unset keeps the invariant value.
+const NumberFormat& RegionalNumberFormat();
+
 // The formatted text, or nothing when the arguments do not fit the pattern (a missing
 // argument, a type that does not match, a bad specifier).
+std::optional<std::string> TryFormat(
+    std::string_view fmt, std::span<const TVarRec> args, const NumberFormat& numbers);
 std::optional<std::string> TryFormat(
     std::string_view fmt, std::span<const TVarRec> args, char decimalSeparator = '.');
 
 // The formatted text; the pattern itself when the arguments do not fit it.
+std::string Format(
+    std::string_view fmt, std::initializer_list<TVarRec> args, const NumberFormat& numbers);
+std::string Format(
+    std::string_view fmt, std::span<const TVarRec> args, const NumberFormat& numbers);
 std::string Format(
     std::string_view fmt, std::initializer_list<TVarRec> args, char decimalSeparator = '.');
 std::string Format(

@@ -203,7 +203,7 @@ std::string FormatSafe(std::string_view fmt, std::initializer_list<platform::TVa
 std::string FormatSafe(std::string_view fmt, std::span<const platform::TVarRec> args)
 {
     try {
-        return platform::Format(fmt, args, platform::RegionalDecimalSeparator());
+        return platform::Format(fmt, args, platform::RegionalNumberFormat());
     } catch (...) {
         return std::string(fmt);
     }

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <locale.h>
+#include <monetary.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace platform;
 
 TEST(Format, SpecifiersWithFittingArguments)
@@ -127,6 +133,105 @@ TEST(Format, DecimalSeparatorIsTheCallers)
 {
     EXPECT_EQ(Format("%1.2g", { 0.5 }, ','), "0,5");
     EXPECT_EQ(Format("%.1f", { 2.25 }, ','), "2,3");
+}
+
+// Delphi's documented currency forms, with the invariant separators.
+TEST(Format, CurrencyForms)
+{
+    const char* negative[]
+        = { "($1,234.50)", "-$1,234.50", "$-1,234.50", "$1,234.50-", "(1,234.50$)", "-1,234.50$",
+              "1,234.50-$", "1,234.50$-", "-1,234.50 $", "-$ 1,234.50", "1,234.50 $-",
+              "$ 1,234.50-", "$ -1,234.50", "1,234.50- $", "($ 1,234.50)", "(1,234.50 $)" };
+    const char* positive[] = { "$1,234.50", "1,234.50$", "$ 1,234.50", "1,234.50 $" };
+    NumberFormat numbers;
+    numbers.currencyString = "$";
+    for (int form = 0; form < 16; ++form) {
+        numbers.negCurrFormat = form;
+        EXPECT_EQ(Format("%m", { -1234.5 }, numbers), negative[form]) << form;
+    }
+    for (int form = 0; form < 4; ++form) {
+        numbers.currencyFormat = form;
+        EXPECT_EQ(Format("%m", { 1234.5 }, numbers), positive[form]) << form;
+    }
+    numbers.currencyFormat = 0;
+    numbers.currencyDecimals = 0;
+    EXPECT_EQ(Format("%m|%.1m", { 1234.5, 1234.5 }, numbers), "$1,235|$1,234.5");
+    // The invariant form, and a caller's decimal comma beside which "," cannot group.
+    EXPECT_EQ(Format("%m", { 1234.5 }),
+        "\xC2\xA4"
+        "1,234.50");
+    EXPECT_EQ(Format("%n", { 1234567.5 }, ','), "1.234.567,50");
+    EXPECT_EQ(Format("%m", { -1234.5 }, ','),
+        "(\xC2\xA4"
+        "1.234,50)");
+}
+
+// The user's separators and currency form are read once per process, so each locale is checked
+// in a child process started under it (built from the system's locale sources), against the C
+// library's own texts for that locale: printf's grouping flag and strfmon.
+TEST(Format, NumbersAndAmountsTakeTheUsersLocale)
+{
+    if (std::getenv("ALBARIX_TEST_FORMAT_LOCALE") != nullptr) {
+        const locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
+        ASSERT_NE(loc, static_cast<locale_t>(nullptr));
+        const locale_t old = uselocale(loc);
+        const NumberFormat& numbers = RegionalNumberFormat();
+        EXPECT_EQ(RegionalDecimalSeparator(), localeconv()->decimal_point[0]);
+        EXPECT_EQ(numbers.thousandSeparator, localeconv()->thousands_sep);
+        for (const double v : { 1234567.891, -1234567.891, 0.5, -0.25, 999.004, 1e9, -12.0 }) {
+            char expected[128];
+            std::snprintf(expected, sizeof expected, "%'.2f", v);
+            EXPECT_EQ(Format("%.2n", { v }, numbers), expected) << v;
+            std::snprintf(expected, sizeof expected, "%.3f", v);
+            EXPECT_EQ(Format("%.3f", { v }, numbers), expected) << v;
+            ASSERT_GT(strfmon_l(expected, sizeof expected, loc, "%n", v), 0);
+            EXPECT_EQ(Format("%m", { v }, numbers), expected) << v;
+        }
+        uselocale(old);
+        freelocale(loc);
+        return;
+    }
+    char dirTemplate[] = "/tmp/albarix-format-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    const std::vector<std::string> locales = { "de_DE", "fr_FR", "en_US" };
+    std::string make;
+    for (const std::string& name : locales)
+        make += "localedef -i " + name + " -f UTF-8 '" + dir + "/" + name
+            + ".UTF-8' >/dev/null 2>&1 & ";
+    std::system((make + "wait").c_str());
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    int checked = 0;
+    for (const std::string& name : locales) {
+        if (!std::filesystem::exists(dir + "/" + name + ".UTF-8"))
+            continue;
+        ++checked;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("ALBARIX_TEST_FORMAT_LOCALE", "1", 1);
+            setenv("LOCPATH", dir.c_str(), 1);
+            setenv("LC_ALL", (name + ".UTF-8").c_str(), 1);
+            // The C library keeps the locale it loads from LOCPATH until exit; a leak checker
+            // of a sanitizer build would count that against the child.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS",
+                ((asan != nullptr && *asan != '\0') ? std::string(asan) + ":detect_leaks=0"
+                                                    : std::string("detect_leaks=0"))
+                    .c_str(),
+                1);
+            const std::string filter = "--gtest_filter=Format.NumbersAndAmountsTakeTheUsersLocale";
+            execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << name << ": the child's checks failed (output above)";
+    }
+    std::filesystem::remove_all(dir);
+    if (checked == 0)
+        GTEST_SKIP() << "no locale sources to build the locales from";
 }
 
 TEST(Format, GeneralFloatText)
