@@ -60,6 +60,26 @@ std::int64_t ToMs(TDateTime value)
     return value < 0 ? dayMs - timeMs : dayMs + timeMs;
 }
 
+// Milliseconds since the origin on a straight time line: the whole days, then the time of day
+// counted forward from that day's midnight whatever the sign (-1.25 is 1899-12-29 06:00, that
+// is 18 hours before the origin).
+std::int64_t LinearMs(TDateTime value)
+{
+    const double whole = std::trunc(value);
+    const double frac = std::fabs(value - whole);
+    return static_cast<std::int64_t>(whole) * 86400000LL
+        + static_cast<std::int64_t>(std::llround(frac * kMsPerDay));
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// 25569 = days from the origin to 1970-01-01.
+constexpr std::int64_t kUnixOriginDays = 25569;
+
 } // namespace
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& out)
@@ -119,14 +139,22 @@ TDateTime DateTimeFromUnix(std::int64_t seconds, long nanoseconds, bool local)
         if (localtime_r(&t, &tm) != nullptr)
             shifted += tm.tm_gmtoff;
     }
-    // 25569 = days from the origin to 1970-01-01.
-    return 25569.0 + (static_cast<double>(shifted) + nanoseconds / 1e9) / 86400.0;
+    // The day and the time since its midnight, joined as the date value does before the origin.
+    const std::int64_t carry = FloorDiv(nanoseconds, 1000000000);
+    shifted += carry;
+    const std::int64_t ns = nanoseconds - carry * 1000000000;
+    const std::int64_t sinceOrigin = shifted + kUnixOriginDays * 86400;
+    const std::int64_t day = FloorDiv(sinceOrigin, 86400);
+    const double time
+        = (static_cast<double>(sinceOrigin - day * 86400) + static_cast<double>(ns) / 1e9)
+        / 86400.0;
+    return day >= 0 ? static_cast<double>(day) + time : static_cast<double>(day) - time;
 }
 
 std::int64_t UnixFromDateTime(TDateTime value, bool local)
 {
-    const std::int64_t ms = ToMs(value) - 25569LL * 86400000LL;
-    std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const std::int64_t ms = LinearMs(value) - kUnixOriginDays * 86400000LL;
+    std::int64_t seconds = FloorDiv(ms, 1000);
     if (local) {
         // The offset in force at that local time: ask once for the guess, then correct.
         std::time_t guess = static_cast<std::time_t>(seconds);
