@@ -10,12 +10,12 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <fstream>
-#include <shared_mutex>
 #include <stdexcept>
 #include <typeinfo>
 
 #include "Dispatcher.h"
 #include "FormatDateTime.h"
+#include "InstanceSlot.h"
 #include "StrUtils.h"
 #include "U_CmdLine.h"
 #include "U_Localise.h"
@@ -23,12 +23,9 @@
 
 namespace {
 
-// The application's log. Registration and unregistration take the lock exclusively; the
-// global entry points hold it shared while they log, so the log is never freed under them.
-std::shared_mutex gRegistryLock;
-TCustomLog* gApplicationLog = nullptr; // guarded by gRegistryLock
-// Depth of ApplicationLogRef on this thread: a nested reference does not lock again.
-thread_local int tRefDepth = 0;
+// The application's log: set and emptied by its constructor and destructor; the global entry
+// points hold it while they log, so the log is never freed under them.
+platform::InstanceSlot<TCustomLog> gApplicationLog;
 
 std::int64_t NowTicks()
 {
@@ -117,19 +114,8 @@ void SetProgramLogFiles(TCustomLog& log)
 }
 
 ApplicationLogRef::ApplicationLogRef()
+    : ref_(gApplicationLog)
 {
-    if (tRefDepth++ == 0) {
-        gRegistryLock.lock_shared();
-        locked_ = true;
-    }
-    log_ = gApplicationLog;
-}
-
-ApplicationLogRef::~ApplicationLogRef()
-{
-    --tRefDepth;
-    if (locked_)
-        gRegistryLock.unlock_shared();
 }
 
 TCustomLog::TCustomLog()
@@ -137,12 +123,8 @@ TCustomLog::TCustomLog()
     , FFiles(std::make_unique<TLogfiles>(this))
 {
     FNotifier->log = this;
-    {
-        std::unique_lock<std::shared_mutex> reg(gRegistryLock);
-        if (gApplicationLog != nullptr)
-            throw std::logic_error("Log component can be only added once per application");
-        gApplicationLog = this;
-    }
+    if (!gApplicationLog.TrySet(this))
+        throw std::logic_error("Log component can be only added once per application");
     TLogFile& main = FFiles->Add();
     main.set_name("main");
     main.set_storage_style(LSS_APPEND_TOP);
@@ -157,18 +139,9 @@ TCustomLog::TCustomLog()
 TCustomLog::~TCustomLog()
 {
     BeforeDestruction();
-    {
-        // Wait for the global entry points that are logging; the main thread keeps serving
-        // its queue meanwhile, since a logging thread may be waiting for it.
-        std::unique_lock<std::shared_mutex> reg(gRegistryLock, std::defer_lock);
-        if (platform::dispatcher::IsMainThread())
-            platform::dispatcher::WaitPumping(
-                [&] { return reg.try_lock(); }, std::chrono::milliseconds(1));
-        else
-            reg.lock();
-        if (gApplicationLog == this)
-            gApplicationLog = nullptr;
-    }
+    // Waits for the global entry points that are logging; the main thread keeps serving its
+    // queue meanwhile, since a logging thread may be waiting for it.
+    gApplicationLog.Clear(this);
     StopSaveThread();
     {
         std::lock_guard<std::recursive_mutex> guard(FNotifier->lock);

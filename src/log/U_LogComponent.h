@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "InstanceSlot.h"
 #include "U_Localise.h"
 #include "U_Log.h"
 #include "U_LogFile.h"
@@ -203,12 +204,10 @@ void SetProgramLogFiles(TCustomLog& log);
 class ApplicationLogRef {
 public:
     ApplicationLogRef();
-    ~ApplicationLogRef();
     ApplicationLogRef(const ApplicationLogRef&) = delete;
     ApplicationLogRef& operator=(const ApplicationLogRef&) = delete;
-    TCustomLog* get() const { return log_; }
+    TCustomLog* get() const { return ref_.get(); }
 
 private:
-    TCustomLog* log_ = nullptr;
-    bool locked_ = false;
+    platform::InstanceSlot<TCustomLog>::Ref ref_;
 };

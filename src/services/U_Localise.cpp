@@ -1,32 +1,29 @@
 #include "U_Localise.h"
 
-#include <atomic>
+#include "InstanceSlot.h"
 
 namespace {
 
-// Written by the localiser's constructor and destructor on the main thread, read by any thread.
-std::atomic<ILocaliser*> gApplicationLocaliser { nullptr };
+// Set and emptied by the localiser's constructor and destructor (the main thread), read by any
+// thread; a translation holds the localiser until it returns.
+platform::InstanceSlot<ILocaliser> gApplicationLocaliser;
 
 } // namespace
 
 std::string Localise(std::string_view text)
 {
-    ILocaliser* localiser = gApplicationLocaliser.load(std::memory_order_acquire);
-    if (localiser == nullptr)
+    const platform::InstanceSlot<ILocaliser>::Ref localiser(gApplicationLocaliser);
+    if (localiser.get() == nullptr)
         return std::string(text);
-    return localiser->localise(std::string(text));
+    return localiser.get()->localise(std::string(text));
 }
 
 bool RegisterApplicationLocaliser(ILocaliser* localiser)
 {
-    ILocaliser* none = nullptr;
-    return localiser != nullptr
-        && gApplicationLocaliser.compare_exchange_strong(
-            none, localiser, std::memory_order_acq_rel);
+    return gApplicationLocaliser.TrySet(localiser);
 }
 
 void UnregisterApplicationLocaliser(ILocaliser* localiser)
 {
-    ILocaliser* expected = localiser;
-    gApplicationLocaliser.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+    gApplicationLocaliser.Clear(localiser);
 }

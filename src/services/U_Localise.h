@@ -29,11 +29,14 @@ public:
 };
 
 // The text in the user's language from the application's localiser; the text unchanged while
-// there is none. Any thread; takes no lock.
+// there is none. Any thread; the localiser is not freed while the call is inside it (a shared
+// lock, taken only while a localiser exists; a localiser may call Localise again).
 std::string Localise(std::string_view text);
 
 // Called by a localiser when it is created: it becomes the application's localiser when there
 // is none yet (the first one created wins). True when it did.
 bool RegisterApplicationLocaliser(ILocaliser* localiser);
-// Called by a localiser when it is destroyed: the reference is cleared when it names this one.
+// Called first thing in a localiser's destructor: when the reference names this one it is
+// cleared, and the call returns once no other thread is inside the localiser (on the main
+// thread, serving calls queued for it meanwhile).
 void UnregisterApplicationLocaliser(ILocaliser* localiser);
