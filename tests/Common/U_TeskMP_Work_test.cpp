@@ -58,7 +58,9 @@ constexpr auto kLimit = std::chrono::seconds(30);
 } // namespace
 
 // Smooth scaling and rotating, as the thumbnail and render code does, needs far more stack than
-// a bare loop: tens of KiB for 8-bit pixels, near 200 KiB for the 64-bit and float ones.
+// a bare loop: tens of KiB for 8-bit pixels, near 200 KiB for the 64-bit and float ones. The
+// targets stay below the height at which Qt splits a fill over threads of its own, which
+// ThreadSanitizer cannot follow.
 TEST(TeskMPWork, TasksCanDrawWithQPainter)
 {
     struct Case {
@@ -71,12 +73,12 @@ TEST(TeskMPWork, TasksCanDrawWithQPainter)
     TTeskMP pool(0b11u);
     ASSERT_TRUE(pool.Init());
     for (const Case& c : cases) {
-        QImage source(64, 48, QImage::Format_ARGB32);
+        QImage source(30, 30, QImage::Format_ARGB32);
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < source.width(); ++x)
-                source.setPixel(x, y, qRgba(x * 4, y * 5, (x ^ y) * 4, 128 + x));
+                source.setPixel(x, y, qRgba(x * 8, y * 8, (x ^ y) * 8, 128 + x));
         source.convertTo(c.source);
-        QImage targets[2] = { QImage(300, 300, c.target), QImage(300, 300, c.target) };
+        QImage targets[2] = { QImage(90, 90, c.target), QImage(90, 90, c.target) };
         std::atomic<int> drawn { 0 };
         ASSERT_TRUE(pool.Process(
             [&](int index, int) {
@@ -86,8 +88,8 @@ TEST(TeskMPWork, TasksCanDrawWithQPainter)
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 if (index == 1)
                     painter.setTransform(
-                        QTransform().translate(150, 150).rotate(17).translate(-150, -150));
-                painter.drawImage(QRectF(0, 0, 300, 300), source);
+                        QTransform().translate(45, 45).rotate(17).translate(-45, -45));
+                painter.drawImage(QRectF(0, 0, 90, 90), source);
                 painter.end();
                 ++drawn;
             },
@@ -95,7 +97,7 @@ TEST(TeskMPWork, TasksCanDrawWithQPainter)
         EXPECT_EQ(drawn.load(), 2) << c.target;
         // The picture covers the middle of both targets.
         for (const QImage& target : targets)
-            EXPECT_NE(qAlpha(target.pixel(150, 150)), 0) << c.target;
+            EXPECT_NE(qAlpha(target.pixel(45, 45)), 0) << c.target;
     }
 }
 
