@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -342,6 +343,10 @@ TEST(LineRoutinesForms, BothBlendFormsOverEveryTriple)
 
 TEST_F(LineRoutines, SlotZeroIsTheSelectedSlot)
 {
+    // Start-up chose the members; everyone else reads the tables and the level, never writes.
+    static_assert(!std::is_assignable_v<decltype((Fill32Line[0])), TFillLineProc>);
+    static_assert(!std::is_assignable_v<decltype((SubSampleLine[0])), TSubSampleProc>);
+    static_assert(!std::is_assignable_v<decltype((InstructionSetLevel)), TInstructionSetLevel>);
     const bool forced = PortableRoutinesForced();
     EXPECT_EQ(SelectedDispatchSlot(), forced ? 1 : CpuDispatchSlot());
     if (forced) {
@@ -373,7 +378,7 @@ TEST_F(LineRoutines, Fills)
         const std::string at = " slot " + std::to_string(slot);
         struct Fill {
             const char* name;
-            TFillLineProc* table;
+            const TFillLineProc* table;
             int size;
         } fills[] = { { "Fill32Line", Fill32Line, 4 }, { "Fill24Line", Fill24Line, 3 },
             { "Fill16Line", Fill16Line, 2 } };

@@ -8,9 +8,12 @@
 #define ALBARIX_X86 1
 #endif
 
-TInstructionSetLevel InstructionSetLevel = ISL_NONE;
-
 namespace {
+
+// The process-wide settings of the routine tables: written by InitCpuFeatures during start-up,
+// before any imaging thread exists, and only read afterwards.
+TInstructionSetLevel gInstructionSetLevel = ISL_NONE;
+bool gPortableForced = false;
 
 // The five vendor identifiers, as one run of text.
 constexpr char kVendors[] = "GenuineIntelCyrixInsteadAuthenticAMDGenuineTMx86CentaurHauls";
@@ -146,15 +149,18 @@ TInstructionSetLevel DetectInstructionSet()
     return DetectInstructionSet(IsCpuIdAvailable(), &ReadProcessor);
 }
 
+const TInstructionSetLevel& InstructionSetLevel = gInstructionSetLevel;
+
 bool PortableRoutinesForced()
 {
-    const char* v = std::getenv(kPortableRoutinesVariable);
-    return v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+    return gPortableForced;
 }
 
 void InitCpuFeatures()
 {
-    InstructionSetLevel = PortableRoutinesForced() ? ISL_NONE : DetectInstructionSet();
+    const char* v = std::getenv(kPortableRoutinesVariable);
+    gPortableForced = v != nullptr && *v != '\0' && std::strcmp(v, "0") != 0;
+    gInstructionSetLevel = gPortableForced ? ISL_NONE : DetectInstructionSet();
 }
 
 int CpuDispatchSlot(TInstructionSetLevel level)

@@ -24,8 +24,9 @@ enum TInstructionSetLevel : std::uint8_t {
 
 inline constexpr int kDispatchSlots = 13;
 
-// The level of this processor; ISL_NONE until InitCpuFeatures ran. Written only by it.
-extern TInstructionSetLevel InstructionSetLevel;
+// The level of this processor; ISL_NONE until InitCpuFeatures ran. Written only by it, during
+// start-up; everything else reads it through this const view.
+extern const TInstructionSetLevel& InstructionSetLevel;
 
 struct TCpuIdRegs {
     std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -43,10 +44,12 @@ TInstructionSetLevel DetectInstructionSet(bool cpuid_available, const TCpuIdRead
 // Environment variable that makes every table run its portable member (slot 1), and the
 // colour code its portable path (the level reads as ISL_NONE), whatever the processor.
 inline constexpr const char* kPortableRoutinesVariable = "ALBARIX_PORTABLE_ROUTINES";
+// Whether the variable was set when InitCpuFeatures ran.
 bool PortableRoutinesForced();
 
-// Detects the level and stores it in InstructionSetLevel (ISL_NONE when portable routines are
-// forced). Runs at start-up before any imaging thread exists.
+// Reads the variable, detects the level and stores it in InstructionSetLevel (ISL_NONE when
+// portable routines are forced). Runs once at start-up (AlbarixInit) before any imaging thread
+// exists.
 void InitCpuFeatures();
 
 // The slot of a level (of InstructionSetLevel without argument).
@@ -55,6 +58,7 @@ int CpuDispatchSlot();
 // The slot that SelectCpuProc copies into slot 0: 1 when portable routines are forced.
 int SelectedDispatchSlot();
 
+// Copies the selected member into slot 0 of a unit's own table (start-up only).
 template <class Proc> void SelectCpuProc(Proc (&table)[kDispatchSlots])
 {
     table[0] = table[SelectedDispatchSlot()];

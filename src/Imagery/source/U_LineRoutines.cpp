@@ -239,49 +239,71 @@ bool SubSampleInteger(const u8* src, u8* dst, int count, int stride, int xshift,
         ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref, ref                            \
     }
 
-TFillLineProc Fill32Line[kDispatchSlots]
+namespace {
+
+// The tables themselves: slot 0 is written by InitLineRoutines during start-up, before any
+// imaging thread exists; afterwards they are only read, through the views below.
+TFillLineProc gFill32Line[kDispatchSlots]
     = ALBARIX_SLOTS(Fill32Ref, Fill32Sse2, Fill32Sse2, Fill32Sse2);
-TFillLineProc Fill24Line[kDispatchSlots]
+TFillLineProc gFill24Line[kDispatchSlots]
     = ALBARIX_SLOTS(Fill24Ref, Fill24Sse2, Fill24Sse2, Fill24Sse2);
-TFillLineProc Fill16Line[kDispatchSlots]
+TFillLineProc gFill16Line[kDispatchSlots]
     = ALBARIX_SLOTS(Fill16Ref, Fill16Sse2, Fill16Sse2, Fill16Sse2);
-TBlendBytesConstProc BlendBytesConst[kDispatchSlots] = ALBARIX_SLOTS(
+TBlendBytesConstProc gBlendBytesConst[kDispatchSlots] = ALBARIX_SLOTS(
     BlendBytesConstRef, BlendBytesConstVec8, BlendBytesConstVec16, BlendBytesConstVec16);
-TBlendLineProc BlendLineAlpha[kDispatchSlots] = ALBARIX_SLOTS(
+TBlendLineProc gBlendLineAlpha[kDispatchSlots] = ALBARIX_SLOTS(
     BlendLineAlphaRefT<3>, BlendLineAlphaMmx, BlendLineAlphaSse2, BlendLineAlphaSse41);
-TBlendLineProc BlendLineAlphaLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(BlendLineAlphaRefT<0>);
-TBlendLineParamProc BlendLineConst[kDispatchSlots]
+TBlendLineProc gBlendLineAlphaLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(BlendLineAlphaRefT<0>);
+TBlendLineParamProc gBlendLineConst[kDispatchSlots]
     = ALBARIX_SLOTS(BlendLineConstRef, BlendLineConstVec, BlendLineConstVec, BlendLineConstVec);
-TBlendLineParamProc BlendLineAlphaMaster[kDispatchSlots] = ALBARIX_SLOTS(BlendLineAlphaMasterRef,
+TBlendLineParamProc gBlendLineAlphaMaster[kDispatchSlots] = ALBARIX_SLOTS(BlendLineAlphaMasterRef,
     BlendLineAlphaMasterMmx, BlendLineAlphaMasterSse2, BlendLineAlphaMasterSse41);
-TBlendLineParamProc BlendLineAlphaMasterLsb[kDispatchSlots]
+TBlendLineParamProc gBlendLineAlphaMasterLsb[kDispatchSlots]
     = ALBARIX_SAME_SLOTS(BlendLineAlphaMasterLsbRef);
 #ifdef ALBARIX_LINE_SIMD
-TBlendLineParamProc ScaleAlphaLine[kDispatchSlots]
+TBlendLineParamProc gScaleAlphaLine[kDispatchSlots]
     = ALBARIX_SLOTS(ScaleAlphaLineRefT<3>, ScaleAlphaLineInt, ScaleAlphaLineInt, ScaleAlphaLineInt);
 #else
-TBlendLineParamProc ScaleAlphaLine[kDispatchSlots] = { ScaleAlphaLineRefT<3>, ScaleAlphaLineRefT<3>,
-    ScaleAlphaLineRefT<3>, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
+TBlendLineParamProc gScaleAlphaLine[kDispatchSlots] = { ScaleAlphaLineRefT<3>,
+    ScaleAlphaLineRefT<3>, ScaleAlphaLineRefT<3>, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
     ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
     ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar,
     ScaleAlphaLineIntScalar, ScaleAlphaLineIntScalar };
 #endif
-TBlendLineParamProc ScaleAlphaLineLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(ScaleAlphaLineRefT<0>);
-TBlendPlaneAlphaProc BlendPlaneAlpha[kDispatchSlots] = ALBARIX_SLOTS(
+TBlendLineParamProc gScaleAlphaLineLsb[kDispatchSlots] = ALBARIX_SAME_SLOTS(ScaleAlphaLineRefT<0>);
+TBlendPlaneAlphaProc gBlendPlaneAlpha[kDispatchSlots] = ALBARIX_SLOTS(
     BlendPlaneAlphaRef, BlendPlaneAlphaVec4, BlendPlaneAlphaVec8, BlendPlaneAlphaVec8);
-TBlendPlaneAlphaMasterProc BlendPlaneAlphaMaster[kDispatchSlots]
+TBlendPlaneAlphaMasterProc gBlendPlaneAlphaMaster[kDispatchSlots]
     = ALBARIX_SLOTS(BlendPlaneAlphaMasterRef, BlendPlaneAlphaMasterVec4, BlendPlaneAlphaMasterVec8,
         BlendPlaneAlphaMasterVec8);
 #ifdef ALBARIX_LINE_SIMD
 // Every x86-64 processor has SSE2, so the members written with it stand in the MMX slots too.
-TSubSampleProc SubSampleLine[kDispatchSlots] = { SubSampleInt, SubSampleRef, SubSampleInt,
+TSubSampleProc gSubSampleLine[kDispatchSlots] = { SubSampleInt, SubSampleRef, SubSampleInt,
     SubSampleMmx, SubSampleMmx, SubSampleMmx, SubSampleMmx, SubSampleMmx, SubSampleMmx,
     SubSampleSsse3, SubSampleSsse3, SubSampleSsse3, SubSampleSsse3 };
 #else
-TSubSampleProc SubSampleLine[kDispatchSlots] = { SubSampleInt, SubSampleRef, SubSampleInt,
+TSubSampleProc gSubSampleLine[kDispatchSlots] = { SubSampleInt, SubSampleRef, SubSampleInt,
     SubSampleInt, SubSampleInt, SubSampleInt, SubSampleInt, SubSampleInt, SubSampleInt,
     SubSampleInt, SubSampleInt, SubSampleInt, SubSampleInt };
 #endif
+
+} // namespace
+
+// The const views that every other unit reads.
+const TFillLineProc (&Fill32Line)[kDispatchSlots] = gFill32Line;
+const TFillLineProc (&Fill24Line)[kDispatchSlots] = gFill24Line;
+const TFillLineProc (&Fill16Line)[kDispatchSlots] = gFill16Line;
+const TBlendBytesConstProc (&BlendBytesConst)[kDispatchSlots] = gBlendBytesConst;
+const TBlendLineProc (&BlendLineAlpha)[kDispatchSlots] = gBlendLineAlpha;
+const TBlendLineProc (&BlendLineAlphaLsb)[kDispatchSlots] = gBlendLineAlphaLsb;
+const TBlendLineParamProc (&BlendLineConst)[kDispatchSlots] = gBlendLineConst;
+const TBlendLineParamProc (&BlendLineAlphaMaster)[kDispatchSlots] = gBlendLineAlphaMaster;
+const TBlendLineParamProc (&BlendLineAlphaMasterLsb)[kDispatchSlots] = gBlendLineAlphaMasterLsb;
+const TBlendLineParamProc (&ScaleAlphaLine)[kDispatchSlots] = gScaleAlphaLine;
+const TBlendLineParamProc (&ScaleAlphaLineLsb)[kDispatchSlots] = gScaleAlphaLineLsb;
+const TBlendPlaneAlphaProc (&BlendPlaneAlpha)[kDispatchSlots] = gBlendPlaneAlpha;
+const TBlendPlaneAlphaMasterProc (&BlendPlaneAlphaMaster)[kDispatchSlots] = gBlendPlaneAlphaMaster;
+const TSubSampleProc (&SubSampleLine)[kDispatchSlots] = gSubSampleLine;
 
 const std::uint64_t* AlphaLanesTable()
 {
@@ -295,19 +317,19 @@ const std::uint8_t* BlendConstants()
 
 void InitLineRoutines()
 {
-    SelectCpuProc(Fill32Line);
-    SelectCpuProc(Fill24Line);
-    SelectCpuProc(Fill16Line);
-    SelectCpuProc(BlendBytesConst);
-    SelectCpuProc(BlendLineAlpha);
-    SelectCpuProc(BlendLineAlphaLsb);
-    SelectCpuProc(BlendLineConst);
-    SelectCpuProc(BlendLineAlphaMaster);
-    SelectCpuProc(BlendLineAlphaMasterLsb);
-    SelectCpuProc(ScaleAlphaLine);
-    SelectCpuProc(ScaleAlphaLineLsb);
-    SelectCpuProc(BlendPlaneAlpha);
-    SelectCpuProc(BlendPlaneAlphaMaster);
-    SelectCpuProc(SubSampleLine);
+    SelectCpuProc(gFill32Line);
+    SelectCpuProc(gFill24Line);
+    SelectCpuProc(gFill16Line);
+    SelectCpuProc(gBlendBytesConst);
+    SelectCpuProc(gBlendLineAlpha);
+    SelectCpuProc(gBlendLineAlphaLsb);
+    SelectCpuProc(gBlendLineConst);
+    SelectCpuProc(gBlendLineAlphaMaster);
+    SelectCpuProc(gBlendLineAlphaMasterLsb);
+    SelectCpuProc(gScaleAlphaLine);
+    SelectCpuProc(gScaleAlphaLineLsb);
+    SelectCpuProc(gBlendPlaneAlpha);
+    SelectCpuProc(gBlendPlaneAlphaMaster);
+    SelectCpuProc(gSubSampleLine);
     BuildConstants();
 }

@@ -37,28 +37,28 @@ using TSubSampleProc
     = void (*)(const void* src, void* dst, int count, int stride, int xshift, int yshift);
 
 // Count 32-bit values = Value.
-extern TFillLineProc Fill32Line[kDispatchSlots];
+extern const TFillLineProc (&Fill32Line)[kDispatchSlots];
 // Count 3-byte values = the low three bytes of Value, low byte first.
-extern TFillLineProc Fill24Line[kDispatchSlots];
+extern const TFillLineProc (&Fill24Line)[kDispatchSlots];
 // Count 16-bit values = the low 16 bits of Value.
-extern TFillLineProc Fill16Line[kDispatchSlots];
+extern const TFillLineProc (&Fill16Line)[kDispatchSlots];
 // Count bytes of Dst blended towards Src with one alpha (0: nothing, 255: copy).
-extern TBlendBytesConstProc BlendBytesConst[kDispatchSlots];
+extern const TBlendBytesConstProc (&BlendBytesConst)[kDispatchSlots];
 // Pixels of Src over Dst by their alpha (byte 3 / byte 0).
-extern TBlendLineProc BlendLineAlpha[kDispatchSlots];
-extern TBlendLineProc BlendLineAlphaLsb[kDispatchSlots];
+extern const TBlendLineProc (&BlendLineAlpha)[kDispatchSlots];
+extern const TBlendLineProc (&BlendLineAlphaLsb)[kDispatchSlots];
 // Pixels of Dst blended towards Src with one alpha for all four bytes.
-extern TBlendLineParamProc BlendLineConst[kDispatchSlots];
+extern const TBlendLineParamProc (&BlendLineConst)[kDispatchSlots];
 // As BlendLineAlpha with each alpha scaled by Master.
-extern TBlendLineParamProc BlendLineAlphaMaster[kDispatchSlots];
-extern TBlendLineParamProc BlendLineAlphaMasterLsb[kDispatchSlots];
+extern const TBlendLineParamProc (&BlendLineAlphaMaster)[kDispatchSlots];
+extern const TBlendLineParamProc (&BlendLineAlphaMasterLsb)[kDispatchSlots];
 // Dst = Src with alpha scaled by Master.
-extern TBlendLineParamProc ScaleAlphaLine[kDispatchSlots];
-extern TBlendLineParamProc ScaleAlphaLineLsb[kDispatchSlots];
+extern const TBlendLineParamProc (&ScaleAlphaLine)[kDispatchSlots];
+extern const TBlendLineParamProc (&ScaleAlphaLineLsb)[kDispatchSlots];
 // 8-bit samples of Src over Dst by the alpha byte at the same index of AlphaLine.
-extern TBlendPlaneAlphaProc BlendPlaneAlpha[kDispatchSlots];
-extern TBlendPlaneAlphaMasterProc BlendPlaneAlphaMaster[kDispatchSlots];
-extern TSubSampleProc SubSampleLine[kDispatchSlots];
+extern const TBlendPlaneAlphaProc (&BlendPlaneAlpha)[kDispatchSlots];
+extern const TBlendPlaneAlphaMasterProc (&BlendPlaneAlphaMaster)[kDispatchSlots];
+extern const TSubSampleProc (&SubSampleLine)[kDispatchSlots];
 
 // AlphaLanesTable: entry i holds four 16-bit lanes equal to i. BlendConstants (16-byte
 // aligned): eight 16-bit lanes of 128, the mask 0xFF000000FF000000, a zero word, two words of
@@ -67,6 +67,7 @@ const std::uint64_t* AlphaLanesTable();
 const std::uint8_t* BlendConstants();
 
 // Selects slot 0 of every table for InstructionSetLevel (slot 1 when portable routines are
-// forced) and builds the constant tables. Runs at start-up after InitCpuFeatures. Before it,
-// slot 0 holds the member that needs no processor extension.
+// forced) and builds the constant tables. Runs once at start-up (AlbarixInit) after
+// InitCpuFeatures; the tables are read-only views for everyone else. Before it, slot 0 holds
+// the member that needs no processor extension.
 void InitLineRoutines();
