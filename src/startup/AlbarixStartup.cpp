@@ -9,6 +9,8 @@
 #include "U_LineRoutines.h"
 #include "U_SysUtils.h"
 #include "U_TeskMP.h"
+#include "U_TeskResampler.h"
+#include "U_TeskResamplersLowLevel.h"
 #include "U_UniFile.h"
 
 namespace {
@@ -31,10 +33,13 @@ void AlbarixInit()
     // File and system helpers: code pages, the system's description.
     UniFileInit();
     SysUtilsInit();
-    // Imaging: processor features, then the routine tables chosen for them, then the pool.
+    // Imaging: processor features, then the routine tables chosen for them (pixel lines, the
+    // resampler's line filters), then the pool, then the resampler's dispatch slot.
     InitCpuFeatures();
     InitLineRoutines();
+    InitLineFilters();
     InitDefaultMP();
+    InitResampler();
     // The engine's node-type registry and its own node types.
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();

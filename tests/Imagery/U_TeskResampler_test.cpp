@@ -85,13 +85,6 @@ TPictureRect Whole(const TTeskPictureBase& p)
 
 class Resampler : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitCpuFeatures();
-        InitLineRoutines();
-        InitLineFilters();
-        InitResampler();
-    }
     void TearDown() override { ResamplerSlot = CpuDispatchSlot(); }
 };
 

@@ -220,14 +220,7 @@ void CheckWidth(TVLineProc proc, int c, const Form& form, const std::string& wha
     }
 }
 
-class LineFilters : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        InitCpuFeatures();
-        InitLineFilters();
-    }
-};
+class LineFilters : public ::testing::Test { };
 
 TEST_F(LineFilters, HeightMembersGiveTheirSlotsResults)
 {

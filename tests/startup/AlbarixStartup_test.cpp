@@ -13,6 +13,8 @@
 #include "U_LineRoutines.h"
 #include "U_SysUtils.h"
 #include "U_TeskMP.h"
+#include "U_TeskResampler.h"
+#include "U_TeskResamplersLowLevel.h"
 #include "U_UniFile.h"
 
 namespace dispatcher = platform::dispatcher;
@@ -54,6 +56,9 @@ TEST(AlbarixStartup, EveryStepRan)
         EXPECT_EQ(InstructionSetLevel, DetectInstructionSet());
     EXPECT_EQ(Fill32Line[0], Fill32Line[SelectedDispatchSlot()]);
     EXPECT_NE(AlphaLanesTable(), nullptr);
+    EXPECT_EQ(HFilterLine32[0], HFilterLine32[SelectedDispatchSlot()]);
+    EXPECT_NE(WeightLanesTable(), nullptr);
+    EXPECT_EQ(ResamplerSlot, CpuDispatchSlot());
     EXPECT_NE(DefaultMP(), nullptr);
     EXPECT_NE(NodeInfos(), nullptr);
 }
