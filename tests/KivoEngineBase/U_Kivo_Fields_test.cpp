@@ -47,6 +47,10 @@ TEST(KivoFieldText, NumbersUseTheGeneralFormWithAPoint)
         { 123456789012345.0, "123456789012345" },
         { 0.1f, "0.100000001490116" },
         { 1.0 / 3, "0.333333333333333" },
+        // A decimal tie at the last digit rounds away from zero, as files written on Windows
+        // hold it (a single-precision field widened to double).
+        { 653.7042236328125f, "653.704223632813" },
+        { 1234567890123.125, "1234567890123.13" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(KivoFloatToText(c.value), c.text) << c.value;
