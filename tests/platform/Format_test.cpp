@@ -194,6 +194,10 @@ TEST(Format, NumbersAndAmountsTakeTheUsersLocale)
     char dirTemplate[] = "/tmp/albarix-format-XXXXXX";
     ASSERT_NE(mkdtemp(dirTemplate), nullptr);
     const std::string dir = dirTemplate;
+    const struct Cleanup {
+        std::string path;
+        ~Cleanup() { std::filesystem::remove_all(path); }
+    } cleanup { dir };
     const std::vector<std::string> locales = { "de_DE", "fr_FR", "en_US" };
     std::string make;
     for (const std::string& name : locales)
@@ -229,7 +233,6 @@ TEST(Format, NumbersAndAmountsTakeTheUsersLocale)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << name << ": the child's checks failed (output above)";
     }
-    std::filesystem::remove_all(dir);
     if (checked == 0)
         GTEST_SKIP() << "no locale sources to build the locales from";
 }
