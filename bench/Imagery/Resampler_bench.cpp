@@ -148,12 +148,12 @@ void Lanczos_4000x3000_to_1024x768_portable(benchmark::State& state)
 {
     Pictures& p = Shared();
     const int saved = ResamplerSlot;
-    ResamplerSlot = 2;
+    SetResamplerSlot(2);
     TTeskLanczosKernel lanczos;
     TResampler_Context ctx({ 0, 0, kSrcW, kSrcH }, { 0, 0, kDstW, kDstH }, &lanczos, 1);
     for (auto _ : state)
         ctx.Scale(p.src, p.dst);
-    ResamplerSlot = saved;
+    SetResamplerSlot(saved);
 }
 BENCHMARK(Lanczos_4000x3000_to_1024x768_portable)->Unit(benchmark::kMillisecond);
 

@@ -85,7 +85,7 @@ TPictureRect Whole(const TTeskPictureBase& p)
 
 class Resampler : public ::testing::Test {
 protected:
-    void TearDown() override { ResamplerSlot = CpuDispatchSlot(); }
+    void TearDown() override { SetResamplerSlot(CpuDispatchSlot()); }
 };
 
 // Scales the whole of src into the whole of dst.
@@ -399,7 +399,7 @@ TEST_F(Resampler, RgbPicturesMatchTheirBgraTwins)
     const int sizes[][4] = { { 50, 40, 50, 90 }, { 50, 40, 77, 40 }, { 131, 97, 33, 61 } };
     for (const auto& s : sizes)
         for (int slot : { 1, 2, 7, 8, 9, 10, 11, 12 }) {
-            ResamplerSlot = slot;
+            SetResamplerSlot(slot);
             Picture rgb(PFMT_RGB24, s[0], s[1]), bgra(PFMT_BGRA32, s[0], s[1]);
             rgb.Random(11);
             for (int y = 0; y < s[1]; ++y)
@@ -429,7 +429,7 @@ TEST_F(Resampler, EverySlotAgreesWithinRounding)
         src.Random(13);
         std::vector<u8> reference;
         for (int slot = 1; slot < kDispatchSlots; ++slot) {
-            ResamplerSlot = slot;
+            SetResamplerSlot(slot);
             Picture dst(f, 45, 121);
             ScaleAll(src, dst, &lanczos);
             const std::vector<u8> bytes = dst.Bytes();

@@ -124,12 +124,12 @@ std::vector<int> Weights(int count, int kind)
 const int kWidths[] = { 0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 100, 1001 };
 const int kTapCounts[] = { 1, 2, 3, 5, 6, 14, 16, 17, 24, 25, 32, 33, 48, 70 };
 
-THLineProc* HTable(Table t)
+const THLineProc* HTable(Table t)
 {
     return t == Table::H8 ? HFilterLine8 : t == Table::H24 ? HFilterLine24 : HFilterLine32;
 }
 
-TVLineProc* VTable(Table t)
+const TVLineProc* VTable(Table t)
 {
     return t == Table::V8 ? VFilterLine8 : t == Table::V24 ? VFilterLine24 : VFilterLine32;
 }
@@ -282,7 +282,7 @@ TEST_F(LineFilters, ClampOnlyCopiesClampEverySampleInEverySlot)
     const i16 values[] = { -5, 0, 128, 250, 300 };
     const u8 expected[] = { 16, 16, 128, 235, 235 };
     for (int c : { 1, 3, 4 }) {
-        TVLineProc* table = c == 1 ? VClampLine8 : c == 3 ? VClampLine24 : VClampLine32;
+        const TVLineProc* table = c == 1 ? VClampLine8 : c == 3 ? VClampLine24 : VClampLine32;
         for (int slot = 0; slot < kDispatchSlots; ++slot) {
             ASSERT_NE(table[slot], nullptr) << "C " << c << " slot " << slot;
             for (int width : kWidths) {

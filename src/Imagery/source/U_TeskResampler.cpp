@@ -8,12 +8,21 @@
 #include <cstring>
 #include <limits>
 
-int ResamplerSlot = 0;
+namespace {
+int gResamplerSlot = 0; // written at start-up (and by tests), read by every context
+} // namespace
+
+const int& ResamplerSlot = gResamplerSlot;
 
 void InitResampler()
 {
-    if (ResamplerSlot == 0)
-        ResamplerSlot = CpuDispatchSlot();
+    if (gResamplerSlot == 0)
+        gResamplerSlot = CpuDispatchSlot();
+}
+
+void SetResamplerSlot(int slot)
+{
+    gResamplerSlot = slot >= 0 && slot < kDispatchSlots ? slot : 0;
 }
 
 namespace {

@@ -32,11 +32,14 @@ struct TBufferContext {
     std::uint8_t* SSAlpha_Buffer = nullptr;
 };
 
-// The dispatch slot the resampler indexes every routine table with; set by InitResampler.
-extern int ResamplerSlot;
-// Sets ResamplerSlot to CpuDispatchSlot() unless it holds a slot already. Runs at start-up after
-// InitLineRoutines and InitLineFilters.
+// The dispatch slot the resampler indexes every routine table with (0 until InitResampler).
+extern const int& ResamplerSlot;
+// Sets ResamplerSlot to CpuDispatchSlot() unless it holds a slot already. Runs once at start-up
+// (AlbarixInit) after InitLineRoutines and InitLineFilters.
 void InitResampler();
+// Picks another slot (1 to 12; 0 lets InitResampler choose). Before start-up, or in a test and
+// benchmark while no picture is being scaled.
+void SetResamplerSlot(int slot);
 
 // Destination lines a stripe is at least high: below that the hand-over costs more than it saves.
 inline constexpr int kMinStripeLines = 32;

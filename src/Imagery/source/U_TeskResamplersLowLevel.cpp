@@ -61,59 +61,78 @@ std::uint64_t* gLaneBlock = nullptr; // written by InitLineFilters only
         s2, s1, s2, s3to6, s3to6, s3to6, s3to6, s7to9, s7to9, s7to9, s10to12, s10to12, s10to12     \
     }
 
+namespace {
+
+// The tables themselves: written by InitLineFilters during start-up, before any imaging thread
+// exists; afterwards only read, through the views below.
 #ifdef ALBARIX_LINE_SIMD
-THLineProc HFilterLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS((HFilterScalarT<1, false, 0>),
+THLineProc gHFilterLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS((HFilterScalarT<1, false, 0>),
     (HFilterScalarT<1, false, 0>), (HFilterVecT<1, HFilterSse2R0>), (HFilterVecT<1, HFilterSse2R0>),
     (HFilterVecT<1, HFilterSse41R32>));
-TVLineProc VFilterLine8[kDispatchSlots]
+TVLineProc gVFilterLine8[kDispatchSlots]
     = ALBARIX_FILTER_SLOTS((VFilterScalar<1, false, 0, false>), (VFilterScalar<1, false, 0, false>),
         (VFilterScalar<1, true, 0, false>), VFilter8Sse2, VFilter8Sse2);
-TVLineProc VClampLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
+TVLineProc gVClampLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
     ClampScalarT<1>, ClampScalarT<1>, ClampSse2T<1>, ClampSse2T<1>, ClampSse2T<1>);
-THLineProc HFilterLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS((HFilterScalarT<3, false, 0>),
+THLineProc gHFilterLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS((HFilterScalarT<3, false, 0>),
     (HFilterScalarT<3, false, 0>), (HFilterVecT<3, HFilterSse2R0>), (HFilterVecT<3, HFilterSse2R0>),
     (HFilterVecT<3, HFilterSse2R0>));
-TVLineProc VFilterLine24[kDispatchSlots]
+TVLineProc gVFilterLine24[kDispatchSlots]
     = ALBARIX_FILTER_SLOTS((VFilterScalar<3, false, 0, false>), (VFilterScalar<3, false, 0, false>),
         (VFilterScalar<3, true, 32, true>), VFilter24Sse2, VFilter24Sse2);
 // A 24-bit picture scaled only along its height still needs its clamp-only copy.
-TVLineProc VClampLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
+TVLineProc gVClampLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
     ClampScalarT<3>, ClampScalarT<3>, ClampSse2T<3>, ClampSse2T<3>, ClampSse2T<3>);
-THLineProc HFilterLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS((HFilterScalarT<4, false, 0>),
+THLineProc gHFilterLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS((HFilterScalarT<4, false, 0>),
     (HFilterScalarT<4, false, 0>), (HFilterVecT<4, HFilterSse2R32>),
     (HFilterVecT<4, HFilterSse2R0>), (HFilterVecT<4, HFilterSse41R0>));
-TVLineProc VFilterLine32[kDispatchSlots]
+TVLineProc gVFilterLine32[kDispatchSlots]
     = ALBARIX_FILTER_SLOTS((VFilterScalar<4, false, 0, false>), (VFilterScalar<4, false, 0, false>),
         (VFilterScalar<4, true, 32, true>), VFilter32Sse2, VFilter32Sse2);
-TVLineProc VClampLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
+TVLineProc gVClampLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
     ClampScalarT<4>, ClampScalarT<4>, ClampSse2T<4>, ClampSse2T<4>, ClampSse2T<4>);
 #else
 // Without vector members every slot runs the scalar form of its own results.
-THLineProc HFilterLine8[kDispatchSlots]
+THLineProc gHFilterLine8[kDispatchSlots]
     = ALBARIX_FILTER_SLOTS((HFilterScalarT<1, false, 0>), (HFilterScalarT<1, false, 0>),
         (HFilterScalarT<1, true, 0>), (HFilterScalarT<1, true, 0>), (HFilterScalarT<1, true, 32>));
-TVLineProc VFilterLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS((VFilterScalar<1, false, 0, false>),
+TVLineProc gVFilterLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS((VFilterScalar<1, false, 0, false>),
     (VFilterScalar<1, false, 0, false>), (VFilterScalar<1, true, 0, false>),
     (VFilterScalar<1, true, 0, false>), (VFilterScalar<1, true, 0, false>));
-TVLineProc VClampLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
+TVLineProc gVClampLine8[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
     ClampScalarT<1>, ClampScalarT<1>, ClampScalarT<1>, ClampScalarT<1>, ClampScalarT<1>);
-THLineProc HFilterLine24[kDispatchSlots]
+THLineProc gHFilterLine24[kDispatchSlots]
     = ALBARIX_FILTER_SLOTS((HFilterScalarT<3, false, 0>), (HFilterScalarT<3, false, 0>),
         (HFilterScalarT<3, true, 0>), (HFilterScalarT<3, true, 0>), (HFilterScalarT<3, true, 0>));
-TVLineProc VFilterLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS((VFilterScalar<3, false, 0, false>),
-    (VFilterScalar<3, false, 0, false>), (VFilterScalar<3, true, 32, true>),
-    (VFilterScalar<3, true, 0, true>), (VFilterScalar<3, true, 0, true>));
-TVLineProc VClampLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
+TVLineProc gVFilterLine24[kDispatchSlots]
+    = ALBARIX_FILTER_SLOTS((VFilterScalar<3, false, 0, false>), (VFilterScalar<3, false, 0, false>),
+        (VFilterScalar<3, true, 32, true>), (VFilterScalar<3, true, 0, true>),
+        (VFilterScalar<3, true, 0, true>));
+TVLineProc gVClampLine24[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
     ClampScalarT<3>, ClampScalarT<3>, ClampScalarT<3>, ClampScalarT<3>, ClampScalarT<3>);
-THLineProc HFilterLine32[kDispatchSlots]
+THLineProc gHFilterLine32[kDispatchSlots]
     = ALBARIX_FILTER_SLOTS((HFilterScalarT<4, false, 0>), (HFilterScalarT<4, false, 0>),
         (HFilterScalarT<4, true, 32>), (HFilterScalarT<4, true, 0>), (HFilterScalarT<4, true, 0>));
-TVLineProc VFilterLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS((VFilterScalar<4, false, 0, false>),
-    (VFilterScalar<4, false, 0, false>), (VFilterScalar<4, true, 32, true>),
-    (VFilterScalar<4, true, 0, true>), (VFilterScalar<4, true, 0, true>));
-TVLineProc VClampLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
+TVLineProc gVFilterLine32[kDispatchSlots]
+    = ALBARIX_FILTER_SLOTS((VFilterScalar<4, false, 0, false>), (VFilterScalar<4, false, 0, false>),
+        (VFilterScalar<4, true, 32, true>), (VFilterScalar<4, true, 0, true>),
+        (VFilterScalar<4, true, 0, true>));
+TVLineProc gVClampLine32[kDispatchSlots] = ALBARIX_FILTER_SLOTS(
     ClampScalarT<4>, ClampScalarT<4>, ClampScalarT<4>, ClampScalarT<4>, ClampScalarT<4>);
 #endif
+
+} // namespace
+
+// The const views that every other unit reads.
+const THLineProc (&HFilterLine8)[kDispatchSlots] = gHFilterLine8;
+const TVLineProc (&VFilterLine8)[kDispatchSlots] = gVFilterLine8;
+const TVLineProc (&VClampLine8)[kDispatchSlots] = gVClampLine8;
+const THLineProc (&HFilterLine24)[kDispatchSlots] = gHFilterLine24;
+const TVLineProc (&VFilterLine24)[kDispatchSlots] = gVFilterLine24;
+const TVLineProc (&VClampLine24)[kDispatchSlots] = gVClampLine24;
+const THLineProc (&HFilterLine32)[kDispatchSlots] = gHFilterLine32;
+const TVLineProc (&VFilterLine32)[kDispatchSlots] = gVFilterLine32;
+const TVLineProc (&VClampLine32)[kDispatchSlots] = gVClampLine32;
 
 int WidthLanes(int samples_per_pixel, int slot)
 {
@@ -141,22 +160,22 @@ void InitLineFilters()
 #ifdef ALBARIX_LINE_SIMD
     if (HasAvx2()) {
         // Same lanes, rounding and wrap as the members they replace, twice the samples a step.
-        HFilterAvx2Choice<1, HFilterAvx2R0>(HFilterLine8, 3, 9);
-        HFilterAvx2Choice<1, HFilterAvx2R32>(HFilterLine8, 10, 12);
-        HFilterAvx2Choice<3, HFilterAvx2R0>(HFilterLine24, 3, 12);
-        HFilterAvx2Choice<4, HFilterAvx2R32>(HFilterLine32, 3, 6);
-        HFilterAvx2Choice<4, HFilterAvx2R0>(HFilterLine32, 7, 12);
+        HFilterAvx2Choice<1, HFilterAvx2R0>(gHFilterLine8, 3, 9);
+        HFilterAvx2Choice<1, HFilterAvx2R32>(gHFilterLine8, 10, 12);
+        HFilterAvx2Choice<3, HFilterAvx2R0>(gHFilterLine24, 3, 12);
+        HFilterAvx2Choice<4, HFilterAvx2R32>(gHFilterLine32, 3, 6);
+        HFilterAvx2Choice<4, HFilterAvx2R0>(gHFilterLine32, 7, 12);
     }
 #endif
-    SelectCpuProc(HFilterLine8);
-    SelectCpuProc(VFilterLine8);
-    SelectCpuProc(VClampLine8);
-    SelectCpuProc(HFilterLine24);
-    SelectCpuProc(VFilterLine24);
-    SelectCpuProc(VClampLine24);
-    SelectCpuProc(HFilterLine32);
-    SelectCpuProc(VFilterLine32);
-    SelectCpuProc(VClampLine32);
+    SelectCpuProc(gHFilterLine8);
+    SelectCpuProc(gVFilterLine8);
+    SelectCpuProc(gVClampLine8);
+    SelectCpuProc(gHFilterLine24);
+    SelectCpuProc(gVFilterLine24);
+    SelectCpuProc(gVClampLine24);
+    SelectCpuProc(gHFilterLine32);
+    SelectCpuProc(gVFilterLine32);
+    SelectCpuProc(gVClampLine32);
     if (gLaneBlock == nullptr) {
         void* block = nullptr;
         if (posix_memalign(&block, 16, kLaneBlockBytes) != 0)

@@ -33,15 +33,15 @@ using THLineProc = void (*)(
 using TVLineProc = void (*)(const std::int16_t* src, std::uint8_t* dst, int width,
     const TFilterDescriptor* cluster_w, int clip_l, int clip_h);
 
-extern THLineProc HFilterLine8[kDispatchSlots];
-extern TVLineProc VFilterLine8[kDispatchSlots];
-extern TVLineProc VClampLine8[kDispatchSlots];
-extern THLineProc HFilterLine24[kDispatchSlots];
-extern TVLineProc VFilterLine24[kDispatchSlots];
-extern TVLineProc VClampLine24[kDispatchSlots];
-extern THLineProc HFilterLine32[kDispatchSlots];
-extern TVLineProc VFilterLine32[kDispatchSlots];
-extern TVLineProc VClampLine32[kDispatchSlots];
+extern const THLineProc (&HFilterLine8)[kDispatchSlots];
+extern const TVLineProc (&VFilterLine8)[kDispatchSlots];
+extern const TVLineProc (&VClampLine8)[kDispatchSlots];
+extern const THLineProc (&HFilterLine24)[kDispatchSlots];
+extern const TVLineProc (&VFilterLine24)[kDispatchSlots];
+extern const TVLineProc (&VClampLine24)[kDispatchSlots];
+extern const THLineProc (&HFilterLine32)[kDispatchSlots];
+extern const TVLineProc (&VFilterLine32)[kDispatchSlots];
+extern const TVLineProc (&VClampLine32)[kDispatchSlots];
 
 // Outputs per width-bank descriptor that a slot's width member expects (C = 1, 3 or 4).
 int WidthLanes(int samples_per_pixel, int slot);
@@ -52,5 +52,6 @@ const std::uint64_t* WeightLanesTable();
 const std::uint64_t* WeightLanes();
 
 // Fills the tables (slot 0 for this processor, or slot 1 when portable routines are forced)
-// and builds the lane table. Runs at start-up after InitCpuFeatures.
+// and builds the lane table. Runs once at start-up (AlbarixInit) after InitCpuFeatures; the
+// tables are read-only views for everyone else.
 void InitLineFilters();
