@@ -42,6 +42,20 @@ void TKivo_NodeInfos::Add(TKivo_NodeInfo* info)
         FNodeInfos.emplace_back();
     }
     FNodeInfos[i].push_back(info);
+    // Categories and their lists only grow, so a descriptor's place never changes.
+    if (info->instance != nullptr) {
+        const Filed filed { i, FNodeInfos[i].size() - 1, info };
+        Index(FByClassName, info->instance->ClassName(), filed);
+        Index(FByNodeType, info->instance->GetNodeType(), filed);
+    }
+}
+
+void TKivo_NodeInfos::Index(NameIndex& index, const std::string& name, const Filed& filed)
+{
+    auto [it, added] = index.try_emplace(name, filed);
+    // A later registration may land in an earlier category and then stands first.
+    if (!added && filed.category < it->second.category)
+        it->second = filed;
 }
 
 void TKivo_NodeInfos::Own(TKivo_Node* prototype)
@@ -56,14 +70,10 @@ void TKivo_NodeInfos::Own(TKivo_Node* prototype)
 
 TKivo_NodeInfo* TKivo_NodeInfos::Find(std::string_view name) const
 {
-    for (const auto& list : FNodeInfos)
-        for (TKivo_NodeInfo* info : list)
-            if (info->instance != nullptr && name == info->instance->ClassName())
-                return info;
-    for (const auto& list : FNodeInfos)
-        for (TKivo_NodeInfo* info : list)
-            if (info->instance != nullptr && name == info->instance->GetNodeType())
-                return info;
+    if (auto it = FByClassName.find(name); it != FByClassName.end())
+        return it->second.info;
+    if (auto it = FByNodeType.find(name); it != FByNodeType.end())
+        return it->second.info;
     return nullptr;
 }
 

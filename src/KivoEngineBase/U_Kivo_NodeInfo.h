@@ -2,7 +2,9 @@
 // category. Every node of a registered type is made as a clone of the type's prototype.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,10 +39,12 @@ public:
     TKivo_NodeInfos(const TKivo_NodeInfos&) = delete;
     TKivo_NodeInfos& operator=(const TKivo_NodeInfos&) = delete;
 
-    // Files the descriptor under its category (no test for one already filed).
+    // Files the descriptor under its category (no test for one already filed) and indexes its
+    // prototype's class name and node type.
     void Add(TKivo_NodeInfo* info);
-    // Class names first, node types second; the earliest registration wins; nil when neither
-    // matches (letter case counts).
+    // Class names first, node types second; among equal names the first in category order,
+    // then registration order within a category; nil when neither matches (letter case
+    // counts). One map look-up per pass.
     TKivo_NodeInfo* Find(std::string_view name) const;
 
     const std::vector<std::string>& CategoryNames() const { return FNameList; }
@@ -49,9 +53,22 @@ public:
     void Own(TKivo_Node* prototype);
 
 private:
+    // Where a descriptor stands in the look-up order: its category, then its place in it.
+    struct Filed {
+        std::size_t category;
+        std::size_t position;
+        TKivo_NodeInfo* info;
+    };
+    using NameIndex = std::map<std::string, Filed, std::less<>>;
+    // Keeps the entry of `name` that stands first in the look-up order.
+    static void Index(NameIndex& index, const std::string& name, const Filed& filed);
+
     std::vector<std::vector<TKivo_NodeInfo*>> FNodeInfos;
     std::vector<std::string> FNameList;
     std::vector<std::unique_ptr<TKivo_Node>> FPrototypes;
+    // Filled by Add: the class names and the node types of the filed prototypes.
+    NameIndex FByClassName;
+    NameIndex FByNodeType;
 };
 
 // Creates the empty registry (program start-up, before any window). Done frees it with every

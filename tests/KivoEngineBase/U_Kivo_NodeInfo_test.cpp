@@ -109,6 +109,60 @@ TEST_F(KivoRegistry, EarliestRegistrationWinsAndCategoriesIgnoreCase)
     EXPECT_EQ(reg->Category(0)[1]->entry, "clip"); // the descriptor keeps what it was given
 }
 
+// The registry finds names through an index; it must answer as the two passes over the
+// categories would, also when a later registration lands in an earlier category.
+TEST_F(KivoRegistry, LookupAnswersAsTheTwoPassScan)
+{
+    struct Step {
+        const char* category;
+        int kind; // 0 Gouraud, 1 Impostor, 2 Leaf, 3 Sample
+    } const steps[] = {
+        { "Material", 1 },
+        { "Object", 0 },
+        { "Object", 2 },
+        { "material", 0 }, // joins the first category: stands before the one in "Object"
+        { "Clip", 3 },
+        { "Object", 1 },
+        { "Material", 2 },
+    };
+    for (const Step& step : steps) {
+        std::unique_ptr<TKivo_Node> node;
+        switch (step.kind) {
+        case 0:
+            node = New<TKivoTest_Gouraud>();
+            break;
+        case 1:
+            node = New<TKivoTest_Impostor>();
+            break;
+        case 2:
+            node = New<TKivoTest_Leaf>();
+            break;
+        default:
+            node = New<TKivoTest_Sample>();
+            break;
+        }
+        ASSERT_EQ(RegisterNodeType(std::move(node), step.category), 1);
+    }
+    const TKivo_NodeInfos* reg = NodeInfos();
+    const auto scan = [&](const std::string& name) -> const TKivo_NodeInfo* {
+        for (size_t c = 0; c < reg->CategoryNames().size(); ++c)
+            for (const TKivo_NodeInfo* info : reg->Category(c))
+                if (name == info->instance->ClassName())
+                    return info;
+        for (size_t c = 0; c < reg->CategoryNames().size(); ++c)
+            for (const TKivo_NodeInfo* info : reg->Category(c))
+                if (name == info->instance->GetNodeType())
+                    return info;
+        return nullptr;
+    };
+    for (const char* name :
+        { "TKivoTest_Gouraud", "Gouraud", "TKivoTest_Impostor", "TKivoTest_Leaf", "Leaf",
+            "TKivoTest_Sample", "Sample", "gouraud", "GouraudTest", "Material", "" })
+        EXPECT_EQ(FindNodeInfo(name), scan(name)) << name;
+    // The Gouraud filed fourth, in the first category, is the one found.
+    EXPECT_EQ(FindNodeInfo("Gouraud"), reg->Category(0)[1]);
+}
+
 TEST_F(KivoRegistry, DescriptorsAndClones)
 {
     EXPECT_EQ(RegisterNodeType(nullptr, "Clip"), 0);
