@@ -1,6 +1,7 @@
 // The eleven field kinds: their value texts, their elements in node files and their values in
 // the settings store.
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -75,6 +76,20 @@ float ToSingle(double d)
     return static_cast<float>(d);
 }
 
+// The writer's 15 digits round the largest Doubles up to "1.79769313486232E308", just past the
+// largest finite Double. Such a text is that Double again, as the run-time reader of the
+// Windows program clamps it; a number further out is not one this program wrote.
+double LargestWrittenDouble(std::string_view text, const char* first, const char* last)
+{
+    constexpr long double kLargestWritten = 1.79769313486232E308L;
+    long double wide = 0;
+    const auto r = std::from_chars(first, last, wide, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != last || std::fabs(wide) > kLargestWritten
+        || std::fabs(wide) < 1)
+        BadNumber(text, "number");
+    return wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+}
+
 std::string ByteText(std::uint8_t v)
 {
     return std::to_string(static_cast<unsigned>(v));
@@ -107,6 +122,8 @@ double KivoTextToFloat(std::string_view text)
         BadNumber(text, "number");
     double value = 0;
     const auto r = std::from_chars(first, last, value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == last)
+        return LargestWrittenDouble(text, first, last);
     if (r.ec != std::errc() || r.ptr != last)
         BadNumber(text, "number");
     return value;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "KivoSampleNodes.h"
@@ -75,6 +77,37 @@ TEST(KivoFieldText, NumbersReadWithPointOrCommaWhateverTheLocale)
         EXPECT_EQ(KivoTextToFloat("+7"), 7.0) << locale;
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// Whatever the writer writes, the reader reads: its 15 digits round the largest Doubles past
+// the largest finite one, and infinities and NaN have words of their own.
+TEST(KivoFieldText, EveryWrittenNumberReadsBack)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    struct Case {
+        double value;
+        const char* text;
+        double readBack;
+    } const cases[] = {
+        { kMax, "1.79769313486232E308", kMax },
+        { -kMax, "-1.79769313486232E308", -kMax },
+        { std::nextafter(kMax, 0.0), "1.79769313486232E308", kMax },
+        { 1.7976931348623e308, "1.7976931348623E308", 1.7976931348623e308 },
+        { std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
+            std::numeric_limits<double>::denorm_min() },
+        { std::numeric_limits<double>::min(), "2.2250738585072E-308", 2.2250738585072e-308 },
+        { HUGE_VAL, "INF", HUGE_VAL },
+        { -HUGE_VAL, "-INF", -HUGE_VAL },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KivoFloatToText(c.value), c.text) << c.text;
+        EXPECT_EQ(KivoTextToFloat(c.text), c.readBack) << c.text;
+    }
+    EXPECT_EQ(KivoFloatToText(std::nan("")), "NAN");
+    EXPECT_TRUE(std::isnan(KivoTextToFloat("NAN")));
+    // Past what the writer's rounding can reach is not a number this program wrote.
+    for (const char* bad : { "1.79769313486233E308", "-1.8E308", "1E309", "1E-400" })
+        EXPECT_THROW(KivoTextToFloat(bad), EKivoReadError) << bad;
 }
 
 TEST(KivoFieldText, BadNumbersRaise)

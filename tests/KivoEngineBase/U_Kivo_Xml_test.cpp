@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,14 +285,27 @@ std::string RandomText(std::mt19937& rng)
     return s;
 }
 
-// A Double that the file's 15 digits carry exactly.
+// A Double that the file's 15 digits carry exactly, from anywhere in the Double range: the
+// largest and smallest magnitudes, subnormals and infinities included.
 double RandomDouble(std::mt19937& rng)
 {
-    static const double special[] = { 0, -0.5, 1e-6, 1e300, -2.5e-300, HUGE_VAL, -HUGE_VAL };
-    if (rng() % 8 == 0)
-        return special[rng() % std::size(special)];
-    std::uniform_real_distribution<double> mant(-1, 1);
-    const double v = mant(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
+    constexpr double kMax = std::numeric_limits<double>::max();
+    static const double special[] = { 0, -0.5, 1e-6, 1e300, -2.5e-300, HUGE_VAL, -HUGE_VAL, kMax,
+        -kMax, std::nextafter(kMax, 0.0), std::numeric_limits<double>::min(),
+        -std::numeric_limits<double>::denorm_min() };
+    double v;
+    if (rng() % 8 == 0) {
+        v = special[rng() % std::size(special)];
+    } else if (rng() % 2 == 0) {
+        std::uniform_real_distribution<double> mant(-1, 1);
+        v = mant(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
+    } else {
+        // Any bit pattern but NaN: every exponent equally likely.
+        const std::uint64_t bits = (std::uint64_t(rng()) << 32) | rng();
+        std::memcpy(&v, &bits, 8);
+        if (std::isnan(v))
+            v = kMax;
+    }
     return KivoTextToFloat(KivoFloatToText(v));
 }
 
