@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Dispatcher.h"
+#include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
@@ -34,9 +35,11 @@ void AlbarixInit()
     UniFileInit();
     SysUtilsInit();
     // Imaging: processor features, then the routine tables chosen for them (pixel lines, the
-    // resampler's line filters), then the pool, then the resampler's dispatch slot.
+    // colour converters, the resampler's line filters), then the pool, then the resampler's
+    // dispatch slot.
     InitCpuFeatures();
     InitLineRoutines();
+    InitColorConverters();
     InitLineFilters();
     InitDefaultMP();
     InitResampler();
@@ -53,6 +56,7 @@ void AlbarixDone()
         return;
     KivoNodeInfosDone();
     DoneDefaultMP();
+    DoneColorConverters();
     SysUtilsDone();
     UniFileDone();
     gStarted = false;

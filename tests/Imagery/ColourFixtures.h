@@ -4,7 +4,6 @@
 
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
-#include "U_LineRoutines.h"
 #include "U_TeskPicture.h"
 
 #include <gtest/gtest.h>
@@ -17,14 +16,6 @@
 namespace colourtest {
 
 using u8 = std::uint8_t;
-
-// The imaging start-up the converters need, in its documented order.
-inline void InitImaging()
-{
-    InitCpuFeatures();
-    InitLineRoutines();
-    InitColorConverters();
-}
 
 class Picture {
 public:

@@ -13,10 +13,8 @@ using namespace colourtest;
 
 namespace {
 
-class ColorConverters : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitImaging(); }
-};
+// The converters are registered by the test executable\'s start-up, as in the program.
+class ColorConverters : public ::testing::Test { };
 
 std::string PairName(int s, int d)
 {

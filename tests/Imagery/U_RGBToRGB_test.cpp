@@ -9,10 +9,8 @@ using namespace colourtest;
 
 namespace {
 
-class RGBToRGB : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitImaging(); }
-};
+// The converters are registered by the test executable\'s start-up, as in the program.
+class RGBToRGB : public ::testing::Test { };
 
 // One pixel of `in` bytes in format s converted to format d: the destination's first bytes.
 std::vector<u8> Pixel(EPixelFormat s, std::vector<u8> in, EPixelFormat d, int out_bytes)

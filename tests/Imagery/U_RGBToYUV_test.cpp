@@ -10,10 +10,8 @@ using namespace colourtest;
 
 namespace {
 
-class RGBToYUV : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitImaging(); }
-};
+// The converters are registered by the test executable\'s start-up, as in the program.
+class RGBToYUV : public ::testing::Test { };
 
 int T(long double x)
 {

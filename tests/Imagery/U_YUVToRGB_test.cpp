@@ -11,10 +11,8 @@ using namespace colourtest;
 
 namespace {
 
-class YUVToRGB : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitImaging(); }
-};
+// The converters are registered by the test executable\'s start-up, as in the program.
+class YUVToRGB : public ::testing::Test { };
 
 // The documented arithmetic, one pixel at a time: each component is the luma plus the rounded
 // chroma offsets, scaled, rounded and clamped (the dither offset moves the luma index).

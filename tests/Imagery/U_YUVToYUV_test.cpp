@@ -7,10 +7,8 @@ using namespace colourtest;
 
 namespace {
 
-class YUVToYUV : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitImaging(); }
-};
+// The converters are registered by the test executable\'s start-up, as in the program.
+class YUVToYUV : public ::testing::Test { };
 
 TEST_F(YUVToYUV, ChromaAveragesTruncate)
 {
