@@ -66,22 +66,9 @@ public:
     bool ok = false;
 };
 
-// Sets InstructionSetLevel for the lifetime of the object: converters take their variant from it.
-class LevelScope {
-public:
-    explicit LevelScope(TInstructionSetLevel level)
-        : saved_(InstructionSetLevel)
-    {
-        InstructionSetLevel = level;
-    }
-    ~LevelScope() { InstructionSetLevel = saved_; }
-
-private:
-    TInstructionSetLevel saved_;
-};
-
-// One level per converter variant: plain, the 8-pixel vector member, the 16-pixel one.
-inline constexpr TInstructionSetLevel kVariantLevels[] = { ISL_NONE, ISL_MMX, ISL_SSE2 };
+// Plain, the 8-pixel vector member, the 16-pixel one.
+inline constexpr TConverterVariant kVariants[]
+    = { TConverterVariant::Plain, TConverterVariant::Mmx, TConverterVariant::Sse2 };
 
 inline std::unique_ptr<TColorConverterBase> Make(EPixelFormat s, EPixelFormat d)
 {

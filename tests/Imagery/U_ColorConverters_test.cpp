@@ -199,6 +199,24 @@ TEST_F(ColorConverters, EveryReadyPairConvertsTheSameInStripesAsWhole)
     EXPECT_GT(ready, 300);
 }
 
+TEST_F(ColorConverters, VariantFollowsTheInstructionSetLevel)
+{
+    const std::pair<TInstructionSetLevel, TConverterVariant> map[]
+        = { { ISL_NONE, TConverterVariant::Plain }, { ISL_MMX, TConverterVariant::Mmx },
+              { ISL_3DNOWEXT, TConverterVariant::Mmx }, { ISL_SSE, TConverterVariant::Mmx },
+              { ISL_SSE2, TConverterVariant::Sse2 }, { ISL_SSE42, TConverterVariant::Sse2 } };
+    for (auto [level, variant] : map)
+        EXPECT_EQ(ConverterVariantFor(level), variant) << int(level);
+    // Forced portable routines read as level 0: the plain members.
+    if (PortableRoutinesForced())
+        EXPECT_EQ(SelectedConverterVariant(), TConverterVariant::Plain);
+    {
+        TConverterVariantScope scope(TConverterVariant::Mmx);
+        EXPECT_EQ(SelectedConverterVariant(), TConverterVariant::Mmx);
+    }
+    EXPECT_EQ(SelectedConverterVariant(), ConverterVariantFor(InstructionSetLevel));
+}
+
 TEST_F(ColorConverters, StreamingCopyTakesAnyAlignment)
 {
     std::mt19937 rng(7);

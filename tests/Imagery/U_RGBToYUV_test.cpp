@@ -254,8 +254,8 @@ TEST_F(RGBToYUV, VectorMembersGiveThePlainBytes)
                     OffsetPicture(s, 1, 0);
                     s.width = w;
                     std::vector<std::vector<u8>> outs;
-                    for (TInstructionSetLevel level : kVariantLevels) {
-                        LevelScope scope(level);
+                    for (TConverterVariant variant : kVariants) {
+                        TConverterVariantScope scope(variant);
                         Picture dst(df, w, 6, true);
                         dst.Fill(0x3C);
                         Make(sf, df)->Convert(s, dst.p, 0, 6);

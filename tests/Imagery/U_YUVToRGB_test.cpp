@@ -228,8 +228,8 @@ TEST_F(YUVToRGB, VectorMembersGiveThePlainBytes)
                     OffsetPicture(s, 2, 0);
                     s.width = w;
                     std::vector<std::vector<u8>> outs;
-                    for (TInstructionSetLevel level : kVariantLevels) {
-                        LevelScope scope(level);
+                    for (TConverterVariant variant : kVariants) {
+                        TConverterVariantScope scope(variant);
                         Picture dst(df, w + 1, 6);
                         dst.Fill(0x3C);
                         TTeskPictureBase d = dst.p;

@@ -88,8 +88,8 @@ TEST_F(YUVToYUV, PackedAndSemiPlanarSourcesAreUnpacked)
 // line copy (streaming or not) gives the same bytes on unaligned lines.
 TEST_F(YUVToYUV, EveryMemberGivesTheSameBytes)
 {
-    for (TInstructionSetLevel level : kVariantLevels) {
-        LevelScope scope(level);
+    for (TConverterVariant variant : kVariants) {
+        TConverterVariantScope scope(variant);
         Picture src(PFMT_NV12, 4, 2), dst(PFMT_YUV420P, 4, 2);
         dst.Fill(0xEE);
         const u8 uv[4] = { 1, 2, 3, 4 };
@@ -111,8 +111,8 @@ TEST_F(YUVToYUV, EveryMemberGivesTheSameBytes)
             OffsetPicture(s, 3, 0);
             s.width = w;
             std::vector<std::vector<u8>> outs;
-            for (TInstructionSetLevel level : kVariantLevels) {
-                LevelScope scope(level);
+            for (TConverterVariant variant : kVariants) {
+                TConverterVariantScope scope(variant);
                 Picture dst(PFMT_YUV420P, w + 1, 4, true);
                 dst.Fill(0x5A);
                 TTeskPictureBase d = dst.p;

@@ -17,6 +17,7 @@ std::uint8_t FullToLimitedUV[256];
 namespace {
 
 alignas(16) std::uint16_t gConversionConstants[16];
+thread_local int gVariantOverride = -1; // a TConverterVariant of this thread's scope, or -1
 
 TColorConverters& Registry()
 {
@@ -164,6 +165,24 @@ TConverterVariant ConverterVariantFor(TInstructionSetLevel level)
     if (level < ISL_SSE2)
         return TConverterVariant::Mmx;
     return TConverterVariant::Sse2;
+}
+
+TConverterVariant SelectedConverterVariant()
+{
+    if (gVariantOverride >= 0)
+        return static_cast<TConverterVariant>(gVariantOverride);
+    return ConverterVariantFor(InstructionSetLevel);
+}
+
+TConverterVariantScope::TConverterVariantScope(TConverterVariant variant)
+    : saved_(gVariantOverride)
+{
+    gVariantOverride = static_cast<int>(variant);
+}
+
+TConverterVariantScope::~TConverterVariantScope()
+{
+    gVariantOverride = saved_;
 }
 
 void InitColorConverters()

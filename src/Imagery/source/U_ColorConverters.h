@@ -134,6 +134,22 @@ void InsertAlphaBytes(const std::uint8_t* Src, std::uint8_t* Dst, int Count);
 // variant writes exactly the bytes of the plain routine.
 enum class TConverterVariant : std::uint8_t { Plain, Mmx, Sse2 };
 TConverterVariant ConverterVariantFor(TInstructionSetLevel level);
+// The variant a converter constructed now takes: that of InstructionSetLevel, unless a
+// TConverterVariantScope of this thread chose one.
+TConverterVariant SelectedConverterVariant();
+
+// While it lives, converters constructed on this thread take `variant` (the tests compare the
+// members of a family through it). Scopes nest.
+class TConverterVariantScope {
+public:
+    explicit TConverterVariantScope(TConverterVariant variant);
+    ~TConverterVariantScope();
+    TConverterVariantScope(const TConverterVariantScope&) = delete;
+    TConverterVariantScope& operator=(const TConverterVariantScope&) = delete;
+
+private:
+    int saved_;
+};
 
 namespace colour {
 

@@ -510,7 +510,7 @@ void TRGBToYUVTable::Bind()
         return;
     if ((dst_pix == PFMT_YUV420P || dst_pix == PFMT_YUVJ420P)
         && (source == Source::B32 || source == Source::B24)) {
-        Convert = RgbToYuv420(this, Yuv420Kernel(ConverterVariantFor(InstructionSetLevel)));
+        Convert = RgbToYuv420(this, Yuv420Kernel(SelectedConverterVariant()));
         return;
     }
     switch (source) {

@@ -470,7 +470,7 @@ void TYUVToRGBTable::Bind()
     if ((src_pix == PFMT_YUVJ411P || layout == Layout::AYUV) && depth != Depth::D32)
         return;
     if ((src_pix == PFMT_YUV420P || src_pix == PFMT_YUVJ420P) && depth == Depth::D32) {
-        Convert = Yuv420ToRgb32(this, Yuv420Kernel(ConverterVariantFor(InstructionSetLevel)));
+        Convert = Yuv420ToRgb32(this, Yuv420Kernel(SelectedConverterVariant()));
         return;
     }
     switch (layout) {

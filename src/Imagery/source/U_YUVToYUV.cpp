@@ -214,7 +214,7 @@ bool TYUVtoYUVConverter::CanConvert(EPixelFormat src, EPixelFormat dst)
 
 void TYUVtoYUVConverter::Bind()
 {
-    const TConverterVariant variant = ConverterVariantFor(InstructionSetLevel);
+    const TConverterVariant variant = SelectedConverterVariant();
     const TYUVLineMergeProc copy
         = variant == TConverterVariant::Sse2 ? TYUVLineMergeProc(CopyStreaming) : CopyPlain;
     switch (src_pix) {
