@@ -154,9 +154,13 @@ TEST_F(YUVToRGB, EveryDepthMatchesTheDocumentedArithmetic)
     }
 }
 
-TEST_F(YUVToRGB, ZeroContrastIsRefusedByTheConstructor)
+TEST_F(YUVToRGB, UnusableSettingsAreRefusedByTheConstructor)
 {
     EXPECT_THROW(TYUVToRGBTable(PFMT_YUV420P, PFMT_BGRA32, 0, 0, 1, YUVSTD_SMPTE_170M),
+        std::invalid_argument);
+    EXPECT_THROW(TYUVToRGBTable(PFMT_YUV420P, PFMT_BGRA32, 0, -1, 1, YUVSTD_SMPTE_170M),
+        std::invalid_argument);
+    EXPECT_THROW(TYUVToRGBTable(PFMT_YUV420P, PFMT_BGRA32, 0, 1, 1e30f, YUVSTD_SMPTE_170M),
         std::invalid_argument);
 }
 

@@ -371,6 +371,10 @@ void TYUVToRGBTable::BuildTables(
     if (!(cy > 0.0) || !std::isfinite(cy))
         throw std::invalid_argument("colour conversion: contrast must be above 0");
     const long double lcy = cy;
+    // Chroma offsets beyond any picture's range would only make tables of absurd size.
+    for (float c : { crv, cbu, cgu, cgv })
+        if (!std::isfinite(c) || std::fabs(c * 128.0L / lcy) > 65536.0L)
+            throw std::invalid_argument("colour conversion: saturation out of range");
     const auto T = [](long double x) { return RoundHalfUpTrunc(x); };
     const int rmin = T(crv * -128.0L / lcy), rmax = T(crv * 127.0L / lcy);
     const int bmin = T(cbu * -128.0L / lcy), bmax = T(cbu * 127.0L / lcy);
