@@ -1,9 +1,9 @@
-// A 4000x3000 BGRA picture reduced to 1024x768 with the Lanczos kernel: the resampler in one
-// stripe (as every caller of the program asks), against libswscale's Lanczos on the same input
-// in the same run. Both sides are prepared once (banks, swscale context) and timed per picture.
-// Counters: ms per picture of each side and `ratio` = resampler time / libswscale time (below
-// 1: the resampler is faster), against libswscale's default and its full-chroma RGB path, and
-// the mean difference between the two pictures per byte.
+// A 4000x3000 BGRA picture reduced to 1024x768 (and to a thumbnail) with the Lanczos kernel: the
+// resampler in one stripe (as every caller of the program asks), against libswscale's Lanczos on
+// the same input in the same run. Both sides are prepared once (banks, swscale context) and timed
+// per picture. Counters: ms per picture of each side and `ratio` = resampler time / libswscale time
+// (below 1: the resampler is faster), against libswscale's default and its full-chroma RGB path,
+// and the mean difference between the two pictures per byte.
 #include "U_CpuFeatures.h"
 #include "U_LineRoutines.h"
 #include "U_TeskKernels.h"
@@ -24,10 +24,20 @@ extern "C" {
 
 namespace {
 
-constexpr int kSrcW = 4000, kSrcH = 3000, kDstW = 1024, kDstH = 768;
+constexpr int kSrcW = 4000, kSrcH = 3000;
+
+struct Picture {
+    TTeskPictureBase p {};
+    Picture(int w, int h)
+    {
+        ClearPicture(p);
+        AllocatePicture(p, w, h, PFMT_BGRA32, false, false);
+    }
+    ~Picture() { FreePicture(p); }
+};
 
 struct Pictures {
-    TTeskPictureBase src {}, dst {}, sws_dst {};
+    TTeskPictureBase src {};
     Pictures()
     {
         InitCpuFeatures();
@@ -35,11 +45,7 @@ struct Pictures {
         InitLineFilters();
         InitResampler();
         ClearPicture(src);
-        ClearPicture(dst);
-        ClearPicture(sws_dst);
         AllocatePicture(src, kSrcW, kSrcH, PFMT_BGRA32, false, false);
-        AllocatePicture(dst, kDstW, kDstH, PFMT_BGRA32, false, false);
-        AllocatePicture(sws_dst, kDstW, kDstH, PFMT_BGRA32, false, false);
         // A photograph-like picture: smooth shading, edges and some grain.
         std::mt19937 rng(4);
         for (int y = 0; y < kSrcH; ++y) {
@@ -55,12 +61,7 @@ struct Pictures {
             }
         }
     }
-    ~Pictures()
-    {
-        FreePicture(src);
-        FreePicture(dst);
-        FreePicture(sws_dst);
-    }
+    ~Pictures() { FreePicture(src); }
 };
 
 Pictures& Shared()
@@ -76,9 +77,9 @@ double Ms(std::chrono::steady_clock::duration d)
 
 struct Swscale {
     SwsContext* ctx;
-    explicit Swscale(int flags)
-        : ctx(sws_getContext(kSrcW, kSrcH, AV_PIX_FMT_BGRA, kDstW, kDstH, AV_PIX_FMT_BGRA, flags,
-            nullptr, nullptr, nullptr))
+    Swscale(int w, int h, int flags)
+        : ctx(sws_getContext(
+            kSrcW, kSrcH, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr))
     {
     }
     ~Swscale() { sws_freeContext(ctx); }
@@ -92,14 +93,17 @@ struct Swscale {
     }
 };
 
-// Both sides each iteration; the iteration time is the resampler's alone.
+// Both sides each iteration; the iteration time is the resampler's alone. Arguments: the
+// destination's width and height.
 void LanczosAgainstSwscale(benchmark::State& state, int sws_flags)
 {
     Pictures& p = Shared();
+    const int w = int(state.range(0)), h = int(state.range(1));
+    Picture dst(w, h), sws_dst(w, h);
     TTeskLanczosKernel lanczos;
-    TResampler_Context ctx({ 0, 0, kSrcW, kSrcH }, { 0, 0, kDstW, kDstH }, &lanczos, 1);
-    ctx.Scale(p.src, p.dst); // prepares banks and buffers
-    Swscale sws(sws_flags);
+    TResampler_Context ctx({ 0, 0, kSrcW, kSrcH }, { 0, 0, w, h }, &lanczos, 1);
+    ctx.Scale(p.src, dst.p); // prepares banks and buffers
+    Swscale sws(w, h, sws_flags);
     if (!sws.ctx || !ctx.Initialized()) {
         state.SkipWithError("could not prepare");
         return;
@@ -107,9 +111,9 @@ void LanczosAgainstSwscale(benchmark::State& state, int sws_flags)
     double ours = 0, theirs = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        ctx.Scale(p.src, p.dst);
+        ctx.Scale(p.src, dst.p);
         const auto t1 = std::chrono::steady_clock::now();
-        sws.Run(p.src, p.sws_dst);
+        sws.Run(p.src, sws_dst.p);
         const auto t2 = std::chrono::steady_clock::now();
         ours += Ms(t1 - t0);
         theirs += Ms(t2 - t1);
@@ -121,25 +125,32 @@ void LanczosAgainstSwscale(benchmark::State& state, int sws_flags)
     state.counters["ratio"] = ours / theirs;
     // How far apart the two pictures are, on average per byte: a sanity check, not a goal.
     double diff = 0;
-    for (int y = 0; y < kDstH; ++y)
-        for (int x = 0; x < 4 * kDstW; ++x)
-            diff += std::abs(int(p.dst.data[0][std::ptrdiff_t(y) * p.dst.linesize[0] + x])
-                - int(p.sws_dst.data[0][std::ptrdiff_t(y) * p.sws_dst.linesize[0] + x]));
-    state.counters["mean_abs_diff"] = diff / (double(kDstH) * 4 * kDstW);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 4 * w; ++x)
+            diff += std::abs(int(dst.p.data[0][std::ptrdiff_t(y) * dst.p.linesize[0] + x])
+                - int(sws_dst.p.data[0][std::ptrdiff_t(y) * sws_dst.p.linesize[0] + x]));
+    state.counters["mean_abs_diff"] = diff / (double(h) * 4 * w);
     state.SetLabel("slot " + std::to_string(ResamplerSlot));
 }
 
-void Lanczos_4000x3000_to_1024x768_vs_swscale(benchmark::State& state)
+// 1024x768, and a 160x120 thumbnail (clusters of about 150 taps).
+void Lanczos_4000x3000_vs_swscale(benchmark::State& state)
 {
     LanczosAgainstSwscale(state, SWS_LANCZOS);
 }
-BENCHMARK(Lanczos_4000x3000_to_1024x768_vs_swscale)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Lanczos_4000x3000_vs_swscale)
+    ->Args({ 1024, 768 })
+    ->Args({ 160, 120 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-void Lanczos_4000x3000_to_1024x768_vs_swscale_full_chroma(benchmark::State& state)
+void Lanczos_4000x3000_vs_swscale_full_chroma(benchmark::State& state)
 {
     LanczosAgainstSwscale(state, SWS_LANCZOS | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP);
 }
-BENCHMARK(Lanczos_4000x3000_to_1024x768_vs_swscale_full_chroma)
+BENCHMARK(Lanczos_4000x3000_vs_swscale_full_chroma)
+    ->Args({ 1024, 768 })
+    ->Args({ 160, 120 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -150,9 +161,10 @@ void Lanczos_4000x3000_to_1024x768_portable(benchmark::State& state)
     const int saved = ResamplerSlot;
     SetResamplerSlot(2);
     TTeskLanczosKernel lanczos;
-    TResampler_Context ctx({ 0, 0, kSrcW, kSrcH }, { 0, 0, kDstW, kDstH }, &lanczos, 1);
+    Picture dst(1024, 768);
+    TResampler_Context ctx({ 0, 0, kSrcW, kSrcH }, { 0, 0, 1024, 768 }, &lanczos, 1);
     for (auto _ : state)
-        ctx.Scale(p.src, p.dst);
+        ctx.Scale(p.src, dst.p);
     SetResamplerSlot(saved);
 }
 BENCHMARK(Lanczos_4000x3000_to_1024x768_portable)->Unit(benchmark::kMillisecond);

@@ -56,6 +56,7 @@ void AlbarixDone()
         return;
     KivoNodeInfosDone();
     DoneDefaultMP();
+    DoneLineFilters();
     DoneColorConverters();
     SysUtilsDone();
     UniFileDone();

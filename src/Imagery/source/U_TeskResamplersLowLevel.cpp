@@ -186,3 +186,9 @@ void InitLineFilters()
             gLaneBlock[v + 256] = std::uint64_t(std::uint16_t(v)) * 0x0001000100010001ull;
     }
 }
+
+void DoneLineFilters()
+{
+    std::free(gLaneBlock);
+    gLaneBlock = nullptr;
+}

@@ -55,3 +55,5 @@ const std::uint64_t* WeightLanes();
 // and builds the lane table. Runs once at start-up (AlbarixInit) after InitCpuFeatures; the
 // tables are read-only views for everyone else.
 void InitLineFilters();
+// Releases the lane table (AlbarixDone, after the last picture was scaled).
+void DoneLineFilters();
