@@ -198,7 +198,8 @@ Component::Component(std::string name, std::string className)
 
 Component::~Component()
 {
-    // Watchers first, while every part of this component is still whole.
+    // Watchers are told first, while the name and the owned components are still there. The
+    // derived parts are already gone: a watcher uses the pointer only to recognise it.
     for (Component* w : std::vector<Component*>(watchers_)) {
         w->Unwatch(this);
         w->Notification(this, Operation::opRemove);

@@ -200,7 +200,8 @@ public:
     // Gives up ownership of an owned component; empty when it is not owned here.
     std::unique_ptr<Component> Remove(Component* component);
 
-    // `watcher` is told (Notification with opRemove) when this component is destroyed.
+    // `watcher` is told (Notification with opRemove) when this component is destroyed; by then
+    // only its name and its place in the tree remain to be looked at.
     void FreeNotification(Component* watcher);
     void RemoveFreeNotification(Component* watcher);
 

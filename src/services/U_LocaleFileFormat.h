@@ -19,7 +19,8 @@ class IniFile;
 std::u16string TextToLiteral(std::u16string_view text);
 std::string TextToLiteral(std::string_view text);
 // Reads a quoted literal; a value that holds none (such as a plain word) is returned unchanged,
-// and reading stops at a raw control character.
+// and reading stops at a raw control character. The UTF-8 form turns a code naming half of a
+// surrogate pair on its own into U+FFFD.
 std::u16string LiteralToText(std::u16string_view value);
 std::string LiteralToText(std::string_view value);
 

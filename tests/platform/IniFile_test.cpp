@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -166,6 +169,38 @@ TEST(IniFile, SavesOverTheOldFileInOneStep)
     EXPECT_FALSE(ini.SaveToFile(dir + "/missing/Zarn_FR.ini"));
     EXPECT_NE(back.LoadFromFile(dir + "/missing/Zarn_FR.ini"), platform::FileReadResult::Ok);
     EXPECT_TRUE(back.SectionNames().empty());
+    fs::remove_all(dir);
+}
+
+TEST(IniFile, AFailedSaveKeepsTheOldFile)
+{
+    char tmpl[] = "/tmp/albarix-ini-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string path = dir + "/Zarn_original.ini";
+    IniFile old;
+    old.WriteString("Original", "revision", "31");
+    ASSERT_TRUE(old.SaveToFile(path));
+
+    // A file-size limit makes the write fail part-way, even for a privileged user.
+    IniFile big;
+    for (int i = 0; i < 200; ++i)
+        big.WriteString("Original", "k" + std::to_string(i), std::string(40, 'x'));
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = big.SaveToFile(path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+
+    IniFile back;
+    ASSERT_EQ(back.LoadFromFile(path), platform::FileReadResult::Ok);
+    EXPECT_EQ(back.ToBytes(), old.ToBytes());
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }
 
