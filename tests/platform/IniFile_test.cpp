@@ -82,7 +82,7 @@ TEST(IniFile, ReadsUtf8AndBigEndianFilesToo)
     a.LoadFromBytes("\xEF\xBB\xBF[S]\nk=é");
     EXPECT_EQ(a.ReadString("S", "k"), "é");
     IniFile b;
-    b.LoadFromBytes(std::string("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE9", 18));
+    b.LoadFromBytes(std::string("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE9", 16));
     EXPECT_EQ(b.ReadString("S", "k"), "é");
 }
 
