@@ -1,5 +1,7 @@
 #include "SttText.h"
 
+#include "U_Bitmap32Qt.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QString>
@@ -147,7 +149,7 @@ double LineHeight(const QFont& font)
 void DrawText(
     TBitmap32& bitmap, double x, double y, std::string_view text, const QFont& font, TColor32 color)
 {
-    QImage image = bitmap.AsQImage();
+    QImage image = qtview::AsQImage(bitmap);
     if (image.isNull() || text.empty())
         return;
     QPainter p(&image);
@@ -156,7 +158,7 @@ void DrawText(
 
 Graphics::Graphics(TBitmap32& bitmap)
     : FBitmap(bitmap)
-    , FImage(bitmap.AsQImage())
+    , FImage(qtview::AsQImage(bitmap))
 {
     if (!FImage.isNull())
         FPainter.begin(&FImage);

@@ -1,6 +1,7 @@
 // Measuring and drawing of block trees (the rendering half of the tag parser unit).
 #include "U_SrtTagParser.h"
 
+#include "U_Bitmap32Qt.h"
 #include "U_TypeSetting.h"
 
 #include <QImage>
@@ -61,10 +62,10 @@ void RenderMask(TDrawContext& c, const std::string& text, int gdi_quality)
 }
 
 // Draws src onto dst through the text transformation, blending by src's alpha.
-void DrawTransformed(TBitmap32& dst, TBitmap32& src, const QTransform& m)
+void DrawTransformed(TBitmap32& dst, const TBitmap32& src, const QTransform& m)
 {
-    QImage target = dst.AsQImage();
-    const QImage source = src.AsQImage();
+    QImage target = qtview::AsQImage(dst);
+    const QImage source = qtview::AsQImage(src);
     if (target.isNull() || source.isNull())
         return;
     QPainter p(&target);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Dispatcher.h"
+#include "SttFramework.h"
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
 #include "U_Kivo_BaseTypes.h"
@@ -46,6 +47,8 @@ void AlbarixInit()
     // The engine's node-type registry and its own node types.
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();
+    // The subtitle library's private fonts and tag prototypes, the convolution routines.
+    SttFrameworkInit();
     gStarted = true;
 }
 
@@ -54,6 +57,7 @@ void AlbarixDone()
     std::lock_guard lock(gStartupMutex);
     if (!gStarted)
         return;
+    SttFrameworkDone();
     KivoNodeInfosDone();
     DoneDefaultMP();
     DoneLineFilters();

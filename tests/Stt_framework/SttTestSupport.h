@@ -1,13 +1,6 @@
 // Shared set-up of the subtitle tests: one GUI application per test program (fonts and text need
-// it; CTest runs it on the offscreen platform) and the library's start-ups.
+// it; CTest runs it on the offscreen platform). The library's start-up runs in AlbarixInit.
 #pragma once
-
-#include "SttFramework.h"
-#include "U_CpuFeatures.h"
-#include "U_LineRoutines.h"
-#include "U_SrtTagParser.h"
-#include "U_TypeSetting.h"
-#include "U_UniFile.h"
 
 #include <QGuiApplication>
 
@@ -15,21 +8,14 @@
 
 namespace stt_test {
 
-inline void StartSubtitleLibrary()
+inline void StartGuiApplication()
 {
     static int argc = 1;
     static char name[] = "tests_Stt_framework";
     static char* argv[] = { name, nullptr };
+    // Never destroyed: the shut-down after the tests still takes the private fonts out of Qt.
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
-    static bool started = [] {
-        UniFileInit();
-        InitCpuFeatures();
-        InitLineRoutines();
-        SttFrameworkInit();
-        return true;
-    }();
-    (void)started;
 }
 
 // A font file of the Debian package fonts-dejavu-core.

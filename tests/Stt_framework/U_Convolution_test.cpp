@@ -1,7 +1,6 @@
 #include "U_Convolution.h"
 
 #include "U_CpuFeatures.h"
-#include "U_LineRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +15,7 @@
 
 namespace {
 
-class Convolution : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        InitCpuFeatures();
-        InitLineRoutines();
-        ConvolutionInit();
-    }
-};
+using Convolution = ::testing::Test;
 
 void Randomize(TBitmap32& b, std::mt19937& rng)
 {

@@ -16,7 +16,7 @@ constexpr int kW = 320, kH = 120;
 
 class SrtTagDraw : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { stt_test::StartSubtitleLibrary(); }
+    static void SetUpTestSuite() { stt_test::StartGuiApplication(); }
 
     void SetUp() override
     {

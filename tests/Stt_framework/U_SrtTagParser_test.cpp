@@ -13,7 +13,7 @@ namespace {
 
 class SrtTagParser : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { stt_test::StartSubtitleLibrary(); }
+    static void SetUpTestSuite() { stt_test::StartGuiApplication(); }
 };
 
 // A block as «own text» after its class name (none for a plain block, which always shows its

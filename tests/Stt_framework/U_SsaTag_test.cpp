@@ -11,7 +11,7 @@ namespace {
 
 class SsaTag : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { stt_test::StartSubtitleLibrary(); }
+    static void SetUpTestSuite() { stt_test::StartGuiApplication(); }
 };
 
 // What a block sets, as text: "b1 i0 an6 x11 y20 r46 sx120 sy100 sp3 s1 u0 fn<name> fs8".

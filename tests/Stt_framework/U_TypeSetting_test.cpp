@@ -19,7 +19,7 @@ namespace {
 
 class TypeSetting : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { stt_test::StartSubtitleLibrary(); }
+    static void SetUpTestSuite() { stt_test::StartGuiApplication(); }
 };
 
 std::string TempFolder()
