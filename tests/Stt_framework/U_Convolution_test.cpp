@@ -25,8 +25,11 @@ void Randomize(TBitmap32& b, std::mt19937& rng)
 
 bool SamePixels(const TBitmap32& a, const TBitmap32& b)
 {
-    return a.Width() == b.Width() && a.Height() == b.Height()
-        && std::memcmp(a.Bits(), b.Bits(), std::size_t(a.Width()) * a.Height() * 4) == 0;
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return false;
+    // An empty bitmap has no pixel memory at all.
+    const std::size_t bytes = std::size_t(a.Width()) * a.Height() * 4;
+    return bytes == 0 || std::memcmp(a.Bits(), b.Bits(), bytes) == 0;
 }
 
 int ByteOf(TColor32 c, int k)
