@@ -8,8 +8,16 @@
 #include <utility>
 #include <vector>
 
-// One element: a name, attributes in the order they were added, and child elements.
-// Node and field elements carry no text; every value is an attribute.
+// How the album data-file writer puts an element's text.
+enum class TKivo_XmlTextKind {
+    Raw, // as it stands (the caller escaped what it had to)
+    Markup, // a caption or comment: kept as it stands when it is a well-formed XML fragment
+            // (users put markup in captions), escaped otherwise
+    CData, // inside a CDATA section; a "]]>" in the text splits it into two sections
+};
+
+// One element: a name, attributes in the order they were added, child elements and, in album
+// data files only, a text. Node and field elements carry no text; every value is an attribute.
 class TKivo_XmlElem {
 public:
     explicit TKivo_XmlElem(std::string name, TKivo_XmlElem* parent = nullptr)
@@ -22,6 +30,8 @@ public:
     TKivo_XmlElem* Parent; // not owned; nil for a root element
     std::vector<std::pair<std::string, std::string>> Props;
     std::vector<std::unique_ptr<TKivo_XmlElem>> Items;
+    std::string Text; // album data files only; node files ignore it
+    TKivo_XmlTextKind TextKind = TKivo_XmlTextKind::Raw;
 
     // The value of the first attribute of that exact name, nil when there is none.
     const std::string* FindProp(std::string_view name) const;
@@ -40,6 +50,20 @@ constexpr int kKivoXmlMaxDepth = 256;
 // breaks included, are written as they are; NUL characters cannot be stored in XML and are
 // left out.
 std::string KivoXmlToText(const TKivo_XmlElem& root);
+
+// The album data-file form: UTF-8 byte-order mark, the declaration (version "1.0", encoding
+// "UTF-8", standalone "no", in that order), one element per line with CR LF and no indentation,
+// attributes in the order added. Attribute values and Raw texts are written without escaping
+// (the albums escape what their formats ask for); texts follow their TKivo_XmlTextKind. An
+// element with neither children nor text is an empty-element tag. Characters that XML cannot
+// hold (controls other than tab, CR and LF; U+FFFE, U+FFFF) are left out everywhere, so no
+// text can make the file unreadable.
+std::string KivoAlbumXmlToText(const TKivo_XmlElem& root);
+
+// True when `text` is a well-formed XML content fragment that a strict reader accepts inside
+// an element: balanced tags, quoted attributes, only the five predefined entities and
+// character references, no declaration, processing instruction or document type.
+bool KivoXmlIsWellFormedFragment(std::string_view text);
 
 // Parses a document (UTF-8 with or without byte-order mark, UTF-16 with byte-order mark) into
 // its root element. Line breaks inside attribute values are kept as they stand, unknown
