@@ -13,6 +13,7 @@
 #include "U_TeskMP.h"
 #include "U_TeskResampler.h"
 #include "U_TeskResamplersLowLevel.h"
+#include "U_TeskScaler.h"
 #include "U_UniFile.h"
 
 namespace {
@@ -44,6 +45,7 @@ void AlbarixInit()
     InitLineFilters();
     InitDefaultMP();
     InitResampler();
+    LoadScalerLibraries();
     // The engine's node-type registry and its own node types.
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();
@@ -59,6 +61,7 @@ void AlbarixDone()
         return;
     SttFrameworkDone();
     KivoNodeInfosDone();
+    UnloadScalerLibraries();
     DoneDefaultMP();
     DoneLineFilters();
     DoneColorConverters();
