@@ -1,15 +1,10 @@
 #include "U_Kivo_Xml.h"
 
-#include "AtomicFile.h"
-#include "FileRead.h"
+#include "File.h"
 #include "StrUtils.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <pugixml.hpp>
 
@@ -435,34 +430,21 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
     return root;
 }
 
-std::unique_ptr<TKivo_XmlElem> KivoXmlLoadFromFile(const std::string& path, std::string& error)
+platform::FileResult KivoXmlLoadFromFile(
+    const std::string& path, std::unique_ptr<TKivo_XmlElem>& root)
 {
+    root.reset();
     std::string bytes;
-    switch (platform::ReadRegularFile(path, bytes)) {
-    case platform::FileReadResult::Ok:
-        break;
-    case platform::FileReadResult::NotRegularFile:
-        error = path + ": not a regular file";
-        return nullptr;
-    case platform::FileReadResult::CannotOpen:
-        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
-        return nullptr;
-    default:
-        error = path + ": cannot read the file (" + std::strerror(errno) + ")";
-        return nullptr;
-    }
+    if (platform::FileResult read = platform::ReadRegularFile(path, bytes); !read)
+        return read;
     std::string why;
-    auto root = KivoXmlParse(bytes, why);
+    root = KivoXmlParse(bytes, why);
     if (!root)
-        error = path + ": " + why;
-    return root;
+        return platform::FileResult::Failure(platform::FileCode::BadFormat, path, why);
+    return platform::FileResult::Success();
 }
 
-bool KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root, std::string& error)
+platform::FileResult KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root)
 {
-    if (!platform::WriteFileAtomically(path, KivoXmlToText(root))) {
-        error = path + ": cannot write the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
+    return platform::ReplaceFile(path, KivoXmlToText(root));
 }

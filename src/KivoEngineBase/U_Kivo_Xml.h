@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "FileResult.h"
+
 // How the album data-file writer puts an element's text.
 enum class TKivo_XmlTextKind {
     Raw, // as it stands (the caller escaped what it had to)
@@ -71,9 +73,12 @@ bool KivoXmlIsWellFormedFragment(std::string_view text);
 // line when the text is not a document or nests deeper than kKivoXmlMaxDepth.
 std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string& error);
 
-// Reads and parses a file; nil with `error` naming the file and the cause.
-std::unique_ptr<TKivo_XmlElem> KivoXmlLoadFromFile(const std::string& path, std::string& error);
+// Reads and parses a file into `root` (nil on failure). The file's own failures (NotFound,
+// NotRegularFile, ReadError, ...) or BadFormat for a text that is not a document; the message
+// names the file and the cause.
+platform::FileResult KivoXmlLoadFromFile(
+    const std::string& path, std::unique_ptr<TKivo_XmlElem>& root);
 
 // Writes the file form atomically (temporary file in the same folder, flushed to disk, then
-// renamed over `path`), so a failed save leaves any earlier file whole. False with `error` set.
-bool KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root, std::string& error);
+// renamed over `path`), so a failed save leaves any earlier file whole.
+platform::FileResult KivoXmlSaveToFile(const std::string& path, const TKivo_XmlElem& root);

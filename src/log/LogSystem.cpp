@@ -1,13 +1,7 @@
 #include "LogSystem.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <functional>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -65,32 +59,6 @@ std::string SystemLanguageName()
     if (id.empty())
         id = ReadKeyValue("/etc/locale.conf", "LANG");
     return LanguageName(id);
-}
-
-int AcquireProcessName(std::string_view name)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    // Abstract names start with a zero byte; long paths are shortened to a hash of themselves.
-    std::string key = "albarix-log:" + std::string(name);
-    if (key.size() > sizeof addr.sun_path - 1)
-        key = "albarix-log:#" + std::to_string(std::hash<std::string> {}(key));
-    std::memcpy(addr.sun_path + 1, key.data(), key.size());
-    const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void ReleaseProcessName(int handle)
-{
-    if (handle >= 0)
-        close(handle);
 }
 
 } // namespace logsys

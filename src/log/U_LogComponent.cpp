@@ -1,5 +1,7 @@
 #include "U_LogComponent.h"
 
+#include "LogSystem.h"
+
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>

@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "AtomicFile.h"
-#include "FileRead.h"
+#include "File.h"
 #include "FormatDateTime.h"
 #include "StrUtils.h"
 #include "U_LogComponent.h"
@@ -23,12 +22,6 @@ namespace {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // The two one-blank lines between a run's block and the older content.
 constexpr std::string_view kSeparator = " \r\n \r\n";
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-}
 
 // Physical lines, split at CR LF, CR or LF; a break at the very end starts no further line.
 std::vector<std::string_view> SplitLines(std::string_view text)
@@ -135,47 +128,41 @@ private:
 // Replaces `path` by `data` in one step, so a reader or a crash never meets a half-written file.
 bool WriteReplacing(const std::string& path, std::string_view data, bool sync)
 {
-    platform::AtomicWriteOptions options;
+    platform::ReplaceOptions options;
     options.sync = sync;
-    return platform::WriteFileAtomically(path, data, options);
+    return static_cast<bool>(platform::ReplaceFile(path, data, options));
 }
 
 // An existing (or new, empty) file held with an exclusive advisory lock, so that two processes
 // never merge into the same file at once; the one that finds it locked gives up.
 class LockedFile {
 public:
-    ~LockedFile()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
     bool Open(const std::string& path)
     {
         for (int attempt = 0; attempt < 8; ++attempt) {
-            fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd_ < 0)
+            fd_.Reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+            if (!fd_)
                 return false;
-            if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
+            if (flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0)
                 return false;
             // Another writer may have replaced the file between our open and our lock.
             struct stat held {
             }, named {};
-            if (fstat(fd_, &held) == 0 && stat(path.c_str(), &named) == 0
+            if (fstat(fd_.Get(), &held) == 0 && stat(path.c_str(), &named) == 0
                 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
                 return true;
-            close(fd_);
-            fd_ = -1;
+            fd_.Close();
         }
         return false;
     }
     bool Read(std::string& out) const
     {
         out.clear();
-        return lseek(fd_, 0, SEEK_SET) == 0 && platform::ReadToEnd(fd_, out);
+        return lseek(fd_.Get(), 0, SEEK_SET) == 0 && platform::ReadAll(fd_.Get(), out);
     }
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
 };
 
 bool MatchesCrashPattern(std::string_view name, std::string_view prefix, std::string_view suffix)
@@ -201,8 +188,7 @@ TLogFile::TLogFile(TLogfiles* collection)
 
 TLogFile::~TLogFile()
 {
-    logsys::ReleaseProcessName(FMutex);
-    FMutex = -1;
+    FMutex.Release();
     FinalSave();
 }
 
@@ -355,7 +341,8 @@ bool TLogFile::DoSave()
         block.lines += cache.lines[block.text];
     }
     const std::string fq = FqFileName();
-    if (fq.empty() || !platform::CreateFolders(FolderOf(fq), 0777) || !WriteBlock(fq, block))
+    if (fq.empty() || !platform::CreateFolders(platform::ParentFolder(fq), 0777)
+        || !WriteBlock(fq, block))
         return false;
     FNbSavedLine = block.lines + 2;
     FSaveDate.store(platform::Now());
@@ -410,17 +397,16 @@ bool TLogFile::WriteBlock(const std::string& fq, const Block& block)
 
 bool TLogFile::crashfile_exists(std::string& fn)
 {
-    if (Ftrigger != LST_CRASH_LOG_FILE || FMutex >= 0)
+    if (Ftrigger != LST_CRASH_LOG_FILE || FMutex.Held())
         return false;
     const std::string base = GetSpecialPath(Flocation, Fpath, filename());
     if (base.empty())
         return false;
-    FMutex = logsys::AcquireProcessName(platform::ReplaceAll(base, "/", "_"));
-    if (FMutex < 0)
+    if (!FMutex.Acquire("log:" + platform::ReplaceAll(base, "/", "_")))
         return false; // another running process owns this crash-log name
     const std::string pattern = InsertBeforeExt(base, "_PID*");
     const size_t slash = pattern.rfind('/');
-    const std::string folder = FolderOf(pattern);
+    const std::string folder = platform::ParentFolder(pattern);
     const std::string name = pattern.substr(slash == std::string::npos ? 0 : slash + 1);
     const size_t star = name.find('*');
     if (star == std::string::npos)

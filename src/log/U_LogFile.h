@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "DateTime.h"
-#include "LogSystem.h"
+#include "ProcessName.h"
 #include "U_Log.h"
 #include "U_SysUtils.h"
 
@@ -95,7 +95,7 @@ private:
     TLog_Save_Trigger Ftrigger = LST_AT_PROGRAM_CLOSE;
     TLog_Sorting Fsort_style = LS_MOST_RECENT_FIRST;
     bool Fsave_localised = true;
-    int FMutex = -1; // the crash-log name held by this process, or -1
+    platform::ProcessName FMutex; // the crash-log name, while this process holds it
     platform::TDateTime FStartDate;
     // Save state: written under the log's save lock, read by SaveRequired on logging threads.
     std::atomic<platform::TDateTime> FSaveDate;

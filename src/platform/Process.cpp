@@ -17,13 +17,6 @@ extern char** environ;
 namespace platform {
 namespace {
 
-void CloseFd(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
 int DecodeStatus(int status)
 {
     if (WIFEXITED(status))
@@ -42,8 +35,8 @@ struct FileActions {
 
 // Arranges one output stream of the child; for a pipe, *readEnd receives the parent's end and
 // *writeEnd the end that the parent closes after the spawn.
-bool Redirect(FileActions& fa, int target, StreamMode mode, const std::string& file, int* readEnd,
-    int* writeEnd, std::string* error)
+bool Redirect(FileActions& fa, int target, StreamMode mode, const std::string& file,
+    UniqueFd& readEnd, UniqueFd& writeEnd, std::string* error)
 {
     switch (mode) {
     case StreamMode::Inherit:
@@ -66,8 +59,8 @@ bool Redirect(FileActions& fa, int target, StreamMode mode, const std::string& f
                 *error = std::string("pipe: ") + std::strerror(errno);
             return false;
         }
-        *readEnd = fds[0];
-        *writeEnd = fds[1];
+        readEnd.Reset(fds[0]);
+        writeEnd.Reset(fds[1]);
         return posix_spawn_file_actions_adddup2(&fa.actions, fds[1], target) == 0;
     }
     }
@@ -85,8 +78,8 @@ ChildProcess::~ChildProcess()
 
 void ChildProcess::ClosePipes()
 {
-    CloseFd(stdoutFd_);
-    CloseFd(stderrFd_);
+    stdoutFd_.Close();
+    stderrFd_.Close();
 }
 
 bool ChildProcess::Start(
@@ -98,10 +91,10 @@ bool ChildProcess::Start(
         return false;
     }
     FileActions fa;
-    int outWrite = -1, errWrite = -1;
+    UniqueFd outWrite, errWrite;
     bool ok = posix_spawn_file_actions_addopen(&fa.actions, 0, "/dev/null", O_RDONLY, 0) == 0
-        && Redirect(fa, 1, options.stdoutMode, options.stdoutFile, &stdoutFd_, &outWrite, error)
-        && Redirect(fa, 2, options.stderrMode, options.stderrFile, &stderrFd_, &errWrite, error);
+        && Redirect(fa, 1, options.stdoutMode, options.stdoutFile, stdoutFd_, outWrite, error)
+        && Redirect(fa, 2, options.stderrMode, options.stderrFile, stderrFd_, errWrite, error);
     if (ok && !options.workingFolder.empty())
         ok = posix_spawn_file_actions_addchdir_np(&fa.actions, options.workingFolder.c_str()) == 0;
     int rc = -1;
@@ -117,8 +110,8 @@ bool ChildProcess::Start(
         else if (error)
             *error = argv[0] + ": " + std::strerror(rc);
     }
-    CloseFd(outWrite);
-    CloseFd(errWrite);
+    outWrite.Close();
+    errWrite.Close();
     if (rc != 0)
         ClosePipes();
     return rc == 0;
@@ -127,10 +120,10 @@ bool ChildProcess::Start(
 void ChildProcess::ReadPipes(std::string* out, std::string* err)
 {
     char buf[16384];
-    while (stdoutFd_ >= 0 || stderrFd_ >= 0) {
+    while (stdoutFd_ || stderrFd_) {
         pollfd fds[2];
         int n = 0;
-        for (int fd : { stdoutFd_, stderrFd_ })
+        for (int fd : { stdoutFd_.Get(), stderrFd_.Get() })
             if (fd >= 0)
                 fds[n++] = pollfd { fd, POLLIN, 0 };
         if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
@@ -145,9 +138,9 @@ void ChildProcess::ReadPipes(std::string* out, std::string* err)
             ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
             if (got < 0 && errno == EINTR)
                 continue;
-            const bool isOut = fds[i].fd == stdoutFd_;
+            const bool isOut = fds[i].fd == stdoutFd_.Get();
             if (got <= 0) {
-                CloseFd(isOut ? stdoutFd_ : stderrFd_);
+                (isOut ? stdoutFd_ : stderrFd_).Close();
                 continue;
             }
             std::string* sink = isOut ? out : err;

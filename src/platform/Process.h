@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "File.h"
+
 namespace platform {
 
 enum class StreamMode {
@@ -41,8 +43,8 @@ public:
         std::string* error = nullptr);
     pid_t Pid() const { return pid_; }
     // The read ends of piped streams, -1 otherwise; owned by this object.
-    int StdoutFd() const { return stdoutFd_; }
-    int StderrFd() const { return stderrFd_; }
+    int StdoutFd() const { return stdoutFd_.Get(); }
+    int StderrFd() const { return stderrFd_.Get(); }
     // Reads every piped stream to its end (both at once, so neither pipe fills and blocks).
     void ReadPipes(std::string* out, std::string* err);
     // The exit code, 128 + signal number for a child ended by a signal, -1 when not started.
@@ -55,8 +57,8 @@ public:
 private:
     void ClosePipes();
     pid_t pid_ = -1;
-    int stdoutFd_ = -1;
-    int stderrFd_ = -1;
+    UniqueFd stdoutFd_;
+    UniqueFd stderrFd_;
     std::optional<int> exitCode_;
 };
 

@@ -1,7 +1,6 @@
 #include "Registry.h"
 
-#include "AtomicFile.h"
-#include "FileRead.h"
+#include "File.h"
 #include "RegistryHive.h"
 #include "StrUtils.h"
 #include "XdgFolders.h"
@@ -26,28 +25,6 @@ namespace {
 using namespace hive;
 
 // ---- the hive file ------------------------------------------------------------------------
-
-// Closes a descriptor once, however the function leaves.
-class Fd {
-public:
-    explicit Fd(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    void Reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // Identifies one version of the hive file: every save renames a new file into place.
 struct Stamp {
@@ -77,20 +54,12 @@ Stamp StampOf(const struct stat& st)
     return s;
 }
 
-std::string DirOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Settings may hold private data: the hive is readable by its owner only.
 bool SaveAtomically(const std::string& path, std::string_view data)
 {
-    AtomicWriteOptions options;
+    ReplaceOptions options;
     options.mode = 0600;
-    return WriteFileAtomically(path, data, options);
+    return static_cast<bool>(ReplaceFile(path, data, options));
 }
 
 struct Loaded {
@@ -102,12 +71,11 @@ struct Loaded {
 Loaded LoadFile(const std::string& path)
 {
     Loaded result;
-    Fd fd(
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)); // a FIFO never blocks
+    UniqueFd fd;
     struct stat st;
     std::string text;
-    if (fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)
-        && ReadToEnd(fd.Get(), text)) {
+    if (OpenRegularFile(path, O_RDONLY, fd) && ::fstat(fd.Get(), &st) == 0
+        && ReadAll(fd.Get(), text)) {
         result.stamp = StampOf(st);
         result.root = Parse(text);
     } else {
@@ -151,7 +119,7 @@ public:
     bool Locked() const { return locked_; }
 
 private:
-    Fd fd_;
+    UniqueFd fd_;
     bool locked_ = false;
 };
 
@@ -200,7 +168,7 @@ bool ModifyHive(const std::string& path, const std::function<bool(RegKey&)>& cha
         batch->dirty = true; // saved when the batch ends
         return true;
     }
-    if (!CreateFolders(DirOf(path), 0700))
+    if (!CreateFolders(ParentFolder(path), 0700))
         return false;
     WriteLock lock(path);
     if (!lock.Locked())
@@ -500,7 +468,7 @@ RegistryBatch::RegistryBatch(RegRoot root)
         active_ = true;
         return;
     }
-    if (!CreateFolders(DirOf(path_), 0700))
+    if (!CreateFolders(ParentFolder(path_), 0700))
         return;
     auto lock = std::make_unique<WriteLock>(path_);
     if (!lock->Locked())

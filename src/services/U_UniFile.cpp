@@ -1,5 +1,6 @@
 #include "U_UniFile.h"
 
+#include "File.h"
 #include "Format.h"
 #include "Process.h"
 #include "Prompter.h"
@@ -120,21 +121,11 @@ int UniFileOpen(std::string_view fileName, unsigned mode)
     const unsigned share = (mode >> 4) & 0xF;
     if (fileName.empty() || access == 3 || share > 4)
         return kInvalidFileHandle;
-    const std::string name(fileName);
-    // Non-blocking, so that a FIFO is refused at once instead of waiting for a writer.
-    int fd;
-    do
-        fd = ::open(name.c_str(), kAccess[access] | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    // Only files, never a folder or device; a FIFO is refused at once instead of waited on.
+    platform::UniqueFd fd;
+    if (!platform::OpenRegularFile(std::string(fileName), kAccess[access], fd))
         return kInvalidFileHandle;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // only files, never a folder or device
-        ::close(fd);
-        return kInvalidFileHandle;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return fd.Release();
 }
 
 bool UniDeleteFile(std::string_view fileName)
@@ -204,11 +195,10 @@ std::int64_t UniFileSize(std::string_view fileName)
         UniFindClose(h);
         return static_cast<std::int64_t>(data.FileSize());
     }
-    const int fd = UniFileOpen(fileName, fmOpenRead | fmShareDenyNone);
-    if (fd == kInvalidFileHandle)
+    const platform::UniqueFd fd(UniFileOpen(fileName, fmOpenRead | fmShareDenyNone));
+    if (!fd)
         return 0;
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    ::close(fd);
+    const off_t end = ::lseek(fd.Get(), 0, SEEK_END);
     return end < 0 ? 0 : end;
 }
 

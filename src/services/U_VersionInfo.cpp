@@ -1,5 +1,6 @@
 #include "U_VersionInfo.h"
 
+#include "File.h"
 #include "Format.h"
 #include "StrUtils.h"
 #include "XdgFolders.h"
@@ -21,30 +22,9 @@ constexpr char kMagic[8] = { 'A', 'L', 'B', 'X', 'V', 'E', 'R', '1' };
 constexpr std::uint64_t kMaxSectionSize = 1 << 20; // version data is a few hundred bytes
 constexpr size_t kFixedWords = 13;
 
-// Closes the descriptor however the reader leaves.
-struct FileGuard {
-    int fd;
-    ~FileGuard()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 bool ReadAt(int fd, std::uint64_t offset, void* buf, size_t size)
 {
-    auto* p = static_cast<char*>(buf);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        offset += static_cast<std::uint64_t>(n);
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return platform::ReadAt(fd, offset, buf, size) == static_cast<std::int64_t>(size);
 }
 
 // Reads unsigned integers in the byte order an ELF file declares.
@@ -174,14 +154,13 @@ bool IsAsciiLetter(char c)
 std::optional<std::vector<std::uint8_t>> ReadElfSection(
     const std::string& fileName, std::string_view sectionName)
 {
-    FileGuard f { ::open(
-        fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) }; // a FIFO never blocks
+    platform::UniqueFd file;
     struct stat st;
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!platform::OpenRegularFile(fileName, O_RDONLY, file) || ::fstat(file.Get(), &st) != 0)
         return std::nullopt;
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
     std::uint8_t ident[64] = {};
-    if (fileSize < 52 || !ReadAt(f.fd, 0, ident, std::min<std::uint64_t>(64, fileSize))
+    if (fileSize < 52 || !ReadAt(file.Get(), 0, ident, std::min<std::uint64_t>(64, fileSize))
         || std::memcmp(ident,
                "\x7F"
                "ELF",
@@ -201,7 +180,7 @@ std::optional<std::vector<std::uint8_t>> ReadElfSection(
     if (shoff == 0 || shentsize < L.secSize)
         return std::nullopt;
     SectionHeader first;
-    if (!FitsFile(shoff, shentsize, fileSize) || !ReadSectionHeader(f.fd, L, d, shoff, first))
+    if (!FitsFile(shoff, shentsize, fileSize) || !ReadSectionHeader(file.Get(), L, d, shoff, first))
         return std::nullopt;
     if (shnum == 0)
         shnum = first.size; // more sections than the header field holds
@@ -211,25 +190,25 @@ std::optional<std::vector<std::uint8_t>> ReadElfSection(
         || shstrndx >= shnum)
         return std::nullopt;
     SectionHeader names;
-    if (!ReadSectionHeader(f.fd, L, d, shoff + shstrndx * shentsize, names)
+    if (!ReadSectionHeader(file.Get(), L, d, shoff + shstrndx * shentsize, names)
         || !FitsFile(names.offset, names.size, fileSize))
         return std::nullopt;
     std::string wanted(sectionName);
     std::vector<char> nameBuf(wanted.size() + 1);
     for (std::uint64_t i = 1; i < shnum; ++i) {
         SectionHeader s;
-        if (!ReadSectionHeader(f.fd, L, d, shoff + i * shentsize, s))
+        if (!ReadSectionHeader(file.Get(), L, d, shoff + i * shentsize, s))
             return std::nullopt;
         if (s.name >= names.size || names.size - s.name < nameBuf.size())
             continue;
-        if (!ReadAt(f.fd, names.offset + s.name, nameBuf.data(), nameBuf.size())
+        if (!ReadAt(file.Get(), names.offset + s.name, nameBuf.data(), nameBuf.size())
             || std::memcmp(nameBuf.data(), wanted.c_str(), nameBuf.size()) != 0)
             continue;
         constexpr std::uint32_t kNoBits = 8;
         if (s.type == kNoBits || s.size > kMaxSectionSize || !FitsFile(s.offset, s.size, fileSize))
             return std::nullopt;
         std::vector<std::uint8_t> bytes(static_cast<size_t>(s.size));
-        if (!bytes.empty() && !ReadAt(f.fd, s.offset, bytes.data(), bytes.size()))
+        if (!bytes.empty() && !ReadAt(file.Get(), s.offset, bytes.data(), bytes.size()))
             return std::nullopt;
         // The byte order travels with the data: the reader decodes it with the file's.
         bytes.insert(bytes.begin(), ident[5]);

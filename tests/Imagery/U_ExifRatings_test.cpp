@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "File.h"
 #include "MetaDataFixtures.h"
 #include "U_JpegSegments.h"
 #include "U_TeskMetaData.h"
+#include "U_TeskMetaStream.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
 
 using namespace fixtures;
 
@@ -123,7 +130,7 @@ TEST(ExifRatings, UpdateRatingsRewritesTheFile)
     meta.XmpData.SetXmpRating(4);
     ASSERT_TRUE(meta.XmpData.UpdateRatings(name));
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(name, bytes, 1 << 20));
+    ASSERT_TRUE(platform::ReadRegularFile(name, bytes, 1 << 20));
     EXPECT_TRUE(DecodesAs(bytes, 8, 8));
     TTeskMetaData back;
     ASSERT_TRUE(back.XmpData.LoadXmpFromJpgFile(name));
@@ -133,7 +140,7 @@ TEST(ExifRatings, UpdateRatingsRewritesTheFile)
     // Not a JPEG name: the file stays as it is.
     ASSERT_TRUE(WriteFile(dir.File("p.png"), TinyJpeg()));
     EXPECT_FALSE(meta.XmpData.UpdateRatings(dir.File("p.png")));
-    ASSERT_TRUE(ReadWholeFile(dir.File("p.png"), bytes, 1 << 20));
+    ASSERT_TRUE(platform::ReadRegularFile(dir.File("p.png"), bytes, 1 << 20));
     EXPECT_EQ(bytes, TinyJpeg());
 
     // XMP from a side-car goes back to the side-car.
@@ -146,4 +153,57 @@ TEST(ExifRatings, UpdateRatingsRewritesTheFile)
     TTeskMetaData sideBack;
     ASSERT_TRUE(sideBack.XmpData.LoadXmpFile(dir.File("s.xmp")));
     EXPECT_EQ(sideBack.XmpData.XmpRating(), 2);
+}
+
+TEST(ExifRatings, ReadOnlyPicturesAreNotRewritten)
+{
+    // A picture (or side-car) its owner made read-only keeps its bytes, its file and the
+    // program's own stream, whoever runs the program.
+    TempDir dir;
+    const std::string picture = dir.File("p.jpg");
+    ASSERT_TRUE(WriteFile(picture, TinyJpeg()));
+    ASSERT_TRUE(WriteFile(dir.File("s.xmp"),
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"r\"/></x:xmpmeta>"));
+    TTeskMetaData side;
+    ASSERT_TRUE(side.XmpData.LoadXmpForFile(dir.File("s.tif")));
+    TTeskMetaData stream;
+    stream.Interest = 3;
+    const bool attributes = TTeskMetaStream(picture).update(stream);
+    struct File {
+        std::string name;
+        std::string bytes;
+        ino_t inode;
+    };
+    std::vector<File> files;
+    for (const std::string& name : { picture, dir.File("s.xmp") }) {
+        ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadRegularFile(name, bytes));
+        struct stat st { };
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        files.push_back({ name, bytes, st.st_ino });
+    }
+
+    TTeskMetaData meta;
+    meta.XmpData.SetXmpRating(4);
+    EXPECT_FALSE(meta.XmpData.UpdateRatings(picture));
+    side.XmpData.SetXmpRating(2);
+    EXPECT_FALSE(side.XmpData.UpdateRatings(dir.File("s.tif")));
+    meta.Interest = 5;
+    EXPECT_FALSE(TTeskMetaStream(picture).update(meta));
+
+    for (const File& f : files) {
+        std::string bytes;
+        ASSERT_TRUE(platform::ReadRegularFile(f.name, bytes));
+        EXPECT_EQ(bytes, f.bytes) << f.name;
+        struct stat st { };
+        ASSERT_EQ(stat(f.name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_ino, f.inode) << f.name;
+    }
+    TTeskMetaData back;
+    TTeskMetaStream(picture).load(back);
+    EXPECT_EQ(back.Interest, attributes ? 3 : 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path),
+                  std::filesystem::directory_iterator()),
+        2);
 }

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "File.h"
 #include "MetaDataFixtures.h"
 
 using namespace fixtures;
@@ -130,76 +129,5 @@ TEST(JpegSegments, FileHeadStopsAtTheFirstScan)
     // A FIFO named like a picture is refused at once, not waited on.
     ASSERT_EQ(mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
     EXPECT_FALSE(ReadJpegHead(dir.File("fifo.jpg"), read));
-    EXPECT_FALSE(ReadWholeFile(dir.File("fifo.jpg"), read, 100));
-}
-
-TEST(JpegSegments, ReplacingAFileKeepsItsModeAndUserAttributes)
-{
-    TempDir dir;
-    const std::string name = dir.File("p.jpg");
-    ASSERT_TRUE(WriteFile(name, "old"));
-    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
-    const bool attributes = setxattr(name.c_str(), "user.test", "v", 1, 0) == 0;
-
-    ASSERT_TRUE(WriteFileReplacing(name, "new content"));
-    std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(name, bytes, 100));
-    EXPECT_EQ(bytes, "new content");
-    struct stat st { };
-    ASSERT_EQ(stat(name.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    if (attributes) {
-        char value[4] = {};
-        EXPECT_EQ(getxattr(name.c_str(), "user.test", value, sizeof value), 1);
-        EXPECT_EQ(value[0], 'v');
-    }
-    EXPECT_FALSE(ReadWholeFile(name, bytes, 5)); // larger than allowed
-
-    // Through a symbolic link: the picture changes, the link stays a link.
-    ASSERT_EQ(symlink(name.c_str(), dir.File("link.jpg").c_str()), 0);
-    ASSERT_TRUE(WriteFileReplacing(dir.File("link.jpg"), "via link"));
-    struct stat link { };
-    ASSERT_EQ(lstat(dir.File("link.jpg").c_str(), &link), 0);
-    EXPECT_TRUE(S_ISLNK(link.st_mode));
-    ASSERT_TRUE(ReadWholeFile(name, bytes, 100));
-    EXPECT_EQ(bytes, "via link");
-    EXPECT_TRUE(WriteFileReplacing(dir.File("new.xmp"), "x"));
-    EXPECT_FALSE(WriteFileReplacing(dir.File("no/such/folder.jpg"), "x"));
-}
-
-TEST(JpegSegments, ReplacingAReadOnlyFileKeepsItsUserAttributes)
-{
-    // The program's own stream of a read-only picture survives a rewrite. The rewrite runs as
-    // the file's ordinary owner, who may not change a read-only file's attributes, never as
-    // an administrator who may change anything.
-    TempDir dir;
-    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
-    const std::string name = dir.File("p.jpg");
-    ASSERT_TRUE(WriteFile(name, "old"));
-    if (setxattr(name.c_str(), "user.test", "v", 1, 0) != 0)
-        GTEST_SKIP() << "this file system keeps no user attributes";
-    ASSERT_EQ(chmod(name.c_str(), 0444), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0) {
-            const uid_t nobody = 65534;
-            if (chown(name.c_str(), nobody, nobody) != 0 || setgid(nobody) != 0
-                || setuid(nobody) != 0)
-                _exit(2);
-        }
-        if (!WriteFileReplacing(name, "new"))
-            _exit(3);
-        char value[4] = {};
-        const bool kept
-            = getxattr(name.c_str(), "user.test", value, sizeof value) == 1 && value[0] == 'v';
-        struct stat st { };
-        const bool readOnly = stat(name.c_str(), &st) == 0 && (st.st_mode & 0777) == 0444;
-        _exit(kept && readOnly ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "1: attribute or mode lost, 2: no ordinary user, 3: rewrite failed";
+    EXPECT_FALSE(platform::ReadRegularFile(dir.File("fifo.jpg"), read, 100));
 }

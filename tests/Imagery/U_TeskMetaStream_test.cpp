@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "File.h"
 #include "MetaDataFixtures.h"
 #include "U_JpegSegments.h"
 #include "U_TeskMetaData.h"
@@ -63,7 +64,7 @@ TEST(TeskMetaStream, RatingAndCommentSurviveBesideThePicture)
 
     // The picture bytes are untouched.
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(file, bytes, 1 << 20));
+    ASSERT_TRUE(platform::ReadRegularFile(file, bytes, 1 << 20));
     EXPECT_EQ(bytes, TinyJpeg());
 }
 

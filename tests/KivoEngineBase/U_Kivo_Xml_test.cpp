@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "File.h"
 #include "KivoSampleNodes.h"
 #include "StrUtils.h"
 #include "U_Kivo_NodeInfo.h"
@@ -417,20 +418,32 @@ TEST_F(KivoXml, FilesAreReplacedWholeOrNotAtAll)
     const std::string path = (dir / "tree.xml").string();
     auto tree = New<TKivoTest_Sample>();
     tree->s = "first";
-    std::string error;
-    ASSERT_TRUE(KivoXmlSaveToFile(path, *tree->GenXML(nullptr), error)) << error;
+    platform::FileResult saved = KivoXmlSaveToFile(path, *tree->GenXML(nullptr));
+    ASSERT_TRUE(saved) << saved.message;
     tree->s = "second";
-    ASSERT_TRUE(KivoXmlSaveToFile(path, *tree->GenXML(nullptr), error)) << error;
-    auto xml = KivoXmlLoadFromFile(path, error);
-    ASSERT_NE(xml, nullptr) << error;
+    saved = KivoXmlSaveToFile(path, *tree->GenXML(nullptr));
+    ASSERT_TRUE(saved) << saved.message;
+    std::unique_ptr<TKivo_XmlElem> xml;
+    const platform::FileResult loaded = KivoXmlLoadFromFile(path, xml);
+    ASSERT_TRUE(loaded) << loaded.message;
+    ASSERT_NE(xml, nullptr);
     EXPECT_EQ(*xml->Items[1]->FindProp("Value"), "second");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     const std::string nowhere = (dir / "missing" / "tree.xml").string();
-    EXPECT_FALSE(KivoXmlSaveToFile(nowhere, *tree->GenXML(nullptr), error));
-    EXPECT_NE(error.find(nowhere), std::string::npos);
-    EXPECT_EQ(KivoXmlLoadFromFile(nowhere, error), nullptr);
-    EXPECT_NE(error.find(nowhere), std::string::npos);
+    saved = KivoXmlSaveToFile(nowhere, *tree->GenXML(nullptr));
+    EXPECT_EQ(saved.code, platform::FileCode::NotFound);
+    EXPECT_NE(saved.message.find(nowhere), std::string::npos);
+    const platform::FileResult missing = KivoXmlLoadFromFile(nowhere, xml);
+    EXPECT_EQ(missing.code, platform::FileCode::NotFound);
+    EXPECT_EQ(xml, nullptr);
+    EXPECT_NE(missing.message.find(nowhere), std::string::npos);
+
+    const std::string broken = (dir / "broken.xml").string();
+    ASSERT_TRUE(platform::ReplaceFile(broken, "<Node><Unclosed></Node>"));
+    const platform::FileResult bad = KivoXmlLoadFromFile(broken, xml);
+    EXPECT_EQ(bad.code, platform::FileCode::BadFormat);
+    EXPECT_EQ(bad.message.rfind(broken + ": ", 0), 0u) << bad.message;
     fs::remove_all(dir);
 }
 
@@ -443,10 +456,11 @@ TEST_F(KivoXml, OnlyRegularFilesAreRead)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // A pipe with no writer would block the reader for ever; a folder holds no document.
     for (const std::string& path : { fifo, dir.string() }) {
-        std::string error;
-        EXPECT_EQ(KivoXmlLoadFromFile(path, error), nullptr) << path;
-        EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        std::unique_ptr<TKivo_XmlElem> xml;
+        const platform::FileResult result = KivoXmlLoadFromFile(path, xml);
+        EXPECT_EQ(result.code, platform::FileCode::NotRegularFile) << path;
+        EXPECT_EQ(xml, nullptr) << path;
+        EXPECT_EQ(result.message, path + ": not a regular file");
     }
     fs::remove_all(dir);
 }

@@ -363,14 +363,14 @@ TEST_F(LogFiles, LeftoverCrashFileIsReportedUnlessAnotherInstanceOwnsTheName)
     WriteBytes(leftover, "\xEF\xBB\xBFlast words\r\n");
     {
         // Another running instance holds the crash-log name: nothing is reported.
-        const int other = logsys::AcquireProcessName(
-            platform::ReplaceAll(Dir() + "/Tesk/Albarix_crash.log", "/", "_"));
-        ASSERT_GE(other, 0);
+        platform::ProcessName other;
+        ASSERT_TRUE(other.Acquire(
+            "log:" + platform::ReplaceAll(Dir() + "/Tesk/Albarix_crash.log", "/", "_")));
         Tlog log;
         SetProgramLogFiles(log);
         std::string fn;
         EXPECT_FALSE(log.Files()[1].crashfile_exists(fn));
-        logsys::ReleaseProcessName(other);
+        other.Release();
     }
     Tlog log;
     SetProgramLogFiles(log);

@@ -24,9 +24,11 @@ int CountNodes(const TKivo_Node& node)
 
 std::unique_ptr<TKivo_Node> ReadNodeFile(const std::string& path, std::string& error)
 {
-    std::unique_ptr<TKivo_XmlElem> xml = KivoXmlLoadFromFile(path, error);
-    if (!xml)
+    std::unique_ptr<TKivo_XmlElem> xml;
+    if (platform::FileResult loaded = KivoXmlLoadFromFile(path, xml); !loaded) {
+        error = loaded.message;
         return nullptr;
+    }
     std::unique_ptr<TKivo_Node> node = TKivo_Node::GenInstance(FindNodeInfo(xml->Name));
     if (!node) {
         error = path + ": the root element \"" + xml->Name.substr(0, 80)
@@ -56,9 +58,12 @@ int HarnessNodesRoundtrip(int argc, char** argv)
     std::string error;
     int result = 1;
     if (std::unique_ptr<TKivo_Node> node = ReadNodeFile(argv[0], error)) {
-        if (KivoXmlSaveToFile(argv[1], *node->GenXML(nullptr), error)) {
+        const platform::FileResult saved = KivoXmlSaveToFile(argv[1], *node->GenXML(nullptr));
+        if (saved) {
             std::printf("%d nodes\n", CountNodes(*node));
             result = 0;
+        } else {
+            error = saved.message;
         }
     }
     if (result != 0) {

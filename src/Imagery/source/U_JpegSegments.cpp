@@ -1,17 +1,11 @@
 #include "U_JpegSegments.h"
 
-#include "FileRead.h"
+#include "File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <random>
 
 namespace {
 
@@ -85,91 +79,14 @@ bool Matches(
     return data.size() >= identifier.size() && data.substr(0, identifier.size()) == identifier;
 }
 
-// A descriptor that closes itself, safe to close twice.
-struct FileHandle {
-    int fd = -1;
-    // Non-blocking, so that a FIFO given as a picture is refused instead of waited on.
-    explicit FileHandle(const std::string& name)
-        : fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
-    {
-    }
-    ~FileHandle() { Close(); }
-    void Close()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
 // Appends up to `count` bytes read at the end of `bytes`; false on a read error.
 bool ReadMore(int fd, std::string& bytes, std::size_t count)
 {
     const std::size_t start = bytes.size();
     bytes.resize(start + count);
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t n
-            = ::pread(fd, bytes.data() + start + got, count - got, static_cast<off_t>(start + got));
-        if (n < 0) {
-            bytes.resize(start + got);
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(start + got);
-    return true;
-}
-
-bool RegularFileSize(int fd, std::size_t& size)
-{
-    struct stat st { };
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    size = static_cast<std::size_t>(st.st_size);
-    return true;
-}
-
-// Copies the user attributes of one file to another (the program's own stream lives there);
-// a file system without them simply has none to copy.
-void CopyUserAttributes(const std::string& from, int to)
-{
-    const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-    if (size <= 0)
-        return;
-    std::string names(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
-    if (got <= 0)
-        return;
-    names.resize(static_cast<std::size_t>(got));
-    for (std::size_t pos = 0; pos < names.size();) {
-        const std::string name = names.c_str() + pos;
-        pos += name.size() + 1;
-        if (name.rfind("user.", 0) != 0)
-            continue;
-        const ssize_t length = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
-        if (length < 0)
-            continue;
-        std::string value(static_cast<std::size_t>(length), '\0');
-        const ssize_t read = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-        if (read >= 0)
-            ::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(read), 0);
-    }
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    const std::int64_t got = platform::ReadAt(fd, start, bytes.data() + start, count);
+    bytes.resize(start + static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    return got >= 0;
 }
 
 } // namespace
@@ -259,14 +176,15 @@ void SpliceJpeg(std::string& jpeg, std::size_t cut, std::size_t resume, std::str
 bool ReadJpegHead(const std::string& fileName, std::string& head)
 {
     head.clear();
-    FileHandle file(fileName);
-    std::size_t size = 0;
-    if (!RegularFileSize(file.fd, size))
+    platform::UniqueFd file;
+    struct stat st { };
+    if (!platform::OpenRegularFile(fileName, O_RDONLY, file) || ::fstat(file.Get(), &st) != 0)
         return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
     // Read in growing steps: the head is usually a few kilobytes of a file of megabytes.
     std::size_t want = std::min<std::size_t>(size, 64 * 1024);
     for (;;) {
-        if (want > head.size() && !ReadMore(file.fd, head, want - head.size()))
+        if (want > head.size() && !ReadMore(file.Get(), head, want - head.size()))
             return false;
         std::vector<TJpegSegment> segments;
         std::size_t need = 0;
@@ -281,46 +199,4 @@ bool ReadJpegHead(const std::string& fileName, std::string& head)
         }
         want = std::min(size, std::max(need, head.size() * 2));
     }
-}
-
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t maxSize)
-{
-    return platform::ReadRegularFile(fileName, bytes, maxSize) == platform::FileReadResult::Ok;
-}
-
-bool WriteFileReplacing(const std::string& name, std::string_view bytes)
-{
-    struct stat old { };
-    const bool exists = ::stat(name.c_str(), &old) == 0;
-    if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT)
-        return false;
-    // A picture reached through a symbolic link is replaced where it lies; the link stays.
-    std::string fileName = name;
-    if (exists) {
-        char* real = ::realpath(name.c_str(), nullptr);
-        if (real == nullptr)
-            return false;
-        fileName = real;
-        std::free(real);
-    }
-    std::random_device random;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-    const std::string temp = fileName + suffix;
-    const int fd
-        = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, bytes);
-    // The attributes go on while the new file is still writable: a read-only mode given first
-    // would refuse them to its ordinary owner.
-    if (ok && exists)
-        CopyUserAttributes(fileName, fd);
-    ok = ok && (!exists || ::fchmod(fd, old.st_mode & 07777) == 0);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), fileName.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
 }

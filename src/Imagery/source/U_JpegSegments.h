@@ -77,13 +77,5 @@ void SpliceJpeg(std::string& jpeg, std::size_t cut, std::size_t resume, std::str
 // with SOI; a broken segment chain ends the head early.
 bool ReadJpegHead(const std::string& fileName, std::string& head);
 
-// Reads a whole file of at most `maxSize` bytes. False when it cannot be read or is larger.
-bool ReadWholeFile(const std::string& fileName, std::string& bytes, std::size_t maxSize);
-
 // The largest picture file the metadata writers take into memory whole.
 constexpr std::size_t kMaxJpegFileSize = std::size_t { 1 } << 30;
-
-// Writes or replaces a file safely: a temporary file in the same folder takes the bytes, the
-// old file's permissions and the program's own stream, is flushed to disk and renamed over
-// the old one. False (old file untouched) on any error.
-bool WriteFileReplacing(const std::string& fileName, std::string_view bytes);

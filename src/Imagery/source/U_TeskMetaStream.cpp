@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "File.h"
 #include "U_TeskMetaData.h"
 
 const char* const kTeskMetaStreamAttribute = "user.\x05TeskSummaryInformation";
@@ -55,5 +56,9 @@ bool TTeskMetaStream::update(const TTeskMetaData& metaData) const
     if (nameSize > record.size() - head || dataSize != record.size() - head - nameSize)
         return false;
     const std::string xml = record.substr(head + nameSize);
+    // A picture its owner made read-only keeps its stream as well as its bytes, also for the
+    // administrator, whom the system would let write it.
+    if (platform::IsReadOnlyFile(FFileName))
+        return false;
     return ::setxattr(FFileName.c_str(), kTeskMetaStreamAttribute, xml.data(), xml.size(), 0) == 0;
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "File.h"
 #include "StrUtils.h"
 #include "U_ExifRatings.h"
 #include "U_JpegSegments.h"
@@ -97,6 +98,17 @@ std::string ReplaceExtension(const std::string& fileName, std::string_view exten
     const bool hasExtension
         = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? fileName.substr(0, dot) : fileName) + std::string(extension);
+}
+
+// Rewrites a picture or its side-car in one step, keeping its attributes, and never one its
+// owner made read-only. A refusal is logged: the callers only learn "false".
+bool RewriteUserFile(const std::string& fileName, std::string_view bytes)
+{
+    const platform::FileResult written
+        = platform::ReplaceFile(fileName, bytes, platform::kReplaceUserFile);
+    if (!written)
+        GlobalAddLog(LK_WARNING, written.message);
+    return static_cast<bool>(written);
 }
 
 bool IsJpegName(const std::string& fileName)
@@ -356,7 +368,7 @@ bool TXmpData::LoadXmpFile(const std::string& fileName)
     Clear();
     FExternal = true;
     std::string bytes;
-    if (!ReadWholeFile(fileName, bytes, kMaxSideCarSize))
+    if (!platform::ReadRegularFile(fileName, bytes, kMaxSideCarSize))
         return false;
     ParseXmpPacket(SideCarText(bytes));
     if (FXml.IsEmpty())
@@ -377,7 +389,7 @@ bool TXmpData::LoadXmpForFile(const std::string& fileName)
 bool TXmpData::SaveXmpSideCar(const std::string& fileName)
 {
     const std::string text = FXml.Save({ "\t", true });
-    return !text.empty() && WriteFileReplacing(fileName, text);
+    return !text.empty() && RewriteUserFile(fileName, text);
 }
 
 bool TXmpData::UpdateRatings(const std::string& fileName)
@@ -385,9 +397,9 @@ bool TXmpData::UpdateRatings(const std::string& fileName)
     if (FExternal)
         return SaveXmpSideCar(ReplaceExtension(fileName, ".xmp"));
     std::string jpeg;
-    if (!ReadWholeFile(fileName, jpeg, kMaxJpegFileSize) || !IsJpegName(fileName))
+    if (!IsJpegName(fileName) || !platform::ReadRegularFile(fileName, jpeg, kMaxJpegFileSize))
         return false;
     if (FOwner == nullptr || !UpdateExifRatings(jpeg, *FOwner) || !InsertXmpSegment(jpeg))
         return false;
-    return WriteFileReplacing(fileName, jpeg);
+    return RewriteUserFile(fileName, jpeg);
 }
