@@ -87,6 +87,17 @@ struct TCustomLog::Notifier {
     }
 };
 
+namespace {
+
+constexpr const char* kProgramLogFolder = "Tesk"; // in the application-data folder
+
+} // namespace
+
+std::string ProgramLogFolder()
+{
+    return GetSpecialPath(SP_APPDATA, kProgramLogFolder, "");
+}
+
 void SetProgramLogFiles(TCustomLog& log)
 {
     TLogfiles& files = log.Files();
@@ -105,7 +116,7 @@ void SetProgramLogFiles(TCustomLog& log)
         TLogFile& f = files.Add();
         f.set_name(it.name);
         f.set_location(SP_APPDATA);
-        f.set_path("Tesk");
+        f.set_path(kProgramLogFolder);
         f.set_filename(it.filename);
         f.set_storage_style(it.style);
         f.set_trigger(it.trigger);

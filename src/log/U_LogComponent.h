@@ -198,6 +198,8 @@ class Tlog : public TCustomLog { };
 // at most 5000 lines) and the crash-log file beside it, both in the folder "Tesk" of the
 // application-data folder and both with English texts. Call before Start.
 void SetProgramLogFiles(TCustomLog& log);
+// The folder of those two files, ending in "/"; empty when there is no application-data folder.
+std::string ProgramLogFolder();
 
 // The application's log for the lifetime of this object (null when there is none); the log
 // is not destroyed meanwhile. Used by the global entry points; any thread.

@@ -3,12 +3,15 @@
 #include <mutex>
 
 #include "Dispatcher.h"
+#include "File.h"
+#include "Registry.h"
 #include "SttFramework.h"
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_LineRoutines.h"
+#include "U_LogComponent.h"
 #include "U_SysUtils.h"
 #include "U_TeskMP.h"
 #include "U_TeskResampler.h"
@@ -20,6 +23,19 @@ namespace {
 
 std::mutex gStartupMutex; // held for a whole AlbarixInit or AlbarixDone; any thread
 bool gStarted = false; // guarded by gStartupMutex
+
+// A process killed while it replaced one of our files left a temporary file beside it, which
+// nothing else would ever remove: the settings store's folder and the log's folder are swept.
+void SweepOurFolders()
+{
+    const std::string folders[] = {
+        platform::ParentFolder(platform::RegistryHivePath(platform::RegRoot::HKCU)),
+        ProgramLogFolder(),
+    };
+    for (const std::string& folder : folders)
+        if (!folder.empty())
+            platform::SweepStaleTemporaries(folder);
+}
 
 } // namespace
 
@@ -36,6 +52,7 @@ void AlbarixInit()
     // File and system helpers: code pages, the system's description.
     UniFileInit();
     SysUtilsInit();
+    SweepOurFolders();
     // Imaging: processor features, then the routine tables chosen for them (pixel lines, the
     // colour converters, the resampler's line filters), then the pool, then the resampler's
     // dispatch slot.

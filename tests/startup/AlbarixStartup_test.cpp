@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "Dispatcher.h"
+#include "File.h"
 #include "U_CpuFeatures.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_LineRoutines.h"
@@ -29,6 +38,32 @@ bool IsMainThreadElsewhere()
     bool result = true;
     std::thread([&] { result = dispatcher::IsMainThread(); }).join();
     return result;
+}
+
+// Replaces a file as a process that is killed before it renames: its temporary stays. The
+// temporary's name.
+std::string TemporaryOfAKilledProcess(const std::string& target)
+{
+    int names[2];
+    if (::pipe(names) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string temp = platform::TemporaryFileName(target);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 && ::write(names[1], temp.data(), temp.size()) == ssize_t(temp.size()))
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    ::close(names[1]);
+    std::string temp;
+    char buf[512];
+    for (ssize_t n; (n = ::read(names[0], buf, sizeof buf)) > 0;)
+        temp.append(buf, static_cast<size_t>(n));
+    ::close(names[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? temp : std::string();
 }
 
 } // namespace
@@ -92,6 +127,42 @@ TEST(AlbarixStartup, DoneEndsWhatInitStartedAndInitStartsAgain)
     EXPECT_NE(NodeInfos(), nullptr);
     EXPECT_FALSE(SystemCodePageList().empty());
     EXPECT_TRUE(dispatcher::IsMainThread());
+}
+
+TEST(AlbarixStartup, TemporariesOfKilledProcessesAreSweptFromOurFolders)
+{
+    AlbarixDone();
+    char pattern[] = "/tmp/albarix-startup-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string settings = root + "/config/registry-user.reg";
+    const std::string log = root + "/data/Tesk/Albarix_crash_PID7.log";
+    std::filesystem::create_directories(root + "/config");
+    std::filesystem::create_directories(root + "/data/Tesk");
+    const char* oldUser = std::getenv("ALBARIX_REGISTRY_USER");
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedUser = oldUser ? oldUser : "", savedData = oldData ? oldData : "";
+    ::setenv("ALBARIX_REGISTRY_USER", settings.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+
+    std::vector<std::string> stale, live;
+    for (const std::string& target : { settings, log }) {
+        stale.push_back(TemporaryOfAKilledProcess(target));
+        live.push_back(platform::TemporaryFileName(target));
+        std::ofstream(live.back()) << "being written";
+    }
+    AlbarixInit();
+    for (const std::string& s : stale) {
+        EXPECT_FALSE(s.empty());
+        EXPECT_FALSE(std::filesystem::exists(s)) << s;
+    }
+    for (const std::string& l : live)
+        EXPECT_TRUE(std::filesystem::exists(l)) << l;
+
+    oldUser ? ::setenv("ALBARIX_REGISTRY_USER", savedUser.c_str(), 1)
+            : ::unsetenv("ALBARIX_REGISTRY_USER");
+    oldData ? ::setenv("XDG_DATA_HOME", savedData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(root);
 }
 
 int main(int argc, char** argv)
