@@ -1,6 +1,6 @@
 #include "IniFile.h"
 
-#include "AtomicFile.h"
+#include "File.h"
 #include "StrUtils.h"
 
 namespace platform {
@@ -82,12 +82,12 @@ bool TryParseIniInteger(std::string_view text, std::int32_t& out)
     return true;
 }
 
-FileReadResult IniFile::LoadFromFile(const std::string& path)
+FileResult IniFile::LoadFromFile(const std::string& path)
 {
     std::string bytes;
-    const FileReadResult result = ReadRegularFile(path, bytes, kMaxFileBytes);
+    FileResult result = ReadRegularFile(path, bytes, kMaxFileBytes);
     Clear();
-    if (result == FileReadResult::Ok)
+    if (result)
         LoadFromBytes(bytes);
     return result;
 }
@@ -167,9 +167,9 @@ std::string IniFile::ToBytes() const
     return out;
 }
 
-bool IniFile::SaveToFile(const std::string& path) const
+FileResult IniFile::SaveToFile(const std::string& path) const
 {
-    return WriteFileAtomically(path, ToBytes());
+    return ReplaceFile(path, ToBytes());
 }
 
 const IniFile::Section* IniFile::Find(std::string_view section) const

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FileRead.h"
+#include "FileResult.h"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ public:
     static constexpr std::size_t kMaxFileBytes = 64u << 20;
 
     // Replaces the content with the file's; an unreadable file leaves the content empty.
-    FileReadResult LoadFromFile(const std::string& path);
+    FileResult LoadFromFile(const std::string& path);
     // Replaces the content with that of a file's bytes (UTF-16 by its mark, else UTF-8).
     void LoadFromBytes(std::string_view bytes);
     // Replaces the content with that of UTF-8 lines.
@@ -29,8 +29,8 @@ public:
     std::string ToBytes() const;
     // The whole file as UTF-8 lines.
     std::string ToText() const;
-    // Writes ToBytes() over `path` in one step: on failure (false, errno set) the old file stays.
-    bool SaveToFile(const std::string& path) const;
+    // Writes ToBytes() over `path` in one step: on failure the old file stays.
+    FileResult SaveToFile(const std::string& path) const;
 
     // The value, or `fallback` when the section or the key is missing.
     std::string ReadString(

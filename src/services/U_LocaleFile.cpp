@@ -8,7 +8,7 @@
 
 #include <unicode/uloc.h>
 
-#include "FileRead.h"
+#include "File.h"
 #include "FormatDateTime.h"
 #include "IniFile.h"
 #include "StrUtils.h"
@@ -312,7 +312,7 @@ const TFlagPicture* TLocale_file::Image()
         return nullptr;
     // A flag is a small picture; a huge file is no flag.
     std::string bytes;
-    if (platform::ReadRegularFile(path, bytes, 16u << 20) != platform::FileReadResult::Ok)
+    if (!platform::ReadRegularFile(path, bytes, 16u << 20))
         return nullptr;
     image_ = std::make_unique<TFlagPicture>(TFlagPicture { kind, std::move(bytes) });
     return image_.get();

@@ -161,13 +161,13 @@ TEST(IniFile, SavesOverTheOldFileInOneStep)
     ini.WriteString("Locale", "Ident", "x");
     ASSERT_TRUE(ini.SaveToFile(path));
     IniFile back;
-    ASSERT_EQ(back.LoadFromFile(path), platform::FileReadResult::Ok);
+    ASSERT_TRUE(back.LoadFromFile(path));
     EXPECT_EQ(back.ReadString("Locale", "Ident"), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     // A folder that does not exist: nothing written, failure reported.
     EXPECT_FALSE(ini.SaveToFile(dir + "/missing/Zarn_FR.ini"));
-    EXPECT_NE(back.LoadFromFile(dir + "/missing/Zarn_FR.ini"), platform::FileReadResult::Ok);
+    EXPECT_EQ(back.LoadFromFile(dir + "/missing/Zarn_FR.ini").code, platform::FileCode::NotFound);
     EXPECT_TRUE(back.SectionNames().empty());
     fs::remove_all(dir);
 }
@@ -192,13 +192,13 @@ TEST(IniFile, AFailedSaveKeepsTheOldFile)
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = big.SaveToFile(path);
+    const bool written = static_cast<bool>(big.SaveToFile(path));
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
 
     IniFile back;
-    ASSERT_EQ(back.LoadFromFile(path), platform::FileReadResult::Ok);
+    ASSERT_TRUE(back.LoadFromFile(path));
     EXPECT_EQ(back.ToBytes(), old.ToBytes());
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);

@@ -381,7 +381,7 @@ TEST(TranslationFile, OriginalStringsRoundTripThroughAFile)
     ASSERT_TRUE(ini.SaveToFile(path));
 
     IniFile read;
-    ASSERT_EQ(read.LoadFromFile(path), platform::FileReadResult::Ok);
+    ASSERT_TRUE(read.LoadFromFile(path));
     Tables u;
     Code(u.inCode, "will be emptied");
     u.inCode.Load_original(read);
