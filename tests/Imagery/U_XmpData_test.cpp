@@ -134,6 +134,38 @@ TEST(XmpData, RatingEditsCreateAndRemoveProperties)
     EXPECT_FALSE(meta.XmpData.SetXmpProperty(kXmpTiffNamespace, "tiff", false, "1", "Orientation"));
 }
 
+TEST(XmpData, ADocumentReloadedThroughItsHandleIsTheOneEdited)
+{
+    // A reload through the writable document frees every element of the old one; the edits
+    // after it must reach the new document. The old one is large enough to live on the heap,
+    // so that AddressSanitizer sees any element kept from it.
+    std::string many;
+    for (int i = 0; i < 2000; ++i)
+        many += "<rdf:Description xmlns:e=\"urn:e" + std::to_string(i) + "\"><e:V>"
+            + std::to_string(i) + "</e:V></rdf:Description>";
+    TTeskMetaData meta;
+    ASSERT_TRUE(meta.XmpData.ParseXmpPacket(Packet(many)));
+    ASSERT_TRUE(meta.XmpData.XmlDoc().Load(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"" + std::string(kRdfNamespace)
+        + "\"><rdf:Description xmlns:xmp=\"" + std::string(kXmpNamespace)
+        + "\"><xmp:Rating>1</xmp:Rating></rdf:Description></rdf:RDF></x:xmpmeta>"));
+
+    meta.XmpData.SetXmpRating(2);
+    EXPECT_EQ(meta.XmpData.GetXmpProperty(kXmpNamespace, "Rating"), "2");
+    meta.XmpData.SetMSPhotoRating(50);
+    EXPECT_EQ(meta.XmpData.GetXmpProperty(kMicrosoftPhotoNamespace, "Rating"), "50");
+    const std::string text = meta.XmpData.XmlDoc().Save();
+    EXPECT_EQ(Count(text, "<rdf:Description"), 2u) << text;
+    EXPECT_EQ(Count(text, "urn:e"), 0u);
+    EXPECT_TRUE(meta.XmpData.DeleteSchema(kXmpNamespace));
+    EXPECT_EQ(meta.XmpData.GetXmpProperty(kXmpNamespace, "Rating"), "");
+
+    // A document without rdf:RDF takes no new property, whatever the one before held.
+    ASSERT_TRUE(meta.XmpData.XmlDoc().Load("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"));
+    EXPECT_FALSE(meta.XmpData.SetXmpProperty(kXmpNamespace, "xmp", true, "3", "Rating"));
+    EXPECT_EQ(Count(meta.XmpData.XmlDoc().Save(), "Rating"), 0u);
+}
+
 TEST(XmpData, PacketIsPaddedAndWrappedOnce)
 {
     TTeskMetaData meta;

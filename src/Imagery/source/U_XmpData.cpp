@@ -141,7 +141,6 @@ void TXmpData::Clear()
 {
     FXml.Clear();
     FExternal = false;
-    FRdfNode = {};
     FRdfTag.clear();
     FXmpRating = -1;
     FMsPhotoRating = -1;
@@ -158,7 +157,6 @@ void TXmpData::Assign(const TXmpData& source)
     FRdfTag = source.FRdfTag;
     FXmpRating = source.FXmpRating;
     FMsPhotoRating = source.FMsPhotoRating;
-    FRdfNode = FindRdfNode();
 }
 
 bool TXmpData::HasXmp() const
@@ -174,10 +172,10 @@ platform::XmlNode TXmpData::FindRdfNode() const
 
 void TXmpData::ReadXmpRatings()
 {
-    FRdfNode = FindRdfNode();
-    if (!FRdfNode)
+    const platform::XmlNode rdf = FindRdfNode();
+    if (!rdf)
         return;
-    FRdfTag = FRdfNode.Prefix();
+    FRdfTag = rdf.Prefix();
     std::int32_t value = -1;
     FXmpRating = ParseRating(GetXmpProperty(kXmpNamespace, "Rating"), value) ? value : -1;
     value = -1;
@@ -188,9 +186,10 @@ void TXmpData::ReadXmpRatings()
 platform::XmlNode TXmpData::FindXmpDescription(
     std::string_view namespaceUri, std::string_view name) const
 {
-    if (!platform::SameText(FRdfNode.LocalName(), "RDF"))
+    const platform::XmlNode rdf = FindRdfNode();
+    if (!rdf)
         return {};
-    for (platform::XmlNode e = FRdfNode.FirstChild(); e; e = e.NextSibling()) {
+    for (platform::XmlNode e = rdf.FirstChild(); e; e = e.NextSibling()) {
         bool declares = false;
         for (const platform::XmlAttribute& a : e.Attributes())
             if (platform::XmlPrefix(a.name) == "xmlns" && platform::SameText(a.value, namespaceUri))
@@ -211,8 +210,7 @@ void TXmpData::EnsureXmpSkeleton()
     if (!FXml.Save().empty())
         return;
     FXml.Load(Skeleton());
-    FRdfNode = FindRdfNode();
-    FRdfTag = FRdfNode.Prefix();
+    FRdfTag = FindRdfNode().Prefix();
 }
 
 bool TXmpData::SetXmpProperty(std::string_view namespaceUri, std::string_view prefix, bool create,
@@ -225,9 +223,10 @@ bool TXmpData::SetXmpProperty(std::string_view namespaceUri, std::string_view pr
         return true;
     }
     // A document without an rdf:RDF element has nowhere to put a new property.
-    if (!create || !FRdfNode)
+    platform::XmlNode rdf = FindRdfNode();
+    if (!create || !rdf)
         return false;
-    platform::XmlNode description = FRdfNode.AppendChild(FRdfTag + ":Description");
+    platform::XmlNode description = rdf.AppendChild(FRdfTag + ":Description");
     description.SetAttribute("xmlns:" + std::string(prefix), namespaceUri);
     description.AppendChild(std::string(prefix) + ":" + std::string(name)).SetValue(value);
     return true;
@@ -246,7 +245,7 @@ bool TXmpData::DeleteXmpProperty(std::string_view namespaceUri, std::string_view
 bool TXmpData::DeleteSchema(std::string_view namespaceUri)
 {
     platform::XmlNode description = FindXmpDescription(namespaceUri, {});
-    return description && FRdfNode.RemoveChild(description);
+    return description && FindRdfNode().RemoveChild(description);
 }
 
 void TXmpData::SetXmpRating(std::int32_t value)

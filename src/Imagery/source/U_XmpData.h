@@ -69,6 +69,8 @@ public:
     bool HasXmp() const;
     bool External() const { return FExternal; }
     const std::string& OptionalHeader() const { return FOptionalHeader; }
+    // The document, open to any edit: a reload through it frees every element, so the rdf:RDF
+    // element is looked up in it each time and never kept.
     platform::XmlDoc& XmlDoc() { return FXml; }
     const platform::XmlDoc& XmlDoc() const { return FXml; }
 
@@ -83,7 +85,6 @@ private:
     TTeskMetaData* FOwner;
     platform::XmlDoc FXml;
     bool FExternal = false;
-    platform::XmlNode FRdfNode;
     std::string FRdfTag;
     std::string FOptionalHeader;
     std::string FBOM;
