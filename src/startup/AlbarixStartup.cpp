@@ -4,6 +4,7 @@
 
 #include "Dispatcher.h"
 #include "File.h"
+#include "HttpGet.h"
 #include "Registry.h"
 #include "SttFramework.h"
 #include "U_ColorConverters.h"
@@ -53,6 +54,8 @@ void AlbarixInit()
     UniFileInit();
     SysUtilsInit();
     SweepOurFolders();
+    // The HTTP client library, before any thread of ours may make a request.
+    net::NetInit();
     // Imaging: processor features, then the routine tables chosen for them (pixel lines, the
     // colour converters, the resampler's line filters), then the pool, then the resampler's
     // dispatch slot.
@@ -82,6 +85,7 @@ void AlbarixDone()
     DoneDefaultMP();
     DoneLineFilters();
     DoneColorConverters();
+    net::NetDone();
     SysUtilsDone();
     UniFileDone();
     gStarted = false;

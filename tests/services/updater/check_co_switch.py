@@ -1,0 +1,79 @@
+"""The program's "co" switch, run as a release script runs it: on a copy of the program in a
+folder of its own, it writes the update control file beside the program and ends without
+waiting for anyone; run again with the same version it leaves the file alone and says why on
+standard error.
+
+usage: check_co_switch.py PROGRAM VERSION
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def run(program, args, env):
+    return subprocess.run([program] + args, env=env, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, timeout=60)
+
+
+def main():
+    source, version = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="albarix-co-") as folder:
+        program = os.path.join(folder, "albarix")
+        shutil.copy2(source, program)
+        control = os.path.join(folder, "albarix.htm")
+        env = dict(os.environ, LC_ALL="C", HOME=folder,
+                   XDG_CONFIG_HOME=os.path.join(folder, "config"),
+                   XDG_DATA_HOME=os.path.join(folder, "data"),
+                   ALBARIX_REGISTRY_USER=os.path.join(folder, "registry-user.reg"))
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        first_line = re.compile(re.escape(version) +
+                                r"\t\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\r\n")
+        failures = []
+
+        # Run from another folder: the file goes beside the program, not into the current one.
+        done = run(program, ["co"], env)
+        if done.returncode != 0:
+            failures.append("co: exit %d, %s" % (done.returncode, done.stderr))
+        written = open(control, "rb").read().decode() if os.path.exists(control) else ""
+        if not first_line.fullmatch(written):
+            failures.append("co: wrote %r" % written)
+
+        # Same version again, written as a Windows switch: the file is left as it is.
+        again = run(program, ["/CO"], env)
+        if again.returncode != 0 or "Update file not modified" not in again.stderr:
+            failures.append("/CO again: exit %d, %r" % (again.returncode, again.stderr))
+        if open(control, "rb").read().decode() != written:
+            failures.append("/CO again changed the file")
+
+        # An older release on file: the new line goes on top, the old lines stay.
+        with open(control, "wb") as f:
+            f.write(b"0.9.0.0\t2010/01/01 00:00:00\r\n")
+        newer = run(program, ["-co"], env)
+        lines = open(control, "rb").read().decode()
+        if newer.returncode != 0 or not re.fullmatch(
+                first_line.pattern + r"0\.9\.0\.0\t2010/01/01 00:00:00\r\n", lines):
+            failures.append("-co over an older file: exit %d, %r" % (newer.returncode, lines))
+
+        # Without the switch the program does not touch the file.
+        os.remove(control)
+        plain = run(program, [], env)
+        if plain.returncode != 0 or os.path.exists(control):
+            failures.append("no switch: exit %d, file written: %s"
+                            % (plain.returncode, os.path.exists(control)))
+
+        leftovers = sorted(set(os.listdir(folder)) - {"albarix", "albarix.htm", "config", "data",
+                                                      "registry-user.reg"})
+        if leftovers:
+            failures.append("left behind: %s" % leftovers)
+
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
