@@ -15,6 +15,7 @@
 #include "DateTime.h"
 #include "Dispatcher.h"
 #include "HttpTestServer.h"
+#include "NetUpdaterSetup.h"
 #include "Prompter.h"
 #include "Registry.h"
 
@@ -457,6 +458,38 @@ TEST_F(NetUpdaterCheck, TheRunningVersionComesFromTheVersionFile)
         ASSERT_TRUE(updater.WaitIdle());
         EXPECT_EQ(ReadRemembered().lastVersion, c.version);
     }
+}
+
+TEST_F(NetUpdaterCheck, TheProgramTakesItsAddressesFromTheSettings)
+{
+    Serve("updates/albarix.htm", "99.0\n");
+    {
+        // No address set: the program makes no check.
+        RecordingUpdater updater;
+        updater::ConfigureForProgram(updater);
+        EXPECT_EQ(updater.WebBaseForUpdateFiles(), "");
+        EXPECT_EQ(updater.DownloadPage(), "");
+        updater.CheckUpdate(true);
+        PumpUntil([] { return false; }, 200ms);
+        EXPECT_EQ(updater.ended, 0);
+    }
+    {
+        platform::Registry registry;
+        ASSERT_TRUE(registry.OpenKey(updater::kProgramSaveKey, true));
+        ASSERT_TRUE(registry.WriteString("WebBaseForUpdateFiles", Folder()));
+        ASSERT_TRUE(registry.WriteString("DownloadPage", server_->Address() + "/download"));
+    }
+    RecordingUpdater updater;
+    updater::ConfigureForProgram(updater);
+    EXPECT_EQ(updater.ControlFile(), "albarix.htm");
+    EXPECT_EQ(updater.SaveKey(), "Software\\Corvantis\\Albarix\\Update");
+    EXPECT_EQ(updater.DaysBetweenCheck(), 3);
+    EXPECT_EQ(updater.DownloadPage(), server_->Address() + "/download");
+    updater.CheckUpdate(false);
+    ASSERT_TRUE(updater.WaitIdle());
+    ASSERT_EQ(updater.reports.size(), 1u);
+    EXPECT_EQ(updater.AvailableWebVersion(), "99.0");
+    EXPECT_NE(server_->Log().find("GET /updates/albarix.htm"), std::string::npos);
 }
 
 TEST_F(NetUpdaterCheck, DestroyingStopsARunningCheck)
