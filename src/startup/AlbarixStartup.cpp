@@ -1,5 +1,6 @@
 #include "AlbarixStartup.h"
 
+#include <memory>
 #include <mutex>
 
 #include "Dispatcher.h"
@@ -9,10 +10,13 @@
 #include "SttFramework.h"
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
+#include "U_GDIPLoader.h"
+#include "U_ImageLoader.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_LineRoutines.h"
 #include "U_LogComponent.h"
+#include "U_PlaceholderTextQt.h"
 #include "U_SysUtils.h"
 #include "U_TeskMP.h"
 #include "U_TeskResampler.h"
@@ -66,6 +70,11 @@ void AlbarixInit()
     InitDefaultMP();
     InitResampler();
     LoadScalerLibraries();
+    // Picture loading: the settings, then the loaders in priority order. The list is frozen
+    // from here on; every thread reads it without a lock. The placeholder's text is drawn by Qt.
+    ImageLoadersInit();
+    RegisterImageLoader(std::make_unique<TTeskGDIPLoader>(), true);
+    qtview::InstallPlaceholderTextDrawer();
     // The engine's node-type registry and its own node types.
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();
@@ -81,6 +90,7 @@ void AlbarixDone()
         return;
     SttFrameworkDone();
     KivoNodeInfosDone();
+    ImageLoadersDone();
     UnloadScalerLibraries();
     DoneDefaultMP();
     DoneLineFilters();

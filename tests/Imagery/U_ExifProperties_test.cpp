@@ -74,8 +74,8 @@ TEST(ExifProperties, TagsKeepTheirDirectoryTypeAndValue)
             EXPECT_EQ(tag->Value, e.value) << e.id;
         }
         // The directory pointers are structure, not tags.
-        EXPECT_EQ(list.GetTagById(0x8769), nullptr);
-        EXPECT_EQ(list.GetTagById(0xA005), nullptr);
+        EXPECT_EQ(list.GetTagById(TExifIfd::Primary, 0x8769), nullptr);
+        EXPECT_EQ(list.GetTagById(TExifIfd::Exif, 0xA005), nullptr);
     }
 }
 
@@ -141,7 +141,7 @@ TEST(ExifProperties, WrittenTagsReadBackAlike)
     pointer.TagId = 0x0201;
     pointer.TagType = ettLong;
     pointer.Value = std::int64_t { 1234 };
-    TExifTag replaced = *list.GetTagById(0x0112);
+    TExifTag replaced = *list.GetTagById(TExifIfd::Primary, 0x0112);
     replaced.Value = std::int64_t { 3 }; // a later tag of the same id wins
     list.Add(replaced);
 
@@ -149,9 +149,9 @@ TEST(ExifProperties, WrittenTagsReadBackAlike)
     ASSERT_FALSE(data.empty());
     TExifList back;
     ASSERT_TRUE(ReadExifProperties(data, back));
-    EXPECT_EQ(back.GetTagById(0x9999), nullptr);
-    EXPECT_EQ(back.GetTagById(0x0201), nullptr);
-    EXPECT_EQ(std::get<std::int64_t>(back.GetTagById(0x0112)->Value), 3);
+    EXPECT_EQ(back.GetTagById(TExifIfd::Primary, 0x9999), nullptr);
+    EXPECT_EQ(back.GetTagById(TExifIfd::Primary, 0x0201), nullptr);
+    EXPECT_EQ(std::get<std::int64_t>(back.GetTagById(TExifIfd::Primary, 0x0112)->Value), 3);
     for (const TExifTag& tag : list) {
         if (tag.TagId == 0x9999 || tag.TagId == 0x0201 || tag.TagId == 0x0112)
             continue;
@@ -240,7 +240,7 @@ TEST(ExifProperties, PicturesOfAnotherWriterReadAsWritten)
         ASSERT_TRUE(meta.IccProfile.ReadIccFromJpeg(head)) << name;
 
         const TExifData& e = meta.ExifData;
-        const TExifTag* make = meta.ExifList.GetTagById(0x010F);
+        const TExifTag* make = meta.ExifList.GetTagById(TExifIfd::Primary, 0x010F);
         ASSERT_NE(make, nullptr);
         EXPECT_EQ(std::get<std::string>(make->Value), "Camerist");
         EXPECT_EQ(e.CameraModel, "Model 7");

@@ -264,8 +264,7 @@ TEST(TeskMetaData, TagsOfTheWrongKindOrZeroDenominatorChangeNothing)
             Tag(0x920A, ettRational, std::vector<std::int32_t> { 50 }, 8) },
         { "GPS latitude with a zero denominator",
             Tag(2, ettRational, std::vector<std::int32_t> { 48, 1, 51, 0, 296, 10 }, 24) },
-        { "GPS latitude of another type",
-            Tag(2, ettSRational, std::vector<std::int32_t> { 48, 1, 51, 1, 296, 10 }, 24) },
+        { "GPS latitude as text", Tag(2, ettASCII, std::string("48 51 29.6"), 11, TExifIfd::Gps) },
         { "interoperability index (id 1)",
             Tag(1, ettASCII, std::string("R98"), 4, TExifIfd::Interop) },
         { "thumbnail width", Tag(0x0100, ettLong, std::int64_t { 160 }, 4, TExifIfd::Thumbnail) },
@@ -286,6 +285,37 @@ TEST(TeskMetaData, TagsOfTheWrongKindOrZeroDenominatorChangeNothing)
         EXPECT_EQ(meta.ExifData.GpsLatitudeRef(), "") << c.what;
         EXPECT_EQ(meta.ExifData.GpsLatitudeStr(), "0|0|0") << c.what;
     }
+}
+
+// Phones that store GPS positions as signed rationals mean the same values: other readers
+// show them, so must we (they used to read as 0|0|0).
+TEST(TeskMetaData, GpsPositionStoredAsSignedRationalReadsAsItsValue)
+{
+    TTeskMetaData meta;
+    const TExifTag lat = Tag(
+        2, ettSRational, std::vector<std::int32_t> { 48, 1, 51, 1, 296, 10 }, 24, TExifIfd::Gps);
+    const TExifTag lon
+        = Tag(4, ettSRational, std::vector<std::int32_t> { 2, 1, 21, 1, 7, 1 }, 24, TExifIfd::Gps);
+    meta.FillExifData(&lat);
+    meta.FillExifData(&lon);
+    EXPECT_EQ(meta.ExifData.GpsLatitudeStr(), "48|51|29.6");
+    EXPECT_EQ(meta.ExifData.GpsLongitudeStr(), "2|21|7");
+}
+
+TEST(TeskMetaData, TagsAreFoundByDirectoryAndId)
+{
+    // Id 1 is the interoperability index in one directory and the latitude reference in the
+    // other; the later tag must not hide the earlier one.
+    TExifList list;
+    list.Add(Tag(1, ettASCII, std::string("N"), 2, TExifIfd::Gps));
+    list.Add(Tag(1, ettASCII, std::string("R98"), 4, TExifIfd::Interop));
+    ASSERT_NE(list.GetTagById(TExifIfd::Gps, 1), nullptr);
+    EXPECT_EQ(std::get<std::string>(list.GetTagById(TExifIfd::Gps, 1)->Value), "N");
+    EXPECT_EQ(std::get<std::string>(list.GetTagById(TExifIfd::Interop, 1)->Value), "R98");
+    EXPECT_EQ(list.GetTagById(TExifIfd::Primary, 1), nullptr);
+    list.RemoveTag(TExifIfd::Interop, 1);
+    EXPECT_EQ(list.Count(), 1u);
+    EXPECT_NE(list.GetTagById(TExifIfd::Gps, 1), nullptr);
 }
 
 TEST(TeskMetaData, GpsTagsAndTexts)
@@ -336,12 +366,12 @@ TEST(TeskMetaData, TagListGivesTheLastTagOfAnId)
     list.Add(Int(0x0112, 1));
     list.Add(Int(0x0110, 7));
     list.Add(Int(0x0112, 8));
-    ASSERT_NE(list.GetTagById(0x0112), nullptr);
-    EXPECT_EQ(std::get<std::int64_t>(list.GetTagById(0x0112)->Value), 8);
-    EXPECT_EQ(list.GetTagById(0x9999), nullptr);
+    ASSERT_NE(list.GetTagById(TExifIfd::Primary, 0x0112), nullptr);
+    EXPECT_EQ(std::get<std::int64_t>(list.GetTagById(TExifIfd::Primary, 0x0112)->Value), 8);
+    EXPECT_EQ(list.GetTagById(TExifIfd::Primary, 0x9999), nullptr);
     list.Remove(2);
     list.Remove(17);
-    EXPECT_EQ(std::get<std::int64_t>(list.GetTagById(0x0112)->Value), 1);
+    EXPECT_EQ(std::get<std::int64_t>(list.GetTagById(TExifIfd::Primary, 0x0112)->Value), 1);
     TExifTag copy;
     list[1].AssignTo(copy);
     EXPECT_EQ(copy.TagId, 0x0110);

@@ -6,3 +6,5 @@ int HarnessVersion(int argc, char** argv);
 int HarnessLog(int argc, char** argv);
 int HarnessNodesRoundtrip(int argc, char** argv);
 int HarnessMeta(int argc, char** argv);
+int HarnessLoad(int argc, char** argv);
+int HarnessJpeg(int argc, char** argv);

@@ -21,6 +21,10 @@ constexpr Subcommand kSubcommands[] = {
         "nodes-roundtrip IN OUT  reads a node file and writes it back" },
     { "meta", HarnessMeta,
         "meta FILE               the metadata of a JPEG file, one \"name: value\" per line" },
+    { "load", HarnessLoad,
+        "load FILE               loads a picture: result code, size, metadata parts delivered" },
+    { "jpeg", HarnessJpeg,
+        "jpeg IN OUT QUALITY     re-encodes a picture as a published one, keeping its metadata" },
 };
 
 int Usage()

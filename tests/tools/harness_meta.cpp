@@ -54,7 +54,7 @@ bool ReadSystemData(const char* path, TSystemData& data, std::string& error)
 
 std::string TagText(const TTeskMetaData& meta, std::int32_t id)
 {
-    const TExifTag* tag = meta.ExifList.GetTagById(id);
+    const TExifTag* tag = meta.ExifList.GetTagById(TExifIfd::Primary, id);
     const std::string* text = tag != nullptr ? std::get_if<std::string>(&tag->Value) : nullptr;
     return text != nullptr ? std::string(text->c_str()) : "";
 }

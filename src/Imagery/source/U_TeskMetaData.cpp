@@ -93,9 +93,11 @@ bool TagRational(const TExifTag& tag, size_t index, double& value)
 }
 
 // GPS degrees, minutes and seconds: Length div 8 rationals, at most three; all or nothing.
+// Some phones store them as signed rationals; they mean the same values, as other readers
+// take them.
 void TakeGpsTriple(const TExifTag& tag, double (&target)[3])
 {
-    if (tag.TagType != ettRational)
+    if (tag.TagType != ettRational && tag.TagType != ettSRational)
         return;
     const size_t count = std::min<size_t>(std::max(tag.Length, 0) / 8, 3);
     double values[3] = { 0, 0, 0 };
@@ -177,17 +179,22 @@ TExifTag& TExifList::Add(const TExifTag& tag)
     return tags_.emplace_back(tag);
 }
 
-TExifTag* TExifList::GetTagById(std::int32_t id)
+TExifTag* TExifList::GetTagById(TExifIfd ifd, std::int32_t id)
 {
     for (auto it = tags_.rbegin(); it != tags_.rend(); ++it)
-        if (it->TagId == id)
+        if (it->TagId == id && it->Ifd == ifd)
             return &*it;
     return nullptr;
 }
 
-const TExifTag* TExifList::GetTagById(std::int32_t id) const
+const TExifTag* TExifList::GetTagById(TExifIfd ifd, std::int32_t id) const
 {
-    return const_cast<TExifList*>(this)->GetTagById(id);
+    return const_cast<TExifList*>(this)->GetTagById(ifd, id);
+}
+
+void TExifList::RemoveTag(TExifIfd ifd, std::int32_t id)
+{
+    std::erase_if(tags_, [&](const TExifTag& t) { return t.TagId == id && t.Ifd == ifd; });
 }
 
 void TExifList::Remove(std::size_t index)

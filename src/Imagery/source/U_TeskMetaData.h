@@ -109,9 +109,12 @@ class TExifList {
 public:
     TExifTag& Add();
     TExifTag& Add(const TExifTag& tag);
-    // The last tag with this id, or null.
-    TExifTag* GetTagById(std::int32_t id);
-    const TExifTag* GetTagById(std::int32_t id) const;
+    // The last tag with this id in this directory, or null. GPS and interoperability ids
+    // collide, so a tag is never looked up by its id alone.
+    TExifTag* GetTagById(TExifIfd ifd, std::int32_t id);
+    const TExifTag* GetTagById(TExifIfd ifd, std::int32_t id) const;
+    // Removes every tag with this id in this directory.
+    void RemoveTag(TExifIfd ifd, std::int32_t id);
     void Remove(std::size_t index);
     void Clear() { tags_.clear(); }
     std::size_t Count() const { return tags_.size(); }

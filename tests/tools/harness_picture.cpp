@@ -1,0 +1,84 @@
+// Picture loading and writing as a user's files show it: `load` reads a file through the
+// program's loader list and tells what came; `jpeg` re-encodes a picture the way a published
+// picture is written, carrying its metadata.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "U_Bitmap32.h"
+#include "U_GDIPLoader.h"
+#include "U_ImageLoader.h"
+#include "U_JpegSegments.h"
+#include "harness.h"
+
+namespace {
+
+const TMetaDataType kAllParts
+    = { mtSystem, mtImage, mtTesk, mtExif, mtIPTC, mtXMP, mtOrientation, mtICC };
+
+std::string PartNames(TMetaDataType parts)
+{
+    static constexpr const char* kNames[] = { "mtSystem", "mtImage", "mtTesk", "mtExif", "mtIPTC",
+        "mtXMP", "mtOrientation", "mtICC" };
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        if (parts.Contains(static_cast<TMetaDataTypeItem>(i)))
+            text += std::string(text.empty() ? "" : " ") + kNames[i];
+    return text;
+}
+
+// XMP, IPTC and ICC of a JPEG that no registered loader delivered.
+void CompleteJpegSegments(const std::string& file, TTeskMetaData& meta)
+{
+    std::string head;
+    if (!ReadJpegHead(file, head))
+        return;
+    if (!meta.MetaDataType.Contains(mtXMP) && meta.XmpData.LoadXmpFromJpgStream(head))
+        meta.MetaDataType.Include(mtXMP);
+    if (!meta.MetaDataType.Contains(mtIPTC) && meta.IptcData.ReadIptcFromJpeg(head))
+        meta.MetaDataType.Include(mtIPTC);
+    if (!meta.MetaDataType.Contains(mtICC) && meta.IccProfile.ReadIccFromJpeg(head))
+        meta.MetaDataType.Include(mtICC);
+}
+
+} // namespace
+
+int HarnessLoad(int argc, char** argv)
+{
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: albarix-harness load FILE\n");
+        return 2;
+    }
+    TBitmap32 bitmap;
+    TTeskMetaData meta;
+    const E_LOAD_RESULT result = LoadPictureFile(&bitmap, &meta, argv[0], kAllParts, LM_FULLVIEW);
+    std::printf("result: %s\n", LoadResultToString(result));
+    std::printf("size: %d x %d\n", bitmap.Width(), bitmap.Height());
+    std::printf("parts: %s\n", PartNames(meta.MetaDataType).c_str());
+    if (meta.MetaDataType.Contains(mtOrientation))
+        std::printf("orientation: %d\n", meta.ExifData.Orientation);
+    return result == LOAD_SUCCESS ? 0 : 1;
+}
+
+int HarnessJpeg(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: albarix-harness jpeg IN OUT QUALITY\n");
+        return 2;
+    }
+    const int quality = std::atoi(argv[2]);
+    TBitmap32 bitmap;
+    TTeskMetaData meta;
+    const E_LOAD_RESULT loaded
+        = LoadPictureOriented(bitmap, meta, argv[0], kAllParts, "Invalid file format", LM_PREVIEW);
+    if (loaded != LOAD_SUCCESS) {
+        std::fprintf(stderr, "albarix-harness: %s: %s\n", argv[0], LoadResultToString(loaded));
+        return 1;
+    }
+    CompleteJpegSegments(argv[0], meta);
+    const TTeskGDIPLoader writer;
+    const E_LOAD_RESULT saved = writer.SaveToJpgFile(bitmap, &meta, argv[1], quality, -1);
+    std::printf("result: %s\n", LoadResultToString(saved));
+    std::printf("size: %d x %d\n", bitmap.Width(), bitmap.Height());
+    return saved == LOAD_SUCCESS ? 0 : 1;
+}
