@@ -1,6 +1,7 @@
 // Picture loading and writing as a user's files show it: `load` reads a file through the
 // program's loader list and tells what came; `jpeg` re-encodes a picture the way a published
 // picture is written, carrying its metadata.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,12 +52,17 @@ int HarnessLoad(int argc, char** argv)
     }
     TBitmap32 bitmap;
     TTeskMetaData meta;
+    const auto start = std::chrono::steady_clock::now();
     const E_LOAD_RESULT result = LoadPictureFile(&bitmap, &meta, argv[0], kAllParts, LM_FULLVIEW);
+    const auto took = std::chrono::steady_clock::now() - start;
     std::printf("result: %s\n", LoadResultToString(result));
     std::printf("size: %d x %d\n", bitmap.Width(), bitmap.Height());
     std::printf("parts: %s\n", PartNames(meta.MetaDataType).c_str());
     if (meta.MetaDataType.Contains(mtOrientation))
         std::printf("orientation: %d\n", meta.ExifData.Orientation);
+    std::printf("milliseconds: %lld\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     return result == LOAD_SUCCESS ? 0 : 1;
 }
 
