@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Component.h"
@@ -170,5 +171,18 @@ public:
     void WatchComponent(components::Component* c) override { watched.push_back(c); }
     Tin_code_strings* InCodeTable() override { return inCode; }
 };
+
+// An owner with its in-code and component tables, as a localiser holds them.
+struct Tables {
+    Owner owner;
+    Tin_code_strings inCode { &owner };
+    Tin_comps_strings inComps { &owner };
+    Tables() { owner.inCode = &inCode; }
+};
+
+inline Tin_code_string& Code(Tin_code_strings& t, std::string_view text)
+{
+    return static_cast<Tin_code_string&>(t.direct_add(text));
+}
 
 } // namespace fixtures

@@ -18,18 +18,6 @@ using platform::IniFile;
 
 namespace {
 
-struct Tables {
-    Owner owner;
-    Tin_code_strings inCode { &owner };
-    Tin_comps_strings inComps { &owner };
-    Tables() { owner.inCode = &inCode; }
-};
-
-Tin_code_string& Code(Tin_code_strings& t, std::string_view text)
-{
-    return static_cast<Tin_code_string&>(t.direct_add(text));
-}
-
 TEST(QuotedLiteral, EncodingTable)
 {
     struct Case {

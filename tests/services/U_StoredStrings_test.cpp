@@ -11,18 +11,6 @@ using localisation::TableAction;
 
 namespace {
 
-struct Tables {
-    Owner owner;
-    Tin_code_strings inCode { &owner };
-    Tin_comps_strings inComps { &owner };
-    Tables() { owner.inCode = &inCode; }
-};
-
-Tin_code_string& Code(Tin_code_strings& t, std::string_view text)
-{
-    return static_cast<Tin_code_string&>(t.direct_add(text));
-}
-
 Tin_comp_string& Comp(Tin_comps_strings& t, std::string_view key)
 {
     return static_cast<Tin_comp_string&>(t.direct_add(key));
