@@ -14,6 +14,7 @@
 #include "U_ImageLoader.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
+#include "U_Kivo_ThumbTexture.h"
 #include "U_LineRoutines.h"
 #include "U_LogComponent.h"
 #include "U_PlaceholderTextQt.h"
@@ -78,6 +79,8 @@ void AlbarixInit()
     // The engine's node-type registry and its own node types.
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();
+    // The engine's texture settings.
+    TextureThumbSizeInit();
     // The subtitle library's private fonts and tag prototypes, the convolution routines.
     SttFrameworkInit();
     gStarted = true;
