@@ -282,6 +282,57 @@ TEST_F(GDIPLoaderTest, IconsOfEachKind)
     EXPECT_EQ(back.Pixel(1, 1) >> 24, 77u);
 }
 
+namespace {
+
+// A metafile with a placeable header, 100 x 50 units at 180 units per inch (40 x 20 pixels at
+// 72 dpi): a white rectangle over the whole frame, its left half covered by a red one, both
+// drawn without a pen.
+std::string RedHalfMetafile()
+{
+    auto words = [](std::initializer_list<unsigned> ws) {
+        std::string s;
+        for (unsigned w : ws)
+            s += U16(w);
+        return s;
+    };
+    auto record = [&](unsigned function, std::initializer_list<unsigned> params) {
+        return U32(std::uint32_t(3 + params.size())) + U16(function) + words(params);
+    };
+    std::string body = record(0x020B, { 0, 0 }) // window origin
+        + record(0x020C, { 50, 100 }) // window extent: height, width
+        + record(0x02FA, { 5, 0, 0, 0, 0 }) // null pen (object 0)
+        + record(0x012D, { 0 }) // select it
+        + record(0x02FC, { 0, 0xFFFF, 0x00FF, 0 }) // solid brush, white (object 1)
+        + record(0x012D, { 1 }) // select it
+        + record(0x041B, { 50, 100, 0, 0 }) // rectangle: bottom, right, top, left
+        + record(0x02FC, { 0, 0x00FF, 0x0000, 0 }) // solid brush, red (object 2)
+        + record(0x012D, { 2 }) // select it
+        + record(0x041B, { 50, 50, 0, 0 }) + record(0x0000, {});
+    const std::uint32_t totalWords = std::uint32_t((18 + body.size()) / 2);
+    const std::string header = words({ 1, 9, 0x0300 }) + U32(totalWords) + U16(3) + U32(8) + U16(0);
+    std::string placeable = U32(0x9AC6CDD7) + words({ 0, 0, 0, 100, 50, 180 }) + U32(0);
+    unsigned checksum = 0;
+    for (std::size_t i = 0; i < placeable.size(); i += 2)
+        checksum ^= std::uint8_t(placeable[i]) | std::uint8_t(placeable[i + 1]) << 8;
+    return placeable + U16(checksum) + header + body;
+}
+
+} // namespace
+
+TEST_F(GDIPLoaderTest, MetafileIsDrawnAtItsDeclaredSize)
+{
+    const std::string wmf = RedHalfMetafile();
+    TBitmap32 back;
+    ASSERT_EQ(
+        LoadPictureFile(&back, nullptr, Write("drawing.Wmf", wmf), {}, LM_FULLVIEW), LOAD_SUCCESS);
+    ASSERT_EQ(back.Width(), 40);
+    ASSERT_EQ(back.Height(), 20);
+    EXPECT_EQ(back.Pixel(5, 10), 0xFFFF0000u);
+    EXPECT_EQ(back.Pixel(35, 10), 0xFFFFFFFFu);
+    // Cut short after its header it is a damaged file, not a picture.
+    EXPECT_NE(loader.LoadFromStream(back, wmf.substr(0, 40)), LOAD_SUCCESS);
+}
+
 TEST_F(GDIPLoaderTest, ContentDecidesTheDecoderNotTheName)
 {
     TPictureStream png;
@@ -340,6 +391,8 @@ TEST_F(GDIPLoaderTest, DamagedFilesGiveAnErrorQuickly)
         { "magic.gif", "GIF89a" },
         { "magic.bmp", "BM" },
         { "emf.emf", std::string(100, '\0') },
+        { "truncated.wmf", RedHalfMetafile().substr(0, 60) },
+        { "magic.wmf", "\xD7\xCD\xC6\x9A" },
     };
     for (const Case& c : cases) {
         const std::string file = Write(c.name, c.bytes);
