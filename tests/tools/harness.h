@@ -8,3 +8,4 @@ int HarnessNodesRoundtrip(int argc, char** argv);
 int HarnessMeta(int argc, char** argv);
 int HarnessLoad(int argc, char** argv);
 int HarnessJpeg(int argc, char** argv);
+int HarnessThumb(int argc, char** argv);

@@ -25,6 +25,8 @@ constexpr Subcommand kSubcommands[] = {
         "load FILE               loads a picture: result code, size, metadata parts delivered" },
     { "jpeg", HarnessJpeg,
         "jpeg IN OUT QUALITY     re-encodes a picture as a published one, keeping its metadata" },
+    { "thumb", HarnessThumb,
+        "thumb FILE              builds or reads the picture's cached thumbnail: path and size" },
 };
 
 int Usage()

@@ -15,7 +15,9 @@
 #include "U_Log.h"
 #include "U_SysUtils.h"
 #include "U_TeskMetaStream.h"
+#include "U_ThumbCache.h"
 #include "U_UniFile.h"
+#include "XdgFolders.h"
 
 int PreviewRefWidth = 1920, PreviewRefHeight = 1200;
 int ThumbWidth = 512, ThumbHeight = 512;
@@ -389,12 +391,15 @@ void ImagingThreadDone() { }
 
 void ImageLoadersInit()
 {
+    ShellThumbCacheInit();
     PreviewRefWidth = 1920;
     PreviewRefHeight = 1200;
     ThumbWidth = ThumbHeight = 512;
     ThumbExt = ".JPG";
     ThumbQuality = 92;
-    ThumbPath = GetSpecialPath(SP_APPDATA, "Tesk/ThumbsCache", "");
+    // Thumbnails can always be rebuilt: they belong in the user's cache folder.
+    const std::string cache = platform::CacheFolder();
+    ThumbPath = cache.empty() ? std::string() : cache + "/Tesk/ThumbsCache/";
     try {
         platform::Registry reg(platform::RegRoot::HKCU);
         if (reg.OpenKeyReadOnly("Software\\tesk")) {
@@ -419,4 +424,5 @@ void ImageLoadersDone()
 {
     ImagingThreadDone();
     ClearImageLoaders();
+    ShellThumbCacheDone();
 }

@@ -1,0 +1,257 @@
+#include "U_ThumbCache.h"
+
+#include <cmath>
+#include <exception>
+
+#include "U_Bitmap32.h"
+#include "U_Log.h"
+#include "U_TeskScaler.h"
+#include "U_UniFile.h"
+
+namespace {
+
+// Written by start-up and shut-down only; read by every thread in between.
+std::unique_ptr<TTeskthumbDBMenCache> gShellThumbCache;
+
+const TMetaDataType kCacheFileParts { mtSystem, mtImage, mtTesk, mtExif, mtIPTC, mtXMP };
+
+bool IsDriveLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// True when a segment of the relative path, split at "/" (and at "\" too when
+// `backslashSplits`), is "." or "..": such a name could resolve outside the cache folder.
+bool HasDotSegment(const std::string& relative, bool backslashSplits)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= relative.size(); ++i) {
+        const bool end = i == relative.size() || relative[i] == '/'
+            || (backslashSplits && relative[i] == '\\');
+        if (!end)
+            continue;
+        const std::string_view segment(relative.data() + start, i - start);
+        if (segment == "." || segment == "..")
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
+std::string Slashed(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+// s = the larger of the two ratios to the box; the new size is the old one divided by s,
+// rounded half to even. Smaller pictures grow to touch the box.
+void FitIntoBox(int width, int height, int& fittedWidth, int& fittedHeight)
+{
+    const long double rx = static_cast<long double>(width) / ThumbWidth;
+    const long double ry = static_cast<long double>(height) / ThumbHeight;
+    const float s = static_cast<float>(std::max(rx, ry));
+    fittedWidth
+        = std::max(1, static_cast<int>(std::nearbyint(width / static_cast<long double>(s))));
+    fittedHeight
+        = std::max(1, static_cast<int>(std::nearbyint(height / static_cast<long double>(s))));
+}
+
+void TurnByOrientation(TBitmap32& bitmap, std::int32_t orientation)
+{
+    switch (OrientationTurn(orientation, bitmap.Width(), bitmap.Height())) {
+    case 90:
+        bitmap.Rotate90();
+        break;
+    case 180:
+        bitmap.Rotate180();
+        break;
+    case 270:
+        bitmap.Rotate270();
+        break;
+    default:
+        break;
+    }
+}
+
+// Builds the thumbnail from the picture into `thumb` and writes the cache file (when the
+// picture has one). The result is the picture's load.
+E_LOAD_RESULT BuildThumbnail(TBitmap32& thumb, TTeskMetaData* MetaData, const std::string& FileName,
+    const std::string& cacheFile, const TTeskImageLoader& writer)
+{
+    TTeskMetaData meta;
+    const E_LOAD_RESULT result
+        = LoadPictureFile(&thumb, &meta, FileName, { mtExif, mtOrientation }, LM_PREVIEW);
+    if (MetaData != nullptr)
+        MetaData->Assign(meta);
+    if (result != LOAD_SUCCESS)
+        return result;
+    int w = 0, h = 0;
+    FitIntoBox(thumb.Width(), thumb.Height(), w, h);
+    TBitmap32 fitted;
+    if (!fitted.SetSize(w, h)
+        || !ScaleBitmap32(thumb, fitted, SCALER_TESK_FASTLINEAR, 1, nullptr)) {
+        thumb.SetSize(0, 0);
+        return LOAD_ERROR;
+    }
+    if (meta.MetaDataType.Contains(mtExif) || meta.MetaDataType.Contains(mtOrientation))
+        TurnByOrientation(fitted, meta.ExifData.Orientation);
+    thumb.Assign(fitted);
+    // A failed write leaves no cache file; the thumbnail is still delivered.
+    if (!cacheFile.empty())
+        writer.SaveThumbFile(thumb, cacheFile, ThumbQuality);
+    return result;
+}
+
+} // namespace
+
+// ---- TTeskthumbDBMenCache ----
+
+TTeskthumbDBMenCache::TTeskthumbDBMenCache(std::unique_ptr<thumbs::TShellThumbProvider> Provider)
+    : FProvider(std::move(Provider))
+{
+}
+
+TTeskthumbDBMenCache::~TTeskthumbDBMenCache()
+{
+    clear();
+}
+
+bool TTeskthumbDBMenCache::LoadThumbDBFile(TBitmap32& bitmap, const std::string& filename) const
+{
+    try {
+        return FProvider != nullptr && FProvider->Extract(bitmap, filename);
+    } catch (const std::exception& e) {
+        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        return false;
+    }
+}
+
+void TTeskthumbDBMenCache::clear()
+{
+    std::lock_guard lock(FCrit);
+    thumbs.clear();
+}
+
+bool TTeskthumbDBMenCache::read(TBitmap32&, const std::string&)
+{
+    return false;
+}
+
+bool TTeskthumbDBMenCache::push(TBitmap32& bitmap, const std::string& filename)
+{
+    std::lock_guard lock(FCrit);
+    return LoadThumbDBFile(bitmap, filename);
+}
+
+bool TTeskthumbDBMenCache::pushr(TBitmap32&, const std::string&)
+{
+    return true;
+}
+
+void TTeskthumbDBMenCache::SetProvider(std::unique_ptr<thumbs::TShellThumbProvider> Provider)
+{
+    FProvider = std::move(Provider);
+}
+
+TTeskthumbDBMenCache* ShellThumbCache()
+{
+    return gShellThumbCache.get();
+}
+
+void ShellThumbCacheInit(std::unique_ptr<thumbs::TShellThumbProvider> Provider)
+{
+    if (Provider == nullptr)
+        Provider = thumbs::FreedesktopThumbProvider();
+    gShellThumbCache = std::make_unique<TTeskthumbDBMenCache>(std::move(Provider));
+}
+
+void ShellThumbCacheDone()
+{
+    gShellThumbCache.reset();
+}
+
+// ---- the cache files ----
+
+std::string ThumbFileName(const std::string& Path)
+{
+    if (ThumbPath.empty() || Path.find('\0') != std::string::npos)
+        return {};
+    std::string relative;
+    if (Path.size() >= 3 && IsDriveLetter(Path[0]) && Path[1] == ':' && Path[2] == '\\') {
+        if (HasDotSegment(Path.substr(3), true))
+            return {};
+        relative = std::string(1, Path[0]) + "/" + Slashed(Path.substr(3));
+    } else if (Path.size() > 2 && Path[0] == '\\' && Path[1] == '\\') {
+        if (HasDotSegment(Path.substr(2), true))
+            return {};
+        relative = "UNC" + Slashed(Path.substr(1));
+    } else if (!Path.empty() && Path[0] == '/') {
+        const std::size_t first = Path.find_first_not_of('/');
+        if (first == std::string::npos)
+            return {};
+        relative = Path.substr(first);
+        if (HasDotSegment(relative, false))
+            return {};
+    } else {
+        return {};
+    }
+    // The extension is a setting: it must not lead out of the folder either.
+    const std::string name = relative + ThumbExt;
+    if (HasDotSegment(name, false))
+        return {};
+    return ThumbPath + name;
+}
+
+E_LOAD_RESULT LoadCachedThumbnail(
+    TBitmap32* Bitmap, TTeskMetaData* MetaData, const std::string& FileName)
+{
+    const TTeskImageLoader* writer = DefaultThumbLoader();
+    if (writer == nullptr || Bitmap == nullptr)
+        return LOAD_ERROR;
+    try {
+        TBitmap32 thumb;
+        const std::string cacheFile = ThumbFileName(FileName);
+        E_LOAD_RESULT result = LOAD_ERROR;
+        if (!cacheFile.empty() && UniFileExists(cacheFile)) {
+            result = writer->LoadThumbFile(thumb, cacheFile);
+            if (result != LOAD_SUCCESS)
+                result = LoadPictureFile(&thumb, nullptr, cacheFile, kCacheFileParts, LM_PREVIEW);
+        }
+        // No usable cache file: build it (a damaged one is overwritten).
+        if (result != LOAD_SUCCESS)
+            result = BuildThumbnail(thumb, MetaData, FileName, cacheFile, *writer);
+        if (result != LOAD_SUCCESS || !Bitmap->Assign(thumb)) {
+            Bitmap->SetSize(0, 0);
+            return result == LOAD_SUCCESS ? LOAD_ERROR : result;
+        }
+        return result;
+    } catch (const std::exception& e) {
+        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        Bitmap->SetSize(0, 0);
+        return LOAD_ERROR;
+    }
+}
+
+E_LOAD_RESULT LoadThumbnailPreferShell(
+    TBitmap32* Bitmap, TTeskMetaData* MetaData, const std::string& FileName, int Level)
+{
+    if (Level != 1)
+        return LoadCachedThumbnail(Bitmap, MetaData, FileName);
+    if (Bitmap == nullptr)
+        return LOAD_ERROR;
+    if (const TTeskthumbDBMenCache* shell = ShellThumbCache();
+        shell != nullptr && shell->LoadThumbDBFile(*Bitmap, FileName))
+        return LOAD_SUCCESS;
+    E_LOAD_RESULT result
+        = LoadPictureFile(Bitmap, MetaData, FileName, kCacheFileParts, LM_EXCLUSIVE_THUMBNAIL);
+    if (result == LOAD_SUCCESS)
+        return result;
+    const std::string cacheFile = ThumbFileName(FileName);
+    if (const TTeskImageLoader* reader = DefaultThumbLoader();
+        reader != nullptr && !cacheFile.empty() && UniFileExists(cacheFile))
+        result = reader->LoadThumbFile(*Bitmap, cacheFile);
+    return result;
+}
