@@ -265,9 +265,6 @@ int OrientationTurn(std::int32_t orientation, int width, int height)
     }
 }
 
-namespace {
-
-// Turns the bitmap as OrientationTurn says; true when it was turned.
 bool TurnUpright(TBitmap32& bitmap, std::int32_t orientation)
 {
     const int turn = OrientationTurn(orientation, bitmap.Width(), bitmap.Height());
@@ -286,8 +283,6 @@ bool TurnUpright(TBitmap32& bitmap, std::int32_t orientation)
     }
     return turn != 0;
 }
-
-} // namespace
 
 E_LOAD_RESULT LoadPictureOriented(TBitmap32& Bitmap, const std::string& FileName,
     const std::string& PlaceholderText, E_LOAD_MODE LoadMode)

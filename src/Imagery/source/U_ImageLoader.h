@@ -159,6 +159,8 @@ E_LOAD_RESULT LoadPictureOriented(TBitmap32& Bitmap, TTeskMetaData& MetaData,
     E_LOAD_MODE LoadMode);
 // The turn LoadPictureOriented applies: 0, 90, 180 or 270 degrees clockwise.
 int OrientationTurn(std::int32_t orientation, int width, int height);
+// Turns the bitmap as OrientationTurn says; true when it was turned.
+bool TurnUpright(TBitmap32& bitmap, std::int32_t orientation);
 
 // ---- the placeholder ----
 

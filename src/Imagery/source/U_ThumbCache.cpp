@@ -59,23 +59,6 @@ void FitIntoBox(int width, int height, int& fittedWidth, int& fittedHeight)
         = std::max(1, static_cast<int>(std::nearbyint(height / static_cast<long double>(s))));
 }
 
-void TurnByOrientation(TBitmap32& bitmap, std::int32_t orientation)
-{
-    switch (OrientationTurn(orientation, bitmap.Width(), bitmap.Height())) {
-    case 90:
-        bitmap.Rotate90();
-        break;
-    case 180:
-        bitmap.Rotate180();
-        break;
-    case 270:
-        bitmap.Rotate270();
-        break;
-    default:
-        break;
-    }
-}
-
 // Builds the thumbnail from the picture into `thumb` and writes the cache file (when the
 // picture has one). The result is the picture's load.
 E_LOAD_RESULT BuildThumbnail(TBitmap32& thumb, TTeskMetaData* MetaData, const std::string& FileName,
@@ -97,7 +80,7 @@ E_LOAD_RESULT BuildThumbnail(TBitmap32& thumb, TTeskMetaData* MetaData, const st
         return LOAD_ERROR;
     }
     if (meta.MetaDataType.Contains(mtExif) || meta.MetaDataType.Contains(mtOrientation))
-        TurnByOrientation(fitted, meta.ExifData.Orientation);
+        TurnUpright(fitted, meta.ExifData.Orientation);
     thumb.Assign(fitted);
     // A failed write leaves no cache file; the thumbnail is still delivered.
     if (!cacheFile.empty())
