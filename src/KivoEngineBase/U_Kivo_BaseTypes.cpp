@@ -1,6 +1,8 @@
 #include "U_Kivo_BaseTypes.h"
 
+#include "U_Kivo_Interpolator.h"
 #include "U_Kivo_Node.h"
+#include "U_Kivo_Timer.h"
 
 int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
 {
@@ -14,5 +16,8 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     // Text, FontStyle (Text); GouraudMaterial (Material). The engine's scene, timing and audio
     // classes add their lines here, e.g.
     //   registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
+    registered += RegisterNodeType(New<TKivo_Timer>(), "Animation");
+    registered += RegisterNodeType(New<TKivo_Interpolatorv3fv>(), "Animation");
+    registered += RegisterNodeType(New<TKivo_Interpolatorc4bv>(), "Animation");
     return registered;
 }
