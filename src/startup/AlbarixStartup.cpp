@@ -12,6 +12,7 @@
 #include "U_CpuFeatures.h"
 #include "U_GDIPLoader.h"
 #include "U_ImageLoader.h"
+#include "U_IppResize.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_ThumbTexture.h"
@@ -19,6 +20,7 @@
 #include "U_LogComponent.h"
 #include "U_PlaceholderTextQt.h"
 #include "U_SysUtils.h"
+#include "U_TeskBitmapFilters.h"
 #include "U_TeskMP.h"
 #include "U_TeskResampler.h"
 #include "U_TeskResamplersLowLevel.h"
@@ -76,6 +78,10 @@ void AlbarixInit()
     ImageLoadersInit();
     RegisterImageLoader(std::make_unique<TTeskGDIPLoader>(), true);
     qtview::InstallPlaceholderTextDrawer();
+    // The vendor correction plug-ins, then the resize runtime's thread count and the direct
+    // resize binding.
+    InitBitmapFilters();
+    InitIppResize(4);
     // The engine's node-type registry and its own node types.
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();
@@ -93,6 +99,8 @@ void AlbarixDone()
         return;
     SttFrameworkDone();
     KivoNodeInfosDone();
+    DoneIppResize();
+    DoneBitmapFilters();
     ImageLoadersDone();
     UnloadScalerLibraries();
     DoneDefaultMP();

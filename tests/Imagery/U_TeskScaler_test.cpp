@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -277,4 +282,177 @@ TEST(Scaler, EqualComparesFormatsRectanglesAndScaler)
     a.Clear(0xFF336699);
     x.scale(nullptr, nullptr);
     EXPECT_EQ(b.Pixel(5, 5), 0xFF336699u);
+}
+
+namespace {
+
+// libavutil's name of every format of ours that it knows.
+const std::pair<EPixelFormat, const char*> kAvNames[] = {
+    { PFMT_YUV420P, "yuv420p" },
+    { PFMT_YUV422P, "yuv422p" },
+    { PFMT_YUV440P, "yuv440p" },
+    { PFMT_YUV444P, "yuv444p" },
+    { PFMT_YUV410P, "yuv410p" },
+    { PFMT_YUV411P, "yuv411p" },
+    { PFMT_NV12, "nv12" },
+    { PFMT_NV21, "nv21" },
+    { PFMT_YUYV422, "yuyv422" },
+    { PFMT_UYVY422, "uyvy422" },
+    { PFMT_UYYVYY411, "uyyvyy411" },
+    { PFMT_YUVJ420P, "yuvj420p" },
+    { PFMT_YUVJ422P, "yuvj422p" },
+    { PFMT_YUVJ440P, "yuvj440p" },
+    { PFMT_YUVJ444P, "yuvj444p" },
+    { PFMT_RGB48BE, "rgb48be" },
+    { PFMT_RGB48LE, "rgb48le" },
+    { PFMT_ARGB32, "argb" },
+    { PFMT_RGBA32, "rgba" },
+    { PFMT_ABGR32, "abgr" },
+    { PFMT_BGRA32, "bgra" },
+    { PFMT_RGB24, "rgb24" },
+    { PFMT_BGR24, "bgr24" },
+    { PFMT_RGB565BE, "rgb565be" },
+    { PFMT_RGB565LE, "rgb565le" },
+    { PFMT_RGB555BE, "rgb555be" },
+    { PFMT_RGB555LE, "rgb555le" },
+    { PFMT_BGR565BE, "bgr565be" },
+    { PFMT_BGR565LE, "bgr565le" },
+    { PFMT_BGR555BE, "bgr555be" },
+    { PFMT_BGR555LE, "bgr555le" },
+    { PFMT_RGB8, "rgb8" },
+    { PFMT_RGB4_BYTE, "rgb4_byte" },
+    { PFMT_BGR8, "bgr8" },
+    { PFMT_BGR4_BYTE, "bgr4_byte" },
+    { PFMT_RGB4, "rgb4" },
+    { PFMT_BGR4, "bgr4" },
+    { PFMT_GRAY16BE, "gray16be" },
+    { PFMT_GRAY16LE, "gray16le" },
+    { PFMT_GRAY8, "gray" },
+    { PFMT_MONOWHITE, "monow" },
+    { PFMT_MONOBLACK, "monob" },
+    { PFMT_PAL8, "pal8" },
+    { PFMT_YUV420P16LE, "yuv420p16le" },
+    { PFMT_YUV420P16BE, "yuv420p16be" },
+    { PFMT_YUV422P16LE, "yuv422p16le" },
+    { PFMT_YUV422P16BE, "yuv422p16be" },
+    { PFMT_YUV444P16LE, "yuv444p16le" },
+    { PFMT_YUV444P16BE, "yuv444p16be" },
+    { PFMT_DXVA2_VLD, "dxva2_vld" },
+    { PFMT_RGB444BE, "rgb444be" },
+    { PFMT_RGB444LE, "rgb444le" },
+    { PFMT_BGR444BE, "bgr444be" },
+    { PFMT_BGR444LE, "bgr444le" },
+    { PFMT_Y400A, "ya8" },
+};
+
+// The largest difference of a colour byte between two pictures of the same size.
+int WorstColourDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (i % 4 != 3)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// A smooth picture: every kernel gives nearly the same colours from it.
+void SmoothBitmap(TBitmap32& b)
+{
+    b.SetSize(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            b.SetPixel(x, y,
+                0xFF000000u | (std::uint32_t(x * 4) << 16) | (std::uint32_t(y * 5) << 8)
+                    | std::uint32_t(128 + (x - y) / 2));
+}
+
+} // namespace
+
+TEST(Scaler, FormatCodesAreLibavutilsCodesOfTheSameLayout)
+{
+    std::vector<bool> named(kPixelFormatCount, false);
+    for (const auto& [format, name] : kAvNames) {
+        SCOPED_TRACE(name);
+        named[format] = true;
+        EXPECT_EQ(PixelFormatTable[format].ff_pixfmt, av_get_pix_fmt(name));
+    }
+    // Formats libavutil has no layout for keep -1.
+    for (int i = 0; i < kPixelFormatCount; ++i)
+        if (!named[i])
+            EXPECT_EQ(PixelFormatTable[i].ff_pixfmt, -1) << PixelFormatTable[i].name;
+}
+
+TEST(Scaler, ResizeLibraryRowsAgreeWithOurLanczos)
+{
+    if (!ScalerAvailable(SCALER_IPP_LANCZOS))
+        GTEST_SKIP() << "the resize library is not beside the test program";
+    TBitmap32 src;
+    SmoothBitmap(src);
+    const std::vector<std::pair<int, int>> sizes { { 32, 24 }, { 100, 70 }, { 17, 9 } };
+    for (int i = SCALER_IPP_NN; i <= SCALER_IPP_LANCZOS; ++i)
+        for (auto [w, h] : sizes) {
+            SCOPED_TRACE(std::string(ScalerTable[i].name) + " " + std::to_string(w) + "x"
+                + std::to_string(h));
+            // Nearest neighbour picks pixels instead of weighing them.
+            const int tolerance = i == SCALER_IPP_NN ? 20 : 12;
+            TBitmap32 ours(w, h), theirs(w, h);
+            ASSERT_TRUE(ScaleBitmap32(src, ours, SCALER_TESK_LANCZOS, 1, nullptr));
+            ASSERT_TRUE(ScaleBitmap32(src, theirs, EScaler(i), 2, nullptr));
+            EXPECT_LE(WorstColourDifference(Bytes(ours), Bytes(theirs)), tolerance);
+            EScaler used {};
+            const auto bound = ScaleWith(EScaler(i), src, w, h, &used);
+            EXPECT_EQ(used, EScaler(i));
+            EXPECT_LE(WorstColourDifference(Bytes(ours), bound), tolerance);
+        }
+}
+
+TEST(Scaler, ResizeLibraryConvertsBetweenFormatsByTheirCodes)
+{
+    if (!ScalerAvailable(SCALER_IPP_LINEAR))
+        GTEST_SKIP() << "the resize library is not beside the test program";
+    // BGRA in, RGBA out, doubled: a wrong format code would swap or lose channels.
+    TBitmap32 src(10, 6);
+    src.Clear(0xFF204080); // R 0x20, G 0x40, B 0x80
+    TTeskPictureBase s {}, d {};
+    PictureFromBitmap32(src, s);
+    ClearPicture(d);
+    ASSERT_TRUE(AllocatePicture(d, 20, 12, PFMT_RGBA32, false, false));
+    {
+        TTeskScaler sc(s, d, SCALER_IPP_LINEAR, 1);
+        ASSERT_TRUE(sc.Initialized());
+        EXPECT_EQ(sc.Scaler(), SCALER_IPP_LINEAR);
+        sc.scale(nullptr, nullptr);
+    }
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const auto* q = d.data[0] + std::ptrdiff_t(y) * d.linesize[0] + x * 4;
+            ASSERT_EQ((std::vector<int> { q[0], q[1], q[2], q[3] }),
+                (std::vector<int> { 0x20, 0x40, 0x80, 0xFF }))
+                << x << "," << y;
+        }
+    FreePicture(d);
+}
+
+TEST(Scaler, ResizeLibraryOneCallHonoursRegionsAndSizes)
+{
+    if (!ScalerAvailable(SCALER_IPP_NN))
+        GTEST_SKIP() << "the resize library is not beside the test program";
+    // Equal sizes copy without the library; a 1 x 1 target takes the first pixel.
+    TBitmap32 src;
+    RandomBitmap(src, 13, 7, 11);
+    TBitmap32 same(13, 7), dot(1, 1);
+    ASSERT_TRUE(ScaleBitmap32(src, same, SCALER_IPP_LANCZOS, 1, nullptr));
+    EXPECT_EQ(Bytes(same), Bytes(src));
+    ASSERT_TRUE(ScaleBitmap32(src, dot, SCALER_IPP_CUBIC, 1, nullptr));
+    EXPECT_EQ(dot.Pixel(0, 0), src.Pixel(0, 0));
+    // Nearest neighbour tripling: every pixel becomes a 3 x 3 block (libswscale rounds alpha
+    // through its own precision, so alpha may be one off).
+    TBitmap32 big(39, 21);
+    ASSERT_TRUE(ScaleBitmap32(src, big, SCALER_IPP_NN, 1, nullptr));
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 39; ++x) {
+            const TColor32 got = big.Pixel(x, y), want = src.Pixel(x / 3, y / 3);
+            ASSERT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
+            ASSERT_LE(std::abs(int(got >> 24) - int(want >> 24)), 1) << x << "," << y;
+        }
 }

@@ -9,3 +9,4 @@ int HarnessMeta(int argc, char** argv);
 int HarnessLoad(int argc, char** argv);
 int HarnessJpeg(int argc, char** argv);
 int HarnessThumb(int argc, char** argv);
+int HarnessScale(int argc, char** argv);

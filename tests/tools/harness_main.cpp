@@ -27,6 +27,8 @@ constexpr Subcommand kSubcommands[] = {
         "jpeg IN OUT QUALITY     re-encodes a picture as a published one, keeping its metadata" },
     { "thumb", HarnessThumb,
         "thumb FILE              builds or reads the picture's cached thumbnail: path and size" },
+    { "scale", HarnessScale,
+        "scale IN OUT SCALER WxH resizes a picture with a scaler (name or index) of the table" },
 };
 
 int Usage()

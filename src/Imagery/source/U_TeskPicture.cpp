@@ -14,22 +14,22 @@ const TPixelFormatInformation PixelFormatTable[kPixelFormatCount] = {
     { "YUV422P", "planar YUVA 4:2:2, 16bpp, 1 Cr & Cb sample per 2x1 Y samples, optionnal Alpha", 4,
         16, 3, 3, 3, 8, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P
     { "YUV440P", "planar YUVA 4:4:0, 16bpp, 1 Cr & Cb sample per 1x2 Y samples, optionnal Alpha",
-        33, 16, 3, 3, 3, 8, 0, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV440P
+        31, 16, 3, 3, 3, 8, 0, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV440P
     { "YUV444P", "planar YUVA 4:4:4, 24bpp, 1 Cr & Cb sample per 1x1 Y samples, optionnal Alpha", 5,
         24, 3, 3, 3, 8, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P
     { "YUV410P", "planar YUVA 4:1:0, 9bpp, 1 Cr & Cb sample per 4x4 Y samples, optionnal Alpha", 6,
         9, 3, 3, 3, 8, 2, 2, CS_YUV, PT_PLANAR }, // PFMT_YUV410P
     { "YUV411P", "planar YUVA 4:1:1, 12bpp, 1 Cr & Cb sample per 4x1 Y samples, optionnal Alpha", 7,
         12, 3, 3, 3, 8, 2, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV411P
-    { "YUV420 NV12", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for UV, optionnal Alpha", 25,
+    { "YUV420 NV12", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for UV, optionnal Alpha", 23,
         12, 3, 2, 3, 8, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_NV12
-    { "YUV420 NV21", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for VU, optionnal Alpha", 26,
+    { "YUV420 NV21", "planar YUVA 4:2:0, 12bpp, 1 plane for Y and 1 for VU, optionnal Alpha", 24,
         12, 3, 2, 3, 8, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_NV21
     { "YUYV422", "packed YUVA 4:2:2, 16bpp, Y0 Cb Y1 Cr, Optionnal Alpha", 1, 16, 3, 1, 3, 8, 1, 0,
         CS_YUV, PT_PACKED }, // PFMT_YUYV422
-    { "UYVY422", "packed YUVA 4:2:2, 16bpp, Cb Y0 Cr Y1, Optionnal Alpha", 17, 16, 3, 1, 3, 8, 1, 0,
+    { "UYVY422", "packed YUVA 4:2:2, 16bpp, Cb Y0 Cr Y1, Optionnal Alpha", 15, 16, 3, 1, 3, 8, 1, 0,
         CS_YUV, PT_PACKED }, // PFMT_UYVY422
-    { "UYYVYY411", "packed YUVA 4:1:1,   12bpp, Cb Y0 Y1 Cr Y2 Y3, Optionnal Alpha", 18, 12, 3, 1,
+    { "UYYVYY411", "packed YUVA 4:1:1,   12bpp, Cb Y0 Y1 Cr Y2 Y3, Optionnal Alpha", 16, 12, 3, 1,
         3, 8, 2, 0, CS_YUV, PT_PACKED }, // PFMT_UYYVYY411
     { "AYUV", "packed AYUV 4:4:4,   32bpp, AA Y0 Cb Cr", -1, 32, 4, 1, 0, 8, 0, 0, CS_YUV,
         PT_PACKED }, // PFMT_AYUV
@@ -38,7 +38,7 @@ const TPixelFormatInformation PixelFormatTable[kPixelFormatCount] = {
     { "YUVJ422P", "planar YUVA 4:2:2, 16bpp, full scale (JPEG), 1 Cr & Cb sample per 2x1 Y samples",
         13, 16, 3, 3, 3, 8, 1, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ422P
     { "YUVJ440P", "planar YUV 4:4:0, 16bpp, full scale (JPEG), 1 Cr & Cb sample per 1x2 Y samples",
-        34, 16, 3, 3, 3, 8, 0, 1, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ440P
+        32, 16, 3, 3, 3, 8, 0, 1, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ440P
     { "YUVJ444P", "planar YUV 4:4:4, 24bpp, full scale (JPEG), 1 Cr & Cb sample per 1x1 Y samples",
         14, 24, 3, 3, 3, 8, 0, 0, CS_YUVJ, PT_PLANAR }, // PFMT_YUVJ444P
     { "YUVJ411P", "planar YUV 4:1:1, 12bpp, full scale (JPEG), 1 Cr & Cb sample per 4x1 Y samples",
@@ -53,57 +53,57 @@ const TPixelFormatInformation PixelFormatTable[kPixelFormatCount] = {
         16, 0, 0, CS_RGB, PT_PACKED }, // PFMT_ARGB64BE
     { "ARGB64LE", "packed RGB 16:16:16:16, 64bpp, 16A, 16R, 16G, 16B little-endian", -1, 64, 4, 1,
         0, 16, 0, 0, CS_RGB, PT_PACKED }, // PFMT_ARGB64LE
-    { "RGB48BE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B big-endian", 41, 48, 3, 1, 3, 16, 0, 0,
+    { "RGB48BE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B big-endian", 34, 48, 3, 1, 3, 16, 0, 0,
         CS_RGB, PT_PACKED }, // PFMT_RGB48BE
-    { "RGB48LE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B little-endian", 42, 48, 3, 1, 3, 16, 0,
+    { "RGB48LE", "packed RGB 16:16:16, 48bpp, 16R, 16G, 16B little-endian", 35, 48, 3, 1, 3, 16, 0,
         0, CS_RGB, PT_PACKED }, // PFMT_RGB48LE
-    { "ARGB32", "packed ARGB 8:8:8:8, 32bpp, A R G B  A R G B ...", 27, 32, 4, 1, 0, 8, 0, 0,
+    { "ARGB32", "packed ARGB 8:8:8:8, 32bpp, A R G B  A R G B ...", 25, 32, 4, 1, 0, 8, 0, 0,
         CS_RGB, PT_PACKED }, // PFMT_ARGB32
-    { "RGBA32", "packed RGBA 8:8:8:8, 32bpp, R G B A  R G B A ...", 28, 32, 4, 1, 0, 8, 0, 0,
+    { "RGBA32", "packed RGBA 8:8:8:8, 32bpp, R G B A  R G B A ...", 26, 32, 4, 1, 0, 8, 0, 0,
         CS_RGB, PT_PACKED }, // PFMT_RGBA32
-    { "ABGR32", "packed ABGR 8:8:8:8, 32bpp, A B G R  A B G R ...", 29, 32, 4, 1, 0, 8, 0, 0,
+    { "ABGR32", "packed ABGR 8:8:8:8, 32bpp, A B G R  A B G R ...", 27, 32, 4, 1, 0, 8, 0, 0,
         CS_RGB, PT_PACKED }, // PFMT_ABGR32
-    { "BGRA32", "packed BGRA 8:8:8:8, 32bpp, B G R A  B G R A ...", 30, 32, 4, 1, 0, 8, 0, 0,
+    { "BGRA32", "packed BGRA 8:8:8:8, 32bpp, B G R A  B G R A ...", 28, 32, 4, 1, 0, 8, 0, 0,
         CS_RGB, PT_PACKED }, // PFMT_BGRA32
     { "RGB24", "packed RGB 8:8:8, 24bpp, R G B  R G B ...", 2, 24, 3, 1, 3, 8, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_RGB24
     { "BGR24", "packed RGB 8:8:8, 24bpp, B G R  B G R ...", 3, 24, 3, 1, 3, 8, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_BGR24
-    { "RGB565BE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 43, 16, 3, 1, 3, 6,
+    { "RGB565BE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 36, 16, 3, 1, 3, 6,
         0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB565BE
-    { "RGB565LE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 44, 16, 3, 1, 3,
+    { "RGB565LE", "packed RGB 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 37, 16, 3, 1, 3,
         6, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB565LE
     { "RGB555BE",
-        "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 0", 45,
+        "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 0", 38,
         16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB555BE
     { "RGB555LE",
         "packed RGB 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), little-endian, most significant bit to 0",
-        46, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB555LE
-    { "BGR565BE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 47, 16, 3, 1, 3, 6,
+        39, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB555LE
+    { "BGR565BE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), big-endian", 40, 16, 3, 1, 3, 6,
         0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR565BE
-    { "BGR565LE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 48, 16, 3, 1, 3,
+    { "BGR565LE", "packed BGR 5:6:5, 16bpp, (msb)   5R 6G 5B(lsb), little-endian", 41, 16, 3, 1, 3,
         6, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR565LE
     { "BGR555BE",
-        "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 1", 49,
+        "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), big-endian, most significant bit to 1", 42,
         16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR555BE
     { "BGR555LE",
         "packed BGR 5:5:5, 16bpp, (msb)1A 5R 5G 5B(lsb), little-endian, most significant bit to 1",
-        50, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR555LE
-    { "RGB8", "packed RGB 3:3:2,  8bpp, (msb)2R 3G 3B(lsb)", 22, 8, 3, 1, 3, 3, 0, 0, CS_RGB,
+        43, 16, 3, 1, 3, 5, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR555LE
+    { "RGB8", "packed RGB 3:3:2,  8bpp, (msb)2R 3G 3B(lsb)", 20, 8, 3, 1, 3, 3, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_RGB8
-    { "RGB4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1R 2G 1B(lsb)", 24, 8, 3, 1, 3, 2, 0, 0, CS_RGB,
+    { "RGB4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1R 2G 1B(lsb)", 22, 8, 3, 1, 3, 2, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_RGB4_BYTE
-    { "BGR8", "packed RGB 3:3:2,  8bpp, (msb)2B 3G 3R(lsb)", 19, 8, 3, 1, 3, 3, 0, 0, CS_RGB,
+    { "BGR8", "packed RGB 3:3:2,  8bpp, (msb)2B 3G 3R(lsb)", 17, 8, 3, 1, 3, 3, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_BGR8
-    { "BGR4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1B 2G 1R(lsb)", 21, 8, 3, 1, 3, 2, 0, 0, CS_RGB,
+    { "BGR4 BYTE", "packed RGB 1:2:1,  8bpp, (msb)1B 2G 1R(lsb)", 19, 8, 3, 1, 3, 2, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_BGR4_BYTE
-    { "RGB4", "packed RGB 1:2:1,  4bpp, (msb)1R 2G 1B(lsb)", 23, 4, 3, 1, 3, 2, 0, 0, CS_RGB,
+    { "RGB4", "packed RGB 1:2:1,  4bpp, (msb)1R 2G 1B(lsb)", 21, 4, 3, 1, 3, 2, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_RGB4
-    { "BGR4", "packed RGB 1:2:1,  4bpp, (msb)1B 2G 1R(lsb)", 20, 4, 3, 1, 3, 2, 0, 0, CS_RGB,
+    { "BGR4", "packed RGB 1:2:1,  4bpp, (msb)1B 2G 1R(lsb)", 18, 4, 3, 1, 3, 2, 0, 0, CS_RGB,
         PT_PACKED }, // PFMT_BGR4
-    { "GRAY16BE", "Y, 16bpp, big-endian", 31, 16, 1, 1, 3, 16, 0, 0, CS_GRAY,
+    { "GRAY16BE", "Y, 16bpp, big-endian", 29, 16, 1, 1, 3, 16, 0, 0, CS_GRAY,
         PT_PACKED }, // PFMT_GRAY16BE
-    { "GRAY16LE", "Y, 16bpp, little-endian", 32, 16, 1, 1, 3, 16, 0, 0, CS_GRAY,
+    { "GRAY16LE", "Y, 16bpp, little-endian", 30, 16, 1, 1, 3, 16, 0, 0, CS_GRAY,
         PT_PACKED }, // PFMT_GRAY16LE
     { "GRAY8", "Y, 8bpp", 8, 8, 1, 1, 3, 8, 0, 0, CS_GRAY, PT_PACKED }, // PFMT_GRAY8
     { "MONOWHITE", "Y,  1bpp, 0 is white, 1 is black", 9, 1, 1, 1, 3, 1, 0, 0, CS_GRAY,
@@ -127,32 +127,32 @@ const TPixelFormatInformation PixelFormatTable[kPixelFormatCount] = {
     { "YUVPAL2", "4 bit with 4 * AVUY (4 bytes) palette", -1, 2, 4, 2, 0, 2, 0, 0, CS_RGB,
         PT_PALETTE }, // PFMT_YUVPAL2
     { "YUV420P16LE", "planar YUV 4:2:0, 24bpp, (1 Cr & Cb sample per 2x2 Y samples), little-endian",
-        54, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P16LE
+        45, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P16LE
     { "YUV420P16BE", "planar YUV 4:2:0, 24bpp, (1 Cr & Cb sample per 2x2 Y samples), big-endian",
-        55, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P16BE
+        46, 24, 3, 3, 3, 16, 1, 1, CS_YUV, PT_PLANAR }, // PFMT_YUV420P16BE
     { "YUV422P16LE", "planar YUV 4:2:2, 32bpp, (1 Cr & Cb sample per 2x1 Y samples), little-endian",
-        56, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P16LE
+        47, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P16LE
     { "YUV422P16BE", "planar YUV 4:2:2, 32bpp, (1 Cr & Cb sample per 2x1 Y samples), big-endian",
-        57, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P16BE
+        48, 32, 3, 3, 3, 16, 1, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV422P16BE
     { "YUV444P16LE", "planar YUV 4:4:4, 48bpp, (1 Cr & Cb sample per 1x1 Y samples), little-endian",
-        58, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P16LE
+        49, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P16LE
     { "YUV444P16BE", "planar YUV 4:4:4, 48bpp, (1 Cr & Cb sample per 1x1 Y samples), big-endian",
-        59, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P16BE
-    { "DXVA2_VLD", "HW decoding through DXVA2, contain Direct3D Surface 9", 61, 8, 4, 1, 0, 8, 0, 0,
+        50, 48, 3, 3, 3, 16, 0, 0, CS_YUV, PT_PLANAR }, // PFMT_YUV444P16BE
+    { "DXVA2_VLD", "HW decoding through DXVA2, contain Direct3D Surface 9", 51, 8, 4, 1, 0, 8, 0, 0,
         CS_RGB, PT_HW }, // PFMT_DXVA2_VLD
     { "RGB444BE",
         "packed RGB 4:4:4, 16bpp, (msb)4A 4R 4G 4B(lsb), big-endian, most significant bits to 0",
-        62, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB444BE
+        53, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB444BE
     { "RGB444LE",
         "packed RGB 4:4:4, 16bpp, (msb)4A 4R 4G 4B(lsb), little-endian, most significant bits to 0",
-        63, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB444LE
+        52, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_RGB444LE
     { "BGR444BE",
         "packed BGR 4:4:4, 16bpp, (msb)4A 4B 4G 4R(lsb), big-endian, most significant bits to 1",
-        64, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR444BE
+        55, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR444BE
     { "BGR444LE",
         "packed BGR 4:4:4, 16bpp, (msb)4A 4B 4G 4R(lsb), little-endian, most significant bits to 1",
-        65, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR444LE
-    { "Y400A", "packed 8bit gray, 8bit alpha, 16 bpp", 66, 16, 2, 1, 0, 8, 0, 0, CS_GRAY,
+        54, 16, 4, 1, 0, 4, 0, 0, CS_RGB, PT_PACKED }, // PFMT_BGR444LE
+    { "Y400A", "packed 8bit gray, 8bit alpha, 16 bpp", 56, 16, 2, 1, 0, 8, 0, 0, CS_GRAY,
         PT_PACKED }, // PFMT_Y400A
 };
 

@@ -110,7 +110,7 @@ inline constexpr int kPixelFormatCount = 69;
 struct TPixelFormatInformation {
     const char* name;
     const char* desc;
-    std::int32_t ff_pixfmt; // libswscale code of the same layout, -1 for none
+    std::int32_t ff_pixfmt; // libavutil (libswscale) code of the same layout, -1 for none
     std::uint8_t bpp; // bits per pixel over all planes (average when subsampled)
     std::uint8_t nb_channels;
     std::uint8_t nb_planes; // without the optional alpha plane

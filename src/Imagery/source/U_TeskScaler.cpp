@@ -1,6 +1,8 @@
 #include "U_TeskScaler.h"
 
+#include "File.h"
 #include "U_TeskMP.h"
+#include "XdgFolders.h"
 
 #include <dlfcn.h>
 
@@ -118,6 +120,14 @@ std::unique_ptr<TTeskKernelBase> CreateScalerKernel(int index)
     }
 }
 
+std::string scalerlib::BesideProgram(const char* file)
+{
+    const std::string exe = platform::ExecutablePath();
+    if (exe.empty())
+        return {};
+    return platform::ParentFolder(exe) + "/" + file;
+}
+
 namespace {
 
 // libswscale's entry points and the few constants we pass (its public interface, version 6).
@@ -172,7 +182,8 @@ void* Need(void* library, const char* name)
 void LoadLocked(TLibraries& l)
 {
     if (!l.ipp && l.allow_ipp) {
-        l.ipp = dlopen("libteskscaler.so", RTLD_NOW | RTLD_LOCAL);
+        const std::string path = scalerlib::BesideProgram(scalerlib::kResizeLibrary);
+        l.ipp = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (l.ipp) {
             l.tesks_getContext
                 = reinterpret_cast<TesksGetContextFn>(Need(l.ipp, "tesks_getContext"));

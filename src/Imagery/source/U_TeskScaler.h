@@ -77,6 +77,14 @@ extern const TScalerInformation ScalerTable[kScalerCount];
 // The kernel of an own row's enum_ (0 to 14); nullptr outside.
 std::unique_ptr<TTeskKernelBase> CreateScalerKernel(int index);
 
+namespace scalerlib {
+// The resize library lives in the program's folder; the second name is its older build.
+inline constexpr const char* kResizeLibrary = "libteskscaler.so";
+inline constexpr const char* kResizeLibraryOld = "libteskrsz.so";
+// The full name of a file in the running program's folder (empty when that cannot be told).
+std::string BesideProgram(const char* file);
+} // namespace scalerlib
+
 // Loads the resize library and libswscale (each once); what is not present stays unavailable.
 // Runs at start-up after InitResampler; UnloadScalerLibraries at the end.
 void LoadScalerLibraries();
