@@ -14,6 +14,7 @@
 #include "U_ImageLoader.h"
 #include "U_IppResize.h"
 #include "U_Kivo_BaseTypes.h"
+#include "U_Kivo_Config.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_ThumbTexture.h"
 #include "U_LineRoutines.h"
@@ -82,7 +83,8 @@ void AlbarixInit()
     // resize binding.
     InitBitmapFilters();
     InitIppResize(4);
-    // The engine's node-type registry and its own node types.
+    // The engine's adapter object and log, its node-type registry and its own node types.
+    KivoConfigInit();
     KivoNodeInfosInit();
     RegisterBaseNodeTypes();
     // The engine's texture settings.
@@ -99,6 +101,7 @@ void AlbarixDone()
         return;
     SttFrameworkDone();
     KivoNodeInfosDone();
+    KivoConfigDone();
     DoneIppResize();
     DoneBitmapFilters();
     ImageLoadersDone();
