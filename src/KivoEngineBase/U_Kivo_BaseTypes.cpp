@@ -1,5 +1,6 @@
 #include "U_Kivo_BaseTypes.h"
 
+#include "U_Kivo_Group.h"
 #include "U_Kivo_Interpolator.h"
 #include "U_Kivo_Node.h"
 #include "U_Kivo_Timer.h"
@@ -16,8 +17,12 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     // Text, FontStyle (Text); GouraudMaterial (Material). The engine's scene, timing and audio
     // classes add their lines here, e.g.
     //   registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
+    registered += RegisterNodeType(New<TKivo_Group>(), "Object");
+    registered += RegisterNodeType(New<TKivo_Transform>(), "Object");
+    registered += RegisterNodeType(New<TKivo_Switch>(), "Object");
     registered += RegisterNodeType(New<TKivo_Timer>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorv3fv>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorc4bv>(), "Animation");
+    registered += RegisterNodeType(New<TKivo_FontStyle>(), "Text");
     return registered;
 }

@@ -15,6 +15,7 @@
 #include "U_IppResize.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Config.h"
+#include "U_Kivo_NodeIcons.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_ThumbTexture.h"
 #include "U_LineRoutines.h"
@@ -86,6 +87,7 @@ void AlbarixInit()
     // The engine's adapter object and log, its node-type registry and its own node types.
     KivoConfigInit();
     KivoNodeInfosInit();
+    LoadKivoNodeIcons();
     RegisterBaseNodeTypes();
     // The engine's texture settings.
     TextureThumbSizeInit();
@@ -101,6 +103,7 @@ void AlbarixDone()
         return;
     SttFrameworkDone();
     KivoNodeInfosDone();
+    FreeKivoNodeIcons();
     KivoConfigDone();
     DoneIppResize();
     DoneBitmapFilters();
