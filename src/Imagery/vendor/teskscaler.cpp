@@ -26,6 +26,7 @@ namespace {
 constexpr int kStatusBadArgument = -1;
 constexpr int kStatusBadInterpolation = -2;
 constexpr int kStatusNoContext = -3;
+constexpr int kStatusNoMemory = -4;
 constexpr int kThreadedFlag = 65536;
 // Bitmaps larger than this on a side are refused before anything is allocated.
 constexpr int kMaxSide = 1 << 16;
@@ -113,7 +114,7 @@ bool PlausibleBitmap(const void* bits, int width, int height)
 // Scales src's region by the factors into dst with the scaled region's top-left corner at the
 // destination region's, writing only what falls inside that region. master_alpha below 255
 // scales the alpha of the pixels written.
-int Resize(const void* src, int src_w, int src_h, TRegion sr, void* dst, int dst_w, int dst_h,
+int ResizeRegion(const void* src, int src_w, int src_h, TRegion sr, void* dst, int dst_w, int dst_h,
     TRegion dr, double fx, double fy, int interpolation, int master_alpha)
 {
     if (!PlausibleBitmap(src, src_w, src_h) || !PlausibleBitmap(dst, dst_w, dst_h))
@@ -164,6 +165,18 @@ int Resize(const void* src, int src_w, int src_h, TRegion sr, void* dst, int dst
                 to[x * 4 + 3] = std::uint8_t(to[x * 4 + 3] * std::max(master_alpha, 0) / 255);
     }
     return 0;
+}
+
+// No exception leaves the library: its callers are C.
+int Resize(const void* src, int src_w, int src_h, TRegion sr, void* dst, int dst_w, int dst_h,
+    TRegion dr, double fx, double fy, int interpolation, int master_alpha) noexcept
+{
+    try {
+        return ResizeRegion(
+            src, src_w, src_h, sr, dst, dst_w, dst_h, dr, fx, fy, interpolation, master_alpha);
+    } catch (...) {
+        return kStatusNoMemory;
+    }
 }
 
 } // namespace
