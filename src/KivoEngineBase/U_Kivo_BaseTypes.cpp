@@ -1,8 +1,12 @@
 #include "U_Kivo_BaseTypes.h"
 
+#include "U_Kivo_Geometry.h"
 #include "U_Kivo_Group.h"
 #include "U_Kivo_Interpolator.h"
+#include "U_Kivo_Material.h"
 #include "U_Kivo_Node.h"
+#include "U_Kivo_Shape.h"
+#include "U_Kivo_TextureTransform.h"
 #include "U_Kivo_Timer.h"
 
 int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
@@ -19,10 +23,15 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     //   registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
     registered += RegisterNodeType(New<TKivo_Group>(), "Object");
     registered += RegisterNodeType(New<TKivo_Transform>(), "Object");
+    registered += RegisterNodeType(New<TKivo_Shape>(), "Object");
+    registered += RegisterNodeType(New<TKivo_TextureTransform>(), "Object");
+    registered += RegisterNodeType(New<TKivo_Plane>(), "Object");
+    registered += RegisterNodeType(New<TKivo_Box>(), "Object");
     registered += RegisterNodeType(New<TKivo_Switch>(), "Object");
     registered += RegisterNodeType(New<TKivo_Timer>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorv3fv>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorc4bv>(), "Animation");
     registered += RegisterNodeType(New<TKivo_FontStyle>(), "Text");
+    registered += RegisterNodeType(New<TKivo_GouraudMaterial>(), "Material");
     return registered;
 }

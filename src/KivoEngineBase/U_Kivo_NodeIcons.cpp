@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "KivoNodeIconData.h"
 #include "U_Bitmap32.h"
 
 namespace {
@@ -16,13 +17,16 @@ constexpr std::array<const char*, 14> kIconNames = { "BM_VIDEO", "BM_Menu", "BM_
 // Filled by the start-up step on the main thread, read by any thread afterwards.
 std::array<std::unique_ptr<TBitmap32>, kIconNames.size()> gIcons;
 
-// The icon's picture from the resources built into the program; nil when it is missing or
-// not 32 x 32.
+// The icon's picture from the files built into the program; nil when it is missing or not
+// 32 x 32.
 std::unique_ptr<TBitmap32> LoadIcon(const char* name)
 {
-    const QImage image
-        = QImage(QStringLiteral(":/kivo/icons/%1.png").arg(QString::fromLatin1(name)))
-              .convertToFormat(QImage::Format_ARGB32);
+    QImage image;
+    for (std::size_t i = 0; i < kivoicons::kIconCount; ++i)
+        if (std::string_view(kivoicons::kIcons[i].name) == name)
+            image.loadFromData(
+                kivoicons::kIcons[i].data, static_cast<int>(kivoicons::kIcons[i].size), "PNG");
+    image = image.convertToFormat(QImage::Format_ARGB32);
     if (image.width() != 32 || image.height() != 32)
         return nullptr;
     auto bitmap = std::make_unique<TBitmap32>(32, 32);

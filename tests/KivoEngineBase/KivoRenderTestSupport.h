@@ -8,10 +8,19 @@
 #include <QImage>
 
 #include "KivoPainterDevice.h"
+#include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Matrixf.h"
 #include "U_Kivo_StateVar.h"
 
 namespace kivotest {
+
+// A registry holding the engine's own types as start-up leaves it (other tests of this
+// executable end the process-wide one).
+inline void FreshBaseRegistry()
+{
+    KivoNodeInfosInit();
+    RegisterBaseNodeTypes();
+}
 
 // The panel's projection on a width x height device: the scene is one unit wide.
 inline void SetUnitScene(IKivoDevice& device, int width, int height)

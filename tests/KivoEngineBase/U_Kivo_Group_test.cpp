@@ -8,7 +8,9 @@
 
 #include "KivoRecordingNode.h"
 #include "KivoRenderTestSupport.h"
+#include "U_Bitmap32.h"
 #include "U_Kivo_Group.h"
+#include "U_Kivo_NodeIcons.h"
 #include "U_Kivo_NodeInfo.h"
 
 using testing::ElementsAre;
@@ -363,6 +365,7 @@ TEST(KivoTransform, CentreAndScaleComposeInTheDeviceOrder)
 
 TEST(KivoGroupTypes, RegisteredWithTheirDescriptors)
 {
+    kivotest::FreshBaseRegistry();
     struct Case {
         const char* type;
         const char* className;
@@ -409,4 +412,22 @@ TEST(KivoGroupTypes, FieldsInFileOrder)
             got.push_back(c.node->GetFieldName(i));
         EXPECT_EQ(got, c.fields) << c.node->ClassName();
     }
+}
+
+TEST(KivoNodeIcons, LoadedAtStartUpForEveryName)
+{
+    for (const char* name : { "BM_VIDEO", "BM_Menu", "BM_GROUP", "BM_TRANSFORM",
+             "BM_TEXTURETRANSFORM", "BM_SHAPE", "BM_TEXTURE", "BM_BOX", "BM_PLANE", "BM_SWITCH",
+             "BM_AUDIO", "BM_TIMER", "BM_FONTSTYLE", "BM_TEXT" }) {
+        const TBitmap32* icon = KivoNodeIcon(name);
+        ASSERT_NE(icon, nullptr) << name;
+        EXPECT_EQ(icon->Width(), 32);
+        EXPECT_EQ(icon->Height(), 32);
+        // A tile on a transparent background.
+        EXPECT_EQ(icon->Pixel(0, 0) >> 24, 0u) << name;
+        EXPECT_EQ(icon->Pixel(4, 16) >> 24, 255u) << name;
+    }
+    EXPECT_EQ(KivoNodeIcon("BM_NONE"), nullptr);
+    // A new node's descriptor carries its class's icon.
+    EXPECT_EQ(New<TKivo_Switch>()->NodeInfo()->icon32x32, KivoNodeIcon("BM_SWITCH"));
 }
