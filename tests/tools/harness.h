@@ -2,6 +2,11 @@
 // process exit code (0 on success). Results go to standard output as plain text.
 #pragma once
 
+#include <memory>
+#include <string>
+
+class TKivo_Node;
+
 int HarnessVersion(int argc, char** argv);
 int HarnessLog(int argc, char** argv);
 int HarnessNodesRoundtrip(int argc, char** argv);
@@ -10,3 +15,8 @@ int HarnessLoad(int argc, char** argv);
 int HarnessJpeg(int argc, char** argv);
 int HarnessThumb(int argc, char** argv);
 int HarnessScale(int argc, char** argv);
+int HarnessRenderScene(int argc, char** argv);
+
+// Reads a node file whose root element names a registered node type; nil with a message
+// naming the file and the cause when it does not load.
+std::unique_ptr<TKivo_Node> HarnessReadNodeFile(const std::string& path, std::string& error);

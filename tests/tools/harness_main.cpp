@@ -29,6 +29,8 @@ constexpr Subcommand kSubcommands[] = {
         "thumb FILE              builds or reads the picture's cached thumbnail: path and size" },
     { "scale", HarnessScale,
         "scale IN OUT SCALER WxH resizes a picture with a scaler (name or index) of the table" },
+    { "render-scene", HarnessRenderScene,
+        "render-scene FILE OUT.png W H  renders a node file's scene headless into a PNG" },
 };
 
 int Usage()

@@ -22,7 +22,9 @@ int CountNodes(const TKivo_Node& node)
     return n;
 }
 
-std::unique_ptr<TKivo_Node> ReadNodeFile(const std::string& path, std::string& error)
+} // namespace
+
+std::unique_ptr<TKivo_Node> HarnessReadNodeFile(const std::string& path, std::string& error)
 {
     std::unique_ptr<TKivo_XmlElem> xml;
     if (platform::FileResult loaded = KivoXmlLoadFromFile(path, xml); !loaded) {
@@ -45,8 +47,6 @@ std::unique_ptr<TKivo_Node> ReadNodeFile(const std::string& path, std::string& e
     return node;
 }
 
-} // namespace
-
 int HarnessNodesRoundtrip(int argc, char** argv)
 {
     if (argc != 2) {
@@ -57,7 +57,7 @@ int HarnessNodesRoundtrip(int argc, char** argv)
     RegisterSampleNodeTypes();
     std::string error;
     int result = 1;
-    if (std::unique_ptr<TKivo_Node> node = ReadNodeFile(argv[0], error)) {
+    if (std::unique_ptr<TKivo_Node> node = HarnessReadNodeFile(argv[0], error)) {
         const platform::FileResult saved = KivoXmlSaveToFile(argv[1], *node->GenXML(nullptr));
         if (saved) {
             std::printf("%d nodes\n", CountNodes(*node));
