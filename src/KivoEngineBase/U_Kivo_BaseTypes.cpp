@@ -2,6 +2,7 @@
 
 #include "U_Kivo_Geometry.h"
 #include "U_Kivo_Group.h"
+#include "U_Kivo_ImageTexture.h"
 #include "U_Kivo_Interpolator.h"
 #include "U_Kivo_Material.h"
 #include "U_Kivo_Node.h"
@@ -24,6 +25,7 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     registered += RegisterNodeType(New<TKivo_Group>(), "Object");
     registered += RegisterNodeType(New<TKivo_Transform>(), "Object");
     registered += RegisterNodeType(New<TKivo_Shape>(), "Object");
+    registered += RegisterNodeType(New<TKivo_ImageTexture>(), "Object");
     registered += RegisterNodeType(New<TKivo_TextureTransform>(), "Object");
     registered += RegisterNodeType(New<TKivo_Plane>(), "Object");
     registered += RegisterNodeType(New<TKivo_Box>(), "Object");

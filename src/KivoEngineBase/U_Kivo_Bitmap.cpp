@@ -12,6 +12,7 @@
 #include "U_ImageLoader.h"
 #include "U_Kivo_Node.h"
 #include "U_TeskScaler.h"
+#include "U_ThumbCache.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ QFont EngineFont(const TKivo_Font& font, bool antialiased)
 QColor ToQColor(const TColor4b& c)
 {
     return QColor(c.r, c.g, c.b, c.a);
-}
-
-// The thumbnail road of the imaging library.
-bool LoadThumbnail(TBitmap32& bitmap, const std::string& FileName, int level)
-{
-    const E_LOAD_MODE mode = level == 1 ? LM_EXCLUSIVE_THUMBNAIL : LM_PREVIEW;
-    return LoadPictureFile(&bitmap, nullptr, FileName, TMetaDataType {}, mode) == LOAD_SUCCESS;
 }
 
 } // namespace
@@ -81,7 +75,7 @@ std::unique_ptr<TKivo_Bitmap> TKivo_Bitmap::CreateThumb(const std::string& FileN
     auto bitmap = std::make_unique<TKivo_Bitmap>();
     bool loaded = false;
     try {
-        loaded = LoadThumbnail(*bitmap, FileName, level);
+        loaded = LoadThumbnailPreferShell(bitmap.get(), nullptr, FileName, level) == LOAD_SUCCESS;
     } catch (...) {
         loaded = false;
     }
