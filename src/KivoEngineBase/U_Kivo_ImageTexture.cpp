@@ -239,20 +239,9 @@ void TKivo_ImageTexture::Assign(const TKivo_ImageTexture& Texture)
     SetBitmapRessamplerMode(mode);
 }
 
-template <class V> void TKivo_ImageTexture::Store(V& field, const V& value, bool rebuild)
-{
-    std::lock_guard guard(*this);
-    if (field == value)
-        return;
-    field = value;
-    if (rebuild)
-        PostRender(PRL_HIGH);
-}
-
 std::string TKivo_ImageTexture::FileName() const
 {
-    std::lock_guard guard(*this);
-    return FFilename;
+    return Read(FFilename);
 }
 
 void TKivo_ImageTexture::SetFileName(const std::string& value)
@@ -262,8 +251,7 @@ void TKivo_ImageTexture::SetFileName(const std::string& value)
 
 bool TKivo_ImageTexture::Luminance() const
 {
-    std::lock_guard guard(*this);
-    return FLuminance;
+    return Read(FLuminance);
 }
 
 void TKivo_ImageTexture::SetLuminance(bool value)
@@ -273,8 +261,7 @@ void TKivo_ImageTexture::SetLuminance(bool value)
 
 bool TKivo_ImageTexture::MipMap() const
 {
-    std::lock_guard guard(*this);
-    return FMipMap;
+    return Read(FMipMap);
 }
 
 void TKivo_ImageTexture::SetMipMap(bool value)
@@ -284,8 +271,7 @@ void TKivo_ImageTexture::SetMipMap(bool value)
 
 bool TKivo_ImageTexture::Adaptative() const
 {
-    std::lock_guard guard(*this);
-    return FAdaptative;
+    return Read(FAdaptative);
 }
 
 void TKivo_ImageTexture::SetAdaptative(bool value)
@@ -295,8 +281,7 @@ void TKivo_ImageTexture::SetAdaptative(bool value)
 
 std::int32_t TKivo_ImageTexture::MinFilter() const
 {
-    std::lock_guard guard(*this);
-    return FMinFilter;
+    return Read(FMinFilter);
 }
 
 void TKivo_ImageTexture::SetMinFilter(std::int32_t value)
@@ -306,8 +291,7 @@ void TKivo_ImageTexture::SetMinFilter(std::int32_t value)
 
 std::int32_t TKivo_ImageTexture::MagFilter() const
 {
-    std::lock_guard guard(*this);
-    return FMagFilter;
+    return Read(FMagFilter);
 }
 
 void TKivo_ImageTexture::SetMagFilter(std::int32_t value)
@@ -317,8 +301,7 @@ void TKivo_ImageTexture::SetMagFilter(std::int32_t value)
 
 std::int32_t TKivo_ImageTexture::MipMapFilter() const
 {
-    std::lock_guard guard(*this);
-    return FMipMapFilter;
+    return Read(FMipMapFilter);
 }
 
 void TKivo_ImageTexture::SetMipMapFilter(std::int32_t value)
@@ -328,8 +311,7 @@ void TKivo_ImageTexture::SetMipMapFilter(std::int32_t value)
 
 std::int32_t TKivo_ImageTexture::BitmapRessamplerMode() const
 {
-    std::lock_guard guard(*this);
-    return FBitmapRessamplerMode;
+    return Read(FBitmapRessamplerMode);
 }
 
 void TKivo_ImageTexture::SetBitmapRessamplerMode(std::int32_t value)
@@ -339,8 +321,7 @@ void TKivo_ImageTexture::SetBitmapRessamplerMode(std::int32_t value)
 
 std::int32_t TKivo_ImageTexture::MaxTextureWidth() const
 {
-    std::lock_guard guard(*this);
-    return FMaxTextureWidth;
+    return Read(FMaxTextureWidth);
 }
 
 void TKivo_ImageTexture::SetMaxTextureWidth(std::int32_t value)
@@ -350,8 +331,7 @@ void TKivo_ImageTexture::SetMaxTextureWidth(std::int32_t value)
 
 std::int32_t TKivo_ImageTexture::MaxTextureHeight() const
 {
-    std::lock_guard guard(*this);
-    return FMaxTextureHeight;
+    return Read(FMaxTextureHeight);
 }
 
 void TKivo_ImageTexture::SetMaxTextureHeight(std::int32_t value)

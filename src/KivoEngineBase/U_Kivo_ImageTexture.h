@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "U_Kivo_Texture.h"
@@ -142,6 +143,23 @@ public:
     int ResampledHeight() const { return FResampledHeight.load(); }
 
 protected:
+    // A setting read, or stored, under the node's lock; a stored change post-renders the
+    // texture when `rebuild`.
+    template <class V> V Read(const V& field) const
+    {
+        std::lock_guard guard(*this);
+        return field;
+    }
+    template <class V> void Store(V& field, const V& value, bool rebuild)
+    {
+        std::lock_guard guard(*this);
+        if (field == value)
+            return;
+        field = value;
+        if (rebuild)
+            PostRender(PRL_HIGH);
+    }
+
     // Whether a prerender step that gives no texture replaces the previous one (false keeps
     // it). Set by constructors only.
     bool FRemoveLastTextureOnInvalidFileName = true;
@@ -153,8 +171,6 @@ private:
         const TKivo_Bitmap& source, const TSettings& settings, const TKivo_StateVar& state);
     kivo3d::TexturePtr MakeTexture(std::unique_ptr<TKivo_Bitmap> bitmap, const TSettings& settings,
         const TKivo_StateVar& state);
-    // Stores a setting under the lock; a change post-renders when `rebuild`.
-    template <class V> void Store(V& field, const V& value, bool rebuild);
 
     // Guarded by the node's lock; the main thread writes, the prerender thread copies.
     std::string FFilename;

@@ -6,10 +6,7 @@
 
 #include "Registry.h"
 #include "U_Kivo_Bitmap.h"
-#if __has_include("U_TeskBitmapFilters.h")
 #include "U_TeskBitmapFilters.h"
-#define TEMP_HAS_FILTERS 1
-#endif
 #include "U_UniFile.h"
 
 namespace {
@@ -76,32 +73,27 @@ void TKivo_ThumbTexture::Assign(const TKivo_ThumbTexture& Texture)
 
 bool TKivo_ThumbTexture::BlackWhite() const
 {
-    std::lock_guard guard(*this);
-    return FBlackWhite;
+    return Read(FBlackWhite);
 }
 
 void TKivo_ThumbTexture::SetBlackWhite(bool value)
 {
-    std::lock_guard guard(*this);
-    FBlackWhite = value;
+    Store(FBlackWhite, value, false);
 }
 
 bool TKivo_ThumbTexture::AutoLevel() const
 {
-    std::lock_guard guard(*this);
-    return FAutoLevel;
+    return Read(FAutoLevel);
 }
 
 void TKivo_ThumbTexture::SetAutoLevel(bool value)
 {
-    std::lock_guard guard(*this);
-    FAutoLevel = value;
+    Store(FAutoLevel, value, false);
 }
 
 TColor4b TKivo_ThumbTexture::Tint() const
 {
-    std::lock_guard guard(*this);
-    return FTint;
+    return Read(FTint);
 }
 
 void TKivo_ThumbTexture::SetTint(const TColor4b& value)
@@ -140,18 +132,14 @@ void TKivo_ThumbTexture::ProcessBitmap(std::unique_ptr<TKivo_Bitmap>& Bitmap)
         blackWhite = FBlackWhite;
         tint = FTint;
     }
-#ifdef TEMP_HAS_FILTERS
     if (autoLevel && !Bitmap->Empty()) {
         TTeskHistogramStretchFilter filter;
         filter.SetBitmap(Bitmap.get());
         filter.SetEnabled(true);
         filter.Apply();
     }
-#endif
     if (blackWhite)
         ColorToGrayscale(*Bitmap, *Bitmap);
-#ifdef TEMP_HAS_FILTERS
     if (Color4bNotEqual(tint, TColor4b { 127, 127, 127, 127 }))
         ApplyChannelGain(*Bitmap, *Bitmap, tint.r, tint.g, tint.b, tint.a, 127, 127, 127, 127);
-#endif
 }

@@ -203,3 +203,52 @@ TEST_F(ThumbTextureTest, NodeTypeStepsAndClones)
     EXPECT_TRUE(copy->AutoLevel());
     EXPECT_EQ(copy->PreRenderedMaxLevel(), 2);
 }
+
+TEST_F(ThumbTextureTest, TintScalesEachChannel)
+{
+    struct Case {
+        TColor4b tint;
+        std::uint32_t expected;
+    } cases[] = {
+        { MakeColor4b(127, 127, 127, 127), Argb(255, 100, 50, 200) },
+        { MakeColor4b(254, 127, 127, 127), Argb(255, 200, 50, 200) },
+        { MakeColor4b(127, 0, 254, 127), Argb(255, 100, 0, 255) },
+        { MakeColor4b(127, 127, 127, 63), Argb(126, 100, 50, 200) },
+    };
+    const std::string file = Picture("tinted.png", 16, 16, Argb(255, 100, 50, 200));
+    for (const Case& c : cases) {
+        auto texture = New<TKivo_ThumbTexture>();
+        texture->SetTint(c.tint);
+        texture->SetFileName(file);
+        texture->PreRender(state_);
+        ASSERT_TRUE(texture->isValid());
+        EXPECT_EQ(texture->Texture()->Level(0).pixel(3, 3), c.expected)
+            << int(c.tint.r) << " " << int(c.tint.g) << " " << int(c.tint.a);
+    }
+}
+
+TEST_F(ThumbTextureTest, AutoLevelStretchesToBlackAndWhite)
+{
+    // Greys from 10 to 200 across a picture as wide as its texture, placed unscaled so the
+    // texels are the pixels.
+    TBitmap32 ramp(256, 4);
+    for (int x = 0; x < 256; ++x) {
+        const std::uint32_t v = std::uint32_t(10 + x * 190 / 255);
+        ramp.FillRect(x, 0, x + 1, 4, 0xFF000000u | (v << 16) | (v << 8) | v);
+    }
+    const std::string file = dir_.File("ramp.png");
+    texture_test::WritePng(ramp, file);
+    for (bool autoLevel : { false, true }) {
+        auto texture = New<TKivo_ThumbTexture>();
+        texture->SetBitmapRessamplerMode(KIVO_NONE);
+        texture->SetAdaptative(false);
+        texture->SetAutoLevel(autoLevel);
+        texture->SetFileName(file);
+        texture->PreRender(state_);
+        ASSERT_TRUE(texture->isValid());
+        const QImage& level = texture->Texture()->Level(0);
+        const int row = level.height() - 1; // the picture's first row
+        EXPECT_EQ(level.pixel(0, row), autoLevel ? 0xFF000000u : Argb(255, 10, 10, 10));
+        EXPECT_EQ(level.pixel(255, row), autoLevel ? 0xFFFFFFFFu : Argb(255, 200, 200, 200));
+    }
+}
