@@ -7,6 +7,7 @@
 #include "U_Kivo_Material.h"
 #include "U_Kivo_Node.h"
 #include "U_Kivo_Shape.h"
+#include "U_Kivo_Text.h"
 #include "U_Kivo_TextureTransform.h"
 #include "U_Kivo_Timer.h"
 
@@ -33,6 +34,7 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     registered += RegisterNodeType(New<TKivo_Timer>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorv3fv>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorc4bv>(), "Animation");
+    registered += RegisterNodeType(New<TKivo_Text>(), "Text");
     registered += RegisterNodeType(New<TKivo_FontStyle>(), "Text");
     registered += RegisterNodeType(New<TKivo_GouraudMaterial>(), "Material");
     return registered;
