@@ -11,6 +11,7 @@
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
 #include "U_GDIPLoader.h"
+#include "U_IJL2Loader.h"
 #include "U_ImageLoader.h"
 #include "U_IppResize.h"
 #include "U_Kivo_BaseTypes.h"
@@ -75,9 +76,12 @@ void AlbarixInit()
     InitDefaultMP();
     InitResampler();
     LoadScalerLibraries();
-    // Picture loading: the settings, then the loaders in priority order. The list is frozen
+    // Picture loading: the JPEG library, the settings, then the loaders in priority order (the
+    // reduced-scale JPEG loader first). The list is frozen
     // from here on; every thread reads it without a lock. The placeholder's text is drawn by Qt.
+    LoadJpegCodecLibrary();
     ImageLoadersInit();
+    RegisterImageLoader(std::make_unique<TTeskIJL2Loader>(), false);
     RegisterImageLoader(std::make_unique<TTeskGDIPLoader>(), true);
     qtview::InstallPlaceholderTextDrawer();
     // The vendor correction plug-ins, then the resize runtime's thread count and the direct
@@ -108,6 +112,7 @@ void AlbarixDone()
     DoneIppResize();
     DoneBitmapFilters();
     ImageLoadersDone();
+    UnloadJpegCodecLibrary();
     UnloadScalerLibraries();
     DoneDefaultMP();
     DoneLineFilters();

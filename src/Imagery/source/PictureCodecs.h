@@ -32,6 +32,12 @@ bool PlausibleSize(std::int64_t width, std::int64_t height, std::size_t fileByte
 
 // Decoders: true with the bitmap sized and filled; false (bitmap untouched) with a cause.
 bool DecodeJpeg(std::string_view data, TBitmap32& bitmap, std::string& error);
+// A JPEG decoded at 1/scale (1, 2, 4 or 8) through libjpeg's DCT scaling, into a bitmap of the
+// picture's size divided by scale and rounded down.
+bool DecodeJpegScaled(std::string_view data, int scale, TBitmap32& bitmap, std::string& error);
+// The thumbnail a JPEG's JFIF segments carry (uncompressed in JFIF, or in a JFXX extension as
+// JPEG, palette or RGB); false when the file has none or it is damaged.
+bool DecodeJfifThumbnail(std::string_view data, TBitmap32& bitmap, std::string& error);
 bool DecodePng(std::string_view data, TBitmap32& bitmap, std::string& error);
 bool DecodeGif(std::string_view data, TBitmap32& bitmap, std::string& error);
 bool DecodeBmp(std::string_view data, TBitmap32& bitmap, std::string& error);

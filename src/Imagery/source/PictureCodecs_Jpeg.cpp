@@ -85,8 +85,9 @@ struct DecodeJob {
     std::string_view data;
     TBitmap32* bitmap = nullptr;
     std::vector<JSAMPROW>* rows = nullptr; // owned by the caller's frame
-    std::vector<unsigned char>* cmyk = nullptr; // one row of CMYK samples, caller's
+    std::vector<unsigned char>* scratch = nullptr; // one output row, caller's
     bool headerOnly = false;
+    int scale = 1; // the DCT scaling: 1, 2, 4 or 8 (output = 1/scale)
     int width = 0, height = 0;
 };
 
@@ -103,6 +104,35 @@ void CmykRowToBgra(const unsigned char* in, TColor32* out, JDIMENSION width, boo
         }
         const unsigned r = c * k / 255, g = m * k / 255, b = y * k / 255;
         out[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+// The bitmap's size for a decode at 1/scale: the picture's size divided and rounded down. The
+// scaled output of libjpeg rounds up, so it may be a column and a row larger; the rest is
+// left out.
+void ScaledSize(const jpeg_decompress_struct& c, int scale, int& width, int& height)
+{
+    width = static_cast<int>(c.image_width) / scale;
+    height = static_cast<int>(c.image_height) / scale;
+}
+
+// Reads the scaled rows one at a time through the scratch row: for CMYK pictures and for
+// outputs wider or higher than the bitmap.
+void ReadThroughScratch(jpeg_decompress_struct& c, DecodeJob& job, bool cmyk)
+{
+    TBitmap32& bitmap = *job.bitmap;
+    job.scratch->resize(std::size_t { c.output_width } * 4);
+    JSAMPROW row = job.scratch->data();
+    const auto width = static_cast<JDIMENSION>(bitmap.Width());
+    while (c.output_scanline < c.output_height) {
+        const auto y = static_cast<int>(c.output_scanline);
+        jpeg_read_scanlines(&c, &row, 1);
+        if (y >= bitmap.Height())
+            continue;
+        if (cmyk)
+            CmykRowToBgra(row, bitmap.ScanLine(y), width, c.saw_Adobe_marker != 0);
+        else
+            std::memcpy(bitmap.ScanLine(y), row, std::size_t { width } * 4);
     }
 }
 
@@ -125,19 +155,20 @@ int RunDecode(DecompressGuard& g, DecodeJob& job)
         return kTooLarge;
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    c.scale_num = 1;
+    c.scale_denom = static_cast<unsigned>(job.scale);
+    int width = 0, height = 0;
+    ScaledSize(c, job.scale, width, height);
+    if (width <= 0 || height <= 0)
+        return kTooLarge;
     jpeg_start_decompress(&c);
-    if (!job.bitmap->SetSize(static_cast<int>(c.output_width), static_cast<int>(c.output_height)))
+    if (!job.bitmap->SetSize(width, height))
         return kNoMemory;
-    if (cmyk) {
-        job.cmyk->resize(std::size_t { c.output_width } * 4);
-        JSAMPROW row = job.cmyk->data();
-        while (c.output_scanline < c.output_height) {
-            const JDIMENSION y = c.output_scanline;
-            jpeg_read_scanlines(&c, &row, 1);
-            CmykRowToBgra(row, job.bitmap->ScanLine(static_cast<int>(y)), c.output_width,
-                c.saw_Adobe_marker != 0);
-        }
+    if (cmyk || c.output_width != static_cast<JDIMENSION>(width)
+        || c.output_height != static_cast<JDIMENSION>(height)) {
+        ReadThroughScratch(c, job, cmyk);
     } else {
+        // Straight into the bitmap's rows.
         job.rows->resize(c.output_height);
         for (JDIMENSION y = 0; y < c.output_height; ++y)
             (*job.rows)[y] = reinterpret_cast<JSAMPROW>(job.bitmap->ScanLine(static_cast<int>(y)));
@@ -239,10 +270,20 @@ int RunEncode(CompressGuard& g, EncodeJob& job)
 
 bool DecodeJpeg(std::string_view data, TBitmap32& bitmap, std::string& error)
 {
+    return DecodeJpegScaled(data, 1, bitmap, error);
+}
+
+bool DecodeJpegScaled(std::string_view data, int scale, TBitmap32& bitmap, std::string& error)
+{
+    if (scale != 1 && scale != 2 && scale != 4 && scale != 8) {
+        error = "no DCT scaling of 1/" + std::to_string(scale);
+        return false;
+    }
     DecompressGuard guard;
     std::vector<JSAMPROW> rows;
-    std::vector<unsigned char> cmyk;
-    DecodeJob job { data, &bitmap, &rows, &cmyk };
+    std::vector<unsigned char> scratch;
+    DecodeJob job { data, &bitmap, &rows, &scratch };
+    job.scale = scale;
     const int code = RunDecode(guard, job);
     switch (code) {
     case kDecoded:
@@ -298,6 +339,89 @@ bool EncodeJpeg(const TBitmap32& bitmap, int quality, float dpi, std::string_vie
         return true;
     error = dest.noMemory ? "no memory for the JPEG" : guard.errors.message;
     out.resize(dest.base);
+    return false;
+}
+
+} // namespace codec
+
+// ---- the thumbnail of the JFIF segments ----
+
+namespace codec {
+namespace {
+
+// RGB triplets (or palette indexes into `palette`) into a w x h bitmap.
+bool ThumbnailFromSamples(
+    std::string_view samples, std::string_view palette, int w, int h, TBitmap32& bitmap)
+{
+    const std::size_t perPixel = palette.empty() ? 3 : 1;
+    if (w == 0 || h == 0 || samples.size() < perPixel * std::size_t(w) * std::size_t(h)
+        || !bitmap.SetSize(w, h))
+        return false;
+    const auto* in = reinterpret_cast<const unsigned char*>(samples.data());
+    const auto* pal = reinterpret_cast<const unsigned char*>(palette.data());
+    for (int y = 0; y < h; ++y) {
+        TColor32* row = bitmap.ScanLine(y);
+        for (int x = 0; x < w; ++x, in += perPixel) {
+            const unsigned char* rgb = palette.empty() ? in : pal + 3 * std::size_t { *in };
+            row[x] = 0xFF000000u | TColor32(rgb[0]) << 16 | TColor32(rgb[1]) << 8 | rgb[2];
+        }
+    }
+    return true;
+}
+
+// One APP0 segment's data: a JFIF header with its thumbnail, or a JFXX extension.
+bool ThumbnailOfApp0(std::string_view app0, TBitmap32& bitmap, std::string& error)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(app0[i]); };
+    if (app0.substr(0, 5) == std::string_view("JFIF\0", 5) && app0.size() >= 14) {
+        return ThumbnailFromSamples(app0.substr(14), {}, byte(12), byte(13), bitmap);
+    }
+    if (app0.substr(0, 5) != std::string_view("JFXX\0", 5) || app0.size() < 6)
+        return false;
+    const std::string_view ext = app0.substr(6);
+    switch (byte(5)) {
+    case 0x10: // a JPEG of its own
+        return DecodeJpeg(ext, bitmap, error);
+    case 0x11: // palette of 256 colours, one byte per pixel
+        return ext.size() >= 2 + 768
+            && ThumbnailFromSamples(ext.substr(2 + 768), ext.substr(2, 768),
+                static_cast<unsigned char>(ext[0]), static_cast<unsigned char>(ext[1]), bitmap);
+    case 0x13: // three bytes per pixel
+        return ext.size() >= 2
+            && ThumbnailFromSamples(ext.substr(2), {}, static_cast<unsigned char>(ext[0]),
+                static_cast<unsigned char>(ext[1]), bitmap);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool DecodeJfifThumbnail(std::string_view data, TBitmap32& bitmap, std::string& error)
+{
+    if (data.substr(0, 2) != "\xFF\xD8") {
+        error = "not a JPEG";
+        return false;
+    }
+    // The segments before the picture data, each checked against the bytes there.
+    std::size_t pos = 2;
+    while (pos + 4 <= data.size() && static_cast<unsigned char>(data[pos]) == 0xFF) {
+        const auto marker = static_cast<unsigned char>(data[pos + 1]);
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const std::size_t length = std::size_t(static_cast<unsigned char>(data[pos + 2])) << 8
+            | static_cast<unsigned char>(data[pos + 3]);
+        if (length < 2 || length > data.size() - pos - 2)
+            break;
+        if (marker == 0xE0) {
+            TBitmap32 thumb;
+            if (ThumbnailOfApp0(data.substr(pos + 4, length - 2), thumb, error))
+                return bitmap.Assign(thumb);
+        }
+        pos += 2 + length;
+    }
+    if (error.empty())
+        error = "the file carries no JFIF thumbnail";
     return false;
 }
 
