@@ -1,7 +1,8 @@
 // Windows metafiles through libwmf: the metafile is played onto libwmf's own true-colour
-// canvas at its declared size (72 dpi for a metafile without a placeable header) and the
-// canvas is copied into the bitmap. libwmf keeps font and module state that is not known to
-// be safe for concurrent players, so one mutex serialises every metafile decode.
+// canvas at its declared size (72 dpi for a metafile without a placeable header), which
+// libwmf hands over as a PNG (its canvas itself cannot be freed from outside the library) and
+// the PNG decoder reads into the bitmap. libwmf keeps font and module state that is not known
+// to be safe for concurrent players, so one mutex serialises every metafile decode.
 #include "PictureCodecs.h"
 
 #include <libwmf/api.h>
@@ -39,13 +40,15 @@ struct WmfSession {
     }
 };
 
-// gd's true-colour pixel: 7-bit alpha (0 opaque, 127 clear) over R, G, B.
-TColor32 GdToColor32(int gd)
+// libwmf's output sink: appends the PNG it writes.
+int AppendToString(void* context, char* buffer, int length)
 {
-    const auto p = static_cast<std::uint32_t>(gd);
-    const std::uint32_t clear = (p >> 24) & 0x7F;
-    const std::uint32_t alpha = 255 - (clear * 255 + 63) / 127;
-    return (alpha << 24) | (p & 0x00FFFFFFu);
+    try {
+        static_cast<std::string*>(context)->append(buffer, static_cast<std::size_t>(length));
+        return length;
+    } catch (...) {
+        return 0; // no memory: libwmf sees a short write
+    }
 }
 
 // Fits (w, h) into the canvas limit keeping its proportions.
@@ -91,24 +94,25 @@ bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error)
     }
     FitCanvas(width, height);
     wmf_gd_t* gd = WMF_GD_GetData(session.api);
-    gd->type = wmf_gd_image;
+    if ((gd->flags & WMF_GD_SUPPORTS_PNG) == 0) {
+        error = "libwmf was built without PNG output";
+        return false;
+    }
+    std::string png;
+    gd->type = wmf_gd_png;
+    gd->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER; // "own buffer": through our sink
+    gd->sink.context = &png;
+    gd->sink.function = AppendToString;
     gd->bbox = bbox;
     gd->width = width;
     gd->height = height;
-    if (wmf_play(session.api, 0, &bbox) != wmf_E_None || gd->gd_image == nullptr) {
+    if (wmf_play(session.api, 0, &bbox) != wmf_E_None) {
         error = "the metafile could not be drawn";
         return false;
     }
-    const int* pixels = wmf_gd_image_pixels(gd->gd_image);
-    if (pixels == nullptr || !bitmap.SetSize(static_cast<int>(width), static_cast<int>(height))) {
-        error = "no memory for the picture";
+    if (!DecodePng(png, bitmap, error)) {
+        error = "the metafile could not be drawn: " + error;
         return false;
-    }
-    for (unsigned y = 0; y < height; ++y) {
-        TColor32* row = bitmap.ScanLine(static_cast<int>(y));
-        const int* in = pixels + std::size_t { y } * width;
-        for (unsigned x = 0; x < width; ++x)
-            row[x] = GdToColor32(in[x]);
     }
     return true;
 }
