@@ -367,6 +367,9 @@ TEST_F(GDIPLoaderTest, DamagedFilesGiveAnErrorQuickly)
     hugeGif.replace(6, 4, std::string("\xFF\xFF\xFF\xFF", 4));
     std::string hugePng = png; // IHDR size changed, CRC left wrong: refused either way
     hugePng.replace(16, 8, std::string("\0\0\xEA\x60\0\0\xEA\x60", 8));
+    // A metafile whose header declares a largest record of 3.5 GB.
+    std::string hugeRecordWmf = RedHalfMetafile();
+    hugeRecordWmf.replace(22 + 12, 4, U32(0x696C6176));
     std::string brokenJpeg = jpeg;
     for (std::size_t i = jpeg.size() / 2; i < jpeg.size() / 2 + 40; ++i)
         brokenJpeg[i] = '\xFF';
@@ -393,6 +396,7 @@ TEST_F(GDIPLoaderTest, DamagedFilesGiveAnErrorQuickly)
         { "emf.emf", std::string(100, '\0') },
         { "truncated.wmf", RedHalfMetafile().substr(0, 60) },
         { "magic.wmf", "\xD7\xCD\xC6\x9A" },
+        { "huge-record.wmf", hugeRecordWmf },
     };
     for (const Case& c : cases) {
         const std::string file = Write(c.name, c.bytes);

@@ -40,6 +40,22 @@ struct WmfSession {
     }
 };
 
+// libwmf allocates a buffer for the largest record the header declares before it reads any
+// record, so a few bytes could ask for gigabytes: that size is checked against the file first.
+bool PlausibleHeader(std::string_view data)
+{
+    const std::size_t header = data.substr(0, 4) == "\xD7\xCD\xC6\x9A" ? 22 : 0;
+    if (data.size() < header + 18)
+        return false;
+    auto byte = [&](std::size_t i) {
+        return std::uint32_t(static_cast<unsigned char>(data[header + i]));
+    };
+    const std::uint32_t headerWords = byte(2) | byte(3) << 8;
+    const std::uint32_t maxRecordWords = byte(12) | byte(13) << 8 | byte(14) << 16 | byte(15) << 24;
+    return headerWords == 9 && maxRecordWords >= 3
+        && std::uint64_t { maxRecordWords } * 2 <= data.size();
+}
+
 // libwmf's output sink: appends the PNG it writes.
 int AppendToString(void* context, char* buffer, int length)
 {
@@ -66,6 +82,10 @@ void FitCanvas(unsigned& w, unsigned& h)
 
 bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error)
 {
+    if (!PlausibleHeader(data)) {
+        error = "the metafile's header is damaged";
+        return false;
+    }
     std::lock_guard lock(gWmfMutex);
     WmfSession session;
     wmfAPI_Options options {};
