@@ -7,6 +7,7 @@ namespace codec {
 bool ReadPngSize(std::string_view data, int& width, int& height);
 bool ReadBmpSize(std::string_view data, int& width, int& height);
 bool ReadGifSize(std::string_view data, int& width, int& height);
+bool ReadWmfSize(std::string_view data, int& width, int& height);
 
 namespace {
 
@@ -86,6 +87,8 @@ bool ReadPictureSize(std::string_view data, int& width, int& height)
         return ReadGifSize(data, width, height);
     case TPictureFormat::Bmp:
         return ReadBmpSize(data, width, height);
+    case TPictureFormat::Wmf:
+        return ReadWmfSize(data, width, height);
     default: {
         // Formats without a cheap header: decode.
         TBitmap32 picture;

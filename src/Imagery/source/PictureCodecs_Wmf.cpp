@@ -18,8 +18,9 @@ namespace codec {
 namespace {
 
 // A metafile is a drawing: its declared size says little about its bytes, so the limit is on
-// the canvas. A larger declared size is drawn scaled down to fit this side.
-constexpr unsigned kMaxMetafileSide = 4096;
+// the canvas (a few lines can fill any canvas). A larger declared size is drawn scaled down to
+// fit this side.
+constexpr unsigned kMaxMetafileSide = 2048;
 
 std::mutex gWmfMutex; // held for a whole libwmf session; any decoding thread
 
@@ -78,16 +79,15 @@ void FitCanvas(unsigned& w, unsigned& h)
     h = std::max(1u, static_cast<unsigned>(std::lround(h * s)));
 }
 
-} // namespace
-
-bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error)
+// Opens a session on the metafile and scans it for its canvas size (fitted into the limit).
+// Call with gWmfMutex held.
+bool OpenAndScan(std::string_view data, WmfSession& session, wmfD_Rect& bbox, unsigned& width,
+    unsigned& height, std::string& error)
 {
     if (!PlausibleHeader(data)) {
         error = "the metafile's header is damaged";
         return false;
     }
-    std::lock_guard lock(gWmfMutex);
-    WmfSession session;
     wmfAPI_Options options {};
     options.function = wmf_gd_function;
     const unsigned long flags
@@ -104,8 +104,6 @@ bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error)
         return false;
     }
     session.memOpen = true;
-    wmfD_Rect bbox {};
-    unsigned width = 0, height = 0;
     if (wmf_scan(session.api, 0, &bbox) != wmf_E_None
         || wmf_display_size(session.api, &width, &height, 72, 72) != wmf_E_None || width == 0
         || height == 0) {
@@ -113,6 +111,33 @@ bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error)
         return false;
     }
     FitCanvas(width, height);
+    return true;
+}
+
+} // namespace
+
+bool ReadWmfSize(std::string_view data, int& width, int& height)
+{
+    std::lock_guard lock(gWmfMutex);
+    WmfSession session;
+    wmfD_Rect bbox {};
+    unsigned w = 0, h = 0;
+    std::string error;
+    if (!OpenAndScan(data, session, bbox, w, h, error))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error)
+{
+    std::lock_guard lock(gWmfMutex);
+    WmfSession session;
+    wmfD_Rect bbox {};
+    unsigned width = 0, height = 0;
+    if (!OpenAndScan(data, session, bbox, width, height, error))
+        return false;
     wmf_gd_t* gd = WMF_GD_GetData(session.api);
     if ((gd->flags & WMF_GD_SUPPORTS_PNG) == 0) {
         error = "libwmf was built without PNG output";
