@@ -22,6 +22,7 @@
 #include "U_LineRoutines.h"
 #include "U_LogComponent.h"
 #include "U_PlaceholderTextQt.h"
+#include "U_StdLoader.h"
 #include "U_SysUtils.h"
 #include "U_TeskBitmapFilters.h"
 #include "U_TeskMP.h"
@@ -83,6 +84,7 @@ void AlbarixInit()
     ImageLoadersInit();
     RegisterImageLoader(std::make_unique<TTeskIJL2Loader>(), false);
     RegisterImageLoader(std::make_unique<TTeskGDIPLoader>(), true);
+    RegisterImageLoader(std::make_unique<TTeskStdLoader>(), false);
     qtview::InstallPlaceholderTextDrawer();
     // The vendor correction plug-ins, then the resize runtime's thread count and the direct
     // resize binding.

@@ -65,4 +65,39 @@ struct TTiffTexts {
 bool EncodeTiff(const TBitmap32& bitmap, float dpi, const TTiffTexts& texts, std::string& out,
     std::string& error);
 
+// ---- the older and simpler formats, chosen by content ----
+
+// True when the first bytes look like the format (TGA and CUT have no signature: their
+// headers are checked for sense, and a CUT's rows are walked).
+bool IsTiff(std::string_view data);
+bool IsPsd(std::string_view data);
+bool IsPnm(std::string_view data);
+bool IsSgi(std::string_view data);
+bool IsPcx(std::string_view data);
+bool IsTga(std::string_view data);
+bool IsCut(std::string_view data);
+// The picture of directory `page` (0: the first) as libtiff reads it into RGBA.
+bool DecodeTiff(std::string_view data, TBitmap32& bitmap, std::string& error, int page = 0);
+// A Photoshop document's merged picture.
+bool DecodePsd(std::string_view data, TBitmap32& bitmap, std::string& error);
+// PBM, PGM and PPM, text or binary.
+bool DecodePnm(std::string_view data, TBitmap32& bitmap, std::string& error);
+bool DecodeSgi(std::string_view data, TBitmap32& bitmap, std::string& error);
+bool DecodeTga(std::string_view data, TBitmap32& bitmap, std::string& error);
+bool DecodePcx(std::string_view data, TBitmap32& bitmap, std::string& error);
+// Dr. Halo CUT; its palette lives in a file of its own, so indices are shown as grey.
+bool DecodeCut(std::string_view data, TBitmap32& bitmap, std::string& error);
+
+// How a PNG file marks transparency: not at all, by one transparent colour (a tRNS colour,
+// or a palette whose entries are either clear or opaque), or by alpha per pixel or per
+// palette entry.
+enum class TPngTransparency : std::uint8_t { None, Bit, Partial };
+struct TPngTransparencyInfo {
+    TPngTransparency Mode = TPngTransparency::None;
+    int ColourType = 0; // of the header: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    std::uint32_t TransparentColour = 0; // opaque 0xFFRRGGBB, for TPngTransparency::Bit
+};
+// Reads the header, palette and transparency chunks; false when they cannot be found.
+bool ReadPngTransparency(std::string_view data, TPngTransparencyInfo& info);
+
 } // namespace codec

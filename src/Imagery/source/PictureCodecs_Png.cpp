@@ -220,4 +220,86 @@ bool EncodePng(const TBitmap32& bitmap, std::string& out, std::string& error)
     return false;
 }
 
+bool ReadPngTransparency(std::string_view data, TPngTransparencyInfo& info)
+{
+    info = {};
+    if (data.substr(0, 8) != "\x89PNG\r\n\x1a\n")
+        return false;
+    std::string_view ihdr, plte, trns;
+    // Chunks up to the first picture data: the header, palette and transparency come first.
+    for (std::size_t pos = 8; pos + 12 <= data.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + pos;
+        const std::uint32_t length = (std::uint32_t { p[0] } << 24) | (std::uint32_t { p[1] } << 16)
+            | (std::uint32_t { p[2] } << 8) | p[3];
+        if (length > data.size() - pos - 12)
+            return false;
+        const std::string_view type = data.substr(pos + 4, 4);
+        const std::string_view body = data.substr(pos + 8, length);
+        if (type == "IHDR")
+            ihdr = body;
+        else if (type == "PLTE")
+            plte = body;
+        else if (type == "tRNS")
+            trns = body;
+        else if (type == "IDAT" || type == "IEND")
+            break;
+        pos += std::size_t { length } + 12;
+    }
+    if (ihdr.size() < 13)
+        return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(ihdr.data());
+    const unsigned depth = h[8];
+    info.ColourType = h[9];
+    const auto* t = reinterpret_cast<const unsigned char*>(trns.data());
+    // A sample of the file's depth as the 8 bits the decoder gives it.
+    auto to8 = [depth](unsigned v) {
+        return depth == 16 ? v >> 8 : depth < 8 ? v * 255 / ((1u << depth) - 1) : v & 0xFF;
+    };
+    switch (info.ColourType) {
+    case 4:
+    case 6:
+        info.Mode = TPngTransparency::Partial;
+        break;
+    case 0:
+        if (trns.size() >= 2) {
+            const unsigned g = to8((unsigned { t[0] } << 8 | t[1]) & 0xFFFF);
+            info.Mode = TPngTransparency::Bit;
+            info.TransparentColour = 0xFF000000u | (g << 16) | (g << 8) | g;
+        }
+        break;
+    case 2:
+        if (trns.size() >= 6) {
+            const unsigned r = to8(unsigned { t[0] } << 8 | t[1]);
+            const unsigned g = to8(unsigned { t[2] } << 8 | t[3]);
+            const unsigned b = to8(unsigned { t[4] } << 8 | t[5]);
+            info.Mode = TPngTransparency::Bit;
+            info.TransparentColour = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+        break;
+    case 3: {
+        // A palette whose transparency is all or nothing has one transparent colour, that of
+        // its first fully transparent entry; any other alpha makes it partial.
+        bool partial = false;
+        int first = -1;
+        for (std::size_t i = 0; i < trns.size(); ++i) {
+            partial = partial || (t[i] != 0 && t[i] != 255);
+            if (t[i] == 0 && first < 0)
+                first = static_cast<int>(i);
+        }
+        if (partial) {
+            info.Mode = TPngTransparency::Partial;
+        } else if (first >= 0 && std::size_t(first) * 3 + 3 <= plte.size()) {
+            const auto* c = reinterpret_cast<const unsigned char*>(plte.data()) + first * 3;
+            info.Mode = TPngTransparency::Bit;
+            info.TransparentColour
+                = 0xFF000000u | (unsigned { c[0] } << 16) | (unsigned { c[1] } << 8) | c[2];
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
 } // namespace codec
