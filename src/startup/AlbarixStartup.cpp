@@ -11,6 +11,7 @@
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
 #include "U_GDIPLoader.h"
+#include "U_IEMLoader.h"
 #include "U_IJL2Loader.h"
 #include "U_ImageLoader.h"
 #include "U_IppResize.h"
@@ -84,6 +85,8 @@ void AlbarixInit()
     ImageLoadersInit();
     RegisterImageLoader(std::make_unique<TTeskIJL2Loader>(), false);
     RegisterImageLoader(std::make_unique<TTeskGDIPLoader>(), true);
+    TeskiemLoaderInit();
+    RegisterImageLoader(std::make_unique<TTeskiemLoader>(), false);
     RegisterImageLoader(std::make_unique<TTeskStdLoader>(), false);
     qtview::InstallPlaceholderTextDrawer();
     // The vendor correction plug-ins, then the resize runtime's thread count and the direct
@@ -114,6 +117,7 @@ void AlbarixDone()
     DoneIppResize();
     DoneBitmapFilters();
     ImageLoadersDone();
+    TeskiemLoaderDone();
     UnloadJpegCodecLibrary();
     UnloadScalerLibraries();
     DoneDefaultMP();

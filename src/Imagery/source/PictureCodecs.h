@@ -100,4 +100,51 @@ struct TPngTransparencyInfo {
 // Reads the header, palette and transparency chunks; false when they cannot be found.
 bool ReadPngTransparency(std::string_view data, TPngTransparencyInfo& info);
 
+// ---- camera raw files (LibRaw), JPEG 2000 (OpenJPEG), the catch-all (GraphicsMagick) ----
+
+// What a raw file's header tells without developing it.
+struct TRawInfo {
+    int Width = 0, Height = 0; // of the full picture, before turning
+    int Flip = 0; // LibRaw's turn: 0 none, 3 half a turn, 5 a quarter left, 6 a quarter right
+    std::string Make, Model, Lens;
+    float IsoSpeed = 0, Shutter = 0, Aperture = 0, FocalLength = 0;
+    std::int64_t Timestamp = 0; // seconds since 1970, 0 when unknown
+    int ThumbWidth = 0, ThumbHeight = 0;
+    bool HasThumbnail = false;
+};
+struct TRawOptions {
+    bool HalfSize = false; // develop at half width and height (fast)
+    bool CameraWhiteBalance = true;
+    bool Upright = false; // turn by the camera's orientation
+    bool SixteenBit = false;
+};
+// A developed picture: rows of R, G, B samples without padding, 8 or 16 bits (native order).
+struct TRawRgb {
+    int Width = 0, Height = 0;
+    unsigned Bits = 8;
+    std::string Pixels;
+};
+bool IsRawFile(std::string_view data);
+bool ReadRawInfo(std::string_view data, TRawInfo& info, std::string& error);
+bool DecodeRawRgb(
+    std::string_view data, const TRawOptions& options, TRawRgb& out, std::string& error);
+bool DecodeRaw(
+    std::string_view data, const TRawOptions& options, TBitmap32& bitmap, std::string& error);
+// The camera's embedded thumbnail (a JPEG or a small bitmap).
+bool DecodeRawThumbnail(std::string_view data, TBitmap32& bitmap, std::string& error);
+
+// A JP2 file or a bare JPEG 2000 codestream.
+bool IsJpeg2000(std::string_view data);
+bool DecodeJpeg2000(std::string_view data, TBitmap32& bitmap, std::string& error);
+bool ReadJpeg2000Size(std::string_view data, int& width, int& height);
+
+// GraphicsMagick, asked for exactly the named format (its coder name, such as "DCM"), never
+// one it would guess from the bytes. MagickInit once at start-up, MagickDone at the end; the
+// calls between are serialised, since some of its coders keep global state.
+void MagickInit();
+void MagickDone();
+bool DecodeWithMagick(
+    std::string_view data, const char* format, TBitmap32& bitmap, std::string& error);
+bool ReadMagickSize(std::string_view data, const char* format, int& width, int& height);
+
 } // namespace codec

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "DateTime.h"
@@ -420,4 +422,33 @@ void ImageLoadersDone()
     ImagingThreadDone();
     ClearImageLoaders();
     ShellThumbCacheDone();
+}
+
+// ---- TTeskMutex ----
+
+TTeskMutex::TTeskMutex(const std::string& name)
+{
+    static std::mutex tableLock; // guards the table; any thread
+    static std::map<std::string, std::weak_ptr<std::recursive_mutex>> table;
+    if (name.empty()) {
+        FMutex = std::make_shared<std::recursive_mutex>();
+        return;
+    }
+    std::lock_guard guard(tableLock);
+    std::weak_ptr<std::recursive_mutex>& slot = table[name];
+    FMutex = slot.lock();
+    if (FMutex == nullptr) {
+        FMutex = std::make_shared<std::recursive_mutex>();
+        slot = FMutex;
+    }
+}
+
+void TTeskMutex::lock()
+{
+    FMutex->lock();
+}
+
+void TTeskMutex::unlock()
+{
+    FMutex->unlock();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,3 +196,18 @@ void ImagingThreadDone();
 // Start-up: the settings, the empty list, then the program's loaders in priority order.
 void ImageLoadersInit();
 void ImageLoadersDone();
+
+// A lock shared by every object created with the same name in this process (an unnamed one is
+// its own). The loaders around libraries that are not safe for concurrent use hold one.
+class TTeskMutex {
+public:
+    explicit TTeskMutex(const std::string& name);
+    TTeskMutex(const TTeskMutex&) = delete;
+    TTeskMutex& operator=(const TTeskMutex&) = delete;
+    // Waits without a time limit.
+    void lock();
+    void unlock();
+
+private:
+    std::shared_ptr<std::recursive_mutex> FMutex;
+};
