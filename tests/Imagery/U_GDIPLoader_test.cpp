@@ -422,10 +422,13 @@ TEST_F(GDIPLoaderTest, MetadataOfACameraPicture)
     EXPECT_EQ(meta.ExifData.Orientation, 6);
     EXPECT_EQ(meta.ExifData.CameraModel, "Model 7");
     EXPECT_TRUE(meta.HasEXIF);
-    // XMP is another loader's part.
-    EXPECT_EQ(
-        LoadPictureFile(nullptr, &meta, file, { mtExif, mtXMP }, LM_FULLVIEW), LOAD_INCOMPLETE);
-    EXPECT_TRUE(meta.MetaDataType == TMetaDataType { mtExif });
+    // XMP is another loader's part: this loader leaves it wanted, and the list's catch-all
+    // metadata reader delivers it.
+    TMetaDataType wanted { mtExif, mtXMP };
+    EXPECT_EQ(loader.LoadMetaDataFromFile(&meta, file, wanted), LOAD_INCOMPLETE);
+    EXPECT_TRUE(wanted == TMetaDataType { mtXMP });
+    EXPECT_EQ(LoadPictureFile(nullptr, &meta, file, { mtExif, mtXMP }, LM_FULLVIEW), LOAD_SUCCESS);
+    EXPECT_TRUE(meta.MetaDataType == (TMetaDataType { mtExif, mtXMP }));
 }
 
 namespace {

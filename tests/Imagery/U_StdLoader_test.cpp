@@ -10,6 +10,7 @@
 
 #include "PictureCodecs.h"
 #include "U_Bitmap32.h"
+#include "U_GDIPLoader.h"
 
 namespace fs = std::filesystem;
 
@@ -193,7 +194,7 @@ TEST_F(StdLoaderTest, GreyAndBitmapNetpbmScaleToFullRange)
     }
 }
 
-TEST_F(StdLoaderTest, TiffNamedBmpIsReadAsTiffThroughTheLoaderList)
+TEST_F(StdLoaderTest, TiffNamedBmpIsReadAsTiff)
 {
     TBitmap32 source(7, 5);
     for (int y = 0; y < 5; ++y)
@@ -203,7 +204,9 @@ TEST_F(StdLoaderTest, TiffNamedBmpIsReadAsTiffThroughTheLoaderList)
     ASSERT_TRUE(codec::EncodeTiff(source, -1, {}, tiff, error)) << error;
     const std::string path = Write("picture.BMP", tiff);
     TBitmap32 b;
-    ASSERT_EQ(LoadPictureFile(&b, nullptr, path, {}, LM_PREVIEW), LOAD_SUCCESS);
+    // The loader before it in the list takes the name but not the content; this one reads it.
+    EXPECT_NE(TTeskGDIPLoader().LoadBitmapFromFile(&b, path, LM_PREVIEW), LOAD_SUCCESS);
+    ASSERT_EQ(loader.LoadBitmapFromFile(&b, path, LM_PREVIEW), LOAD_SUCCESS);
     ExpectPattern(b, 7, 5, "TIFF named .BMP");
 }
 

@@ -408,13 +408,14 @@ E_LOAD_RESULT TTeskiemLoader::LoadFromValidFile(
         options.Upright = ext == ".CR2";
         done = codec::DecodeRaw(data, options, picture, error);
     } else if (TDecoder decode = OwnDecoder(data)) {
+        // A damaged file of a format we read is an error, not a half picture from another
+        // reader that fills in what is missing.
         done = decode(data, picture, error);
-    }
-    if (!done) {
-        if (const char* coder = MagickCoder(ext)) {
-            std::lock_guard lock(mutex);
-            done = codec::DecodeWithMagick(data, coder, picture, error);
-        }
+    } else if (const char* coder = MagickCoder(ext)) {
+        std::lock_guard lock(mutex);
+        done = codec::DecodeWithMagick(data, coder, picture, error);
+    } else {
+        error = "not a picture format this loader reads";
     }
     if (!done || picture.Empty()) {
         if (!error.empty())
