@@ -8,6 +8,7 @@
 #include "HttpGet.h"
 #include "Registry.h"
 #include "SttFramework.h"
+#include "U_CanonLoader.h"
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
 #include "U_GDIPLoader.h"
@@ -85,9 +86,12 @@ void AlbarixInit()
     ImageLoadersInit();
     RegisterImageLoader(std::make_unique<TTeskIJL2Loader>(), false);
     RegisterImageLoader(std::make_unique<TTeskGDIPLoader>(), true);
-    TeskiemLoaderInit();
+    RegisterImageLoader(std::make_unique<TTeskCanonLoader>(), false);
     RegisterImageLoader(std::make_unique<TTeskiemLoader>(), false);
     RegisterImageLoader(std::make_unique<TTeskStdLoader>(), false);
+    // The imaging pack's catch-all reader, then the Canon raw SDK.
+    TeskiemLoaderInit();
+    CanonLoaderInit();
     qtview::InstallPlaceholderTextDrawer();
     // The vendor correction plug-ins, then the resize runtime's thread count and the direct
     // resize binding.
@@ -116,8 +120,9 @@ void AlbarixDone()
     KivoConfigDone();
     DoneIppResize();
     DoneBitmapFilters();
-    ImageLoadersDone();
+    CanonLoaderDone();
     TeskiemLoaderDone();
+    ImageLoadersDone();
     UnloadJpegCodecLibrary();
     UnloadScalerLibraries();
     DoneDefaultMP();

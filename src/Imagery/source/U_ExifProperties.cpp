@@ -262,6 +262,16 @@ bool ReadExifProperties(std::string_view app1Data, TExifList& list)
     return true;
 }
 
+bool ReadTiffExifProperties(std::string_view file, TExifList& list)
+{
+    if (file.size() < 8 || (file.substr(0, 2) != "II" && file.substr(0, 2) != "MM"))
+        return false;
+    constexpr std::size_t kSegmentRoom = 65000;
+    const std::string segment
+        = std::string("Exif\0\0", 6) + std::string(file.substr(0, kSegmentRoom));
+    return ReadExifProperties(segment, list);
+}
+
 bool ReadExifFromJpeg(std::string_view jpeg, TTeskMetaData& meta)
 {
     TJpegSegment segment;

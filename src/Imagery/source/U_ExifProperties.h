@@ -13,6 +13,10 @@
 // FLOAT, DOUBLE) and empty entries are passed over. False when the data is not EXIF.
 bool ReadExifProperties(std::string_view app1Data, TExifList& list);
 
+// Appends the tags of a TIFF-structured file (TIFF, and the raw formats built on it), read
+// from its start: the first directories sit there, and libexif reads one segment's worth.
+bool ReadTiffExifProperties(std::string_view file, TExifList& list);
+
 // Reads the EXIF segment of a JPEG into the record: every tag into ExifList and through
 // FillExifData; HasEXIF when at least one tag was read.
 bool ReadExifFromJpeg(std::string_view jpeg, TTeskMetaData& meta);

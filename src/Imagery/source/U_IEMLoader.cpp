@@ -189,8 +189,7 @@ std::string UserComment(const TExifList& tags)
     return text;
 }
 
-// The tags of a JPEG's EXIF segment, or of a TIFF-structured file's first directories (TIFF
-// and most raw formats keep them near the start; libexif reads one segment's worth).
+// The tags of a JPEG's EXIF segment, or of a TIFF-structured file's first directories.
 void ReadFileTags(std::string_view data, TExifList& tags)
 {
     if (IsJpeg(data)) {
@@ -199,10 +198,7 @@ void ReadFileTags(std::string_view data, TExifList& tags)
             tags = scratch.ExifList;
         return;
     }
-    if (data.size() >= 8 && (data.substr(0, 2) == "II" || data.substr(0, 2) == "MM")) {
-        const std::string segment = std::string("Exif\0\0", 6) + std::string(data.substr(0, 65000));
-        ReadExifProperties(segment, tags);
-    }
+    ReadTiffExifProperties(data, tags);
 }
 
 void SetText(const char* const (&texts)[4], std::size_t count, double value, std::string& field)
