@@ -378,6 +378,40 @@ std::string TCustomLog::LastLogEntry() const
     return FLastLogEntry;
 }
 
+namespace logsys {
+
+localisation::InCodeTexts InCodeTexts()
+{
+    // Every text below is passed to Localise by this unit, as it stands here.
+    static constexpr localisation::InCodeText kTexts[] = {
+        { "Log session start", 1, "log" },
+        { "Log session stop", 1, "log" },
+        { "dd-mmm hh:nn:ss.zzz", 1, "log" },
+        { "[x] %s", 1, "log" },
+        { "[ ] %s", 1, "log" },
+        { "OS : %s", 1, "log" },
+        { "ExeName : %s", 1, "log" },
+        { "Version : %s", 1, "log" },
+        { "User default language   : %s", 1, "log" },
+        { "System default language : %s", 1, "log" },
+        { "Paramstr #%.2d : \"%s\"", 1, "log" },
+        { "Exception \"%s\" : \"%s\"", 1, "log" },
+        { "Total Physical Memory : %s", 1, "log" },
+        { "Available Physical Memory : %s", 1, "log" },
+        { "Memory Load  : %d%%", 1, "log" },
+        { "Total Virtual Memory : %s", 1, "log" },
+        { "Available Virtual Memory : %s", 1, "log" },
+        { "Available extended Virtual Memory : %s", 1, "log" },
+        { "Total Memory : %s", 1, "log" },
+        { "Available Memory : %s", 1, "log" },
+        { "Windows Error 0x%.8X - \"%s\"", 1, "log" },
+        { "Exception raised during log notification. Message \"%s\"", 1, "log" },
+    };
+    return kTexts;
+}
+
+} // namespace logsys
+
 bool TCustomLog::AddSourceFiles(std::vector<std::string>& list)
 {
     list.push_back("src/log/U_LogComponent.cpp");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "InstanceSlot.h"
+#include "U_InCodeTexts.h"
 #include "U_Localise.h"
 #include "U_Log.h"
 #include "U_LogFile.h"
@@ -213,3 +214,11 @@ public:
 private:
     platform::InstanceSlot<TCustomLog>::Ref ref_;
 };
+
+namespace logsys {
+
+// The English texts the log translates of its own: its session records, its date pattern, its
+// check-box lines and its ready-made records.
+localisation::InCodeTexts InCodeTexts();
+
+} // namespace logsys

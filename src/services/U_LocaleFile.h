@@ -122,6 +122,8 @@ public:
     void set_localised_language_name(std::string value);
 
 private:
+    // The localiser marks a listed file not valid when it cannot be applied.
+    friend class TLocaliser;
     void Changed();
     template <class T> void SetField(T& field, T value)
     {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "C_NetUpdater.h"
 #include "Dispatcher.h"
 #include "File.h"
 #include "HttpGet.h"
@@ -22,6 +23,7 @@
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_ThumbTexture.h"
 #include "U_LineRoutines.h"
+#include "U_Localiser.h"
 #include "U_LogComponent.h"
 #include "U_PlaceholderTextQt.h"
 #include "U_StdLoader.h"
@@ -106,6 +108,11 @@ void AlbarixInit()
     TextureThumbSizeInit();
     // The subtitle library's private fonts and tag prototypes, the convolution routines.
     SttFrameworkInit();
+    // The English texts of the libraries, which the program's localiser carries as its
+    // catalogue; its own start-up waits for the application's first activation.
+    localisation::RegisterInCodeTexts(logsys::InCodeTexts());
+    localisation::RegisterInCodeTexts(localisation::OwnInCodeTexts());
+    localisation::RegisterInCodeTexts(updater::InCodeTexts());
     gStarted = true;
 }
 
@@ -114,6 +121,7 @@ void AlbarixDone()
     std::lock_guard lock(gStartupMutex);
     if (!gStarted)
         return;
+    localisation::ClearInCodeTexts();
     SttFrameworkDone();
     KivoNodeInfosDone();
     FreeKivoNodeIcons();

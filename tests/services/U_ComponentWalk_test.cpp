@@ -73,7 +73,9 @@ TEST(ComponentWalk, AutoCreationSkipsPlaceholderAndEmptyValues)
     EXPECT_EQ(hello->revision, 9);
     EXPECT_EQ(w.Entry("FrmX.Caption")->original(), "Main");
     EXPECT_EQ(w.Entry("FrmX.mm.Lines.0")->original(), "one");
-    EXPECT_GE(w.counters.nb_updated, 3);
+    // The form's caption and font, the label's caption and the first line; the empty line
+    // stays empty, and the labels' own fonts are not collected while they use their parent's.
+    EXPECT_EQ(w.counters.nb_updated, 4);
     // A second update finds nothing changed.
     w.counters.reset();
     w.Run(&form, false, true);

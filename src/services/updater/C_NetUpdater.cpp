@@ -341,6 +341,21 @@ bool TNetUpdater::WriteUpdateFile()
     return true;
 }
 
+localisation::InCodeTexts updater::InCodeTexts()
+{
+    // Every text the update check passes to Localise.
+    static constexpr localisation::InCodeText kTexts[] = {
+        { kSiteUnreachable, 1, "Ts" },
+        { kUpdateConfirmation, 1, "Ts" },
+        { kUpdatAvaible, 1, "Ts" },
+        { kOpenSiteQuestion, 1, "Ts" },
+        { kVersionIsUpToDate, 1, "Ts" },
+        { "Cannot read the update file %s", 1, "Ts" },
+        { "Cannot write the update file %s", 1, "Ts" },
+    };
+    return kTexts;
+}
+
 void TNetUpdater::DoUpdateCheckReport()
 {
     if (!FUpdateAvailable)

@@ -24,8 +24,26 @@
 
 #include "Component.h"
 #include "DateTime.h"
+#include "U_InCodeTexts.h"
 
 class TNetUpdater;
+
+namespace updater {
+
+// The default texts of the message boxes and reports of the update check.
+inline constexpr std::string_view kSiteUnreachable = "Unable to reach the Internet update site.";
+inline constexpr std::string_view kUpdateConfirmation
+    = "Do you want to check Internet for an updated version ?";
+inline constexpr std::string_view kUpdatAvaible = "An updated version is available on Internet.";
+inline constexpr std::string_view kOpenSiteQuestion = "Do you want to open the download page ?";
+inline constexpr std::string_view kVersionIsUpToDate
+    = "Current version (%s) is lower or equal to the latest version stored in the update file "
+      "(%s) - Update file not modified";
+
+// The English texts the update check translates.
+localisation::InCodeTexts InCodeTexts();
+
+} // namespace updater
 class TWebUpdateRequester;
 
 // Asked (main thread) whether the check may go to the Internet; CanUpdate starts true.
@@ -91,13 +109,11 @@ public:
     const std::string& AvailableWebVersion() const { return FAvailableWebVersion; }
 
     // Texts of the default handlers (shown translated).
-    std::string SiteUnreachable = "Unable to reach the Internet update site.";
-    std::string UpdateConfirmation = "Do you want to check Internet for an updated version ?";
-    std::string UpdatAvaible = "An updated version is available on Internet.";
-    std::string OpenSiteQuestion = "Do you want to open the download page ?";
-    std::string VersionIsUpToDate = "Current version (%s) is lower or equal to the latest "
-                                    "version stored in the update file (%s) - Update file not "
-                                    "modified";
+    std::string SiteUnreachable { updater::kSiteUnreachable };
+    std::string UpdateConfirmation { updater::kUpdateConfirmation };
+    std::string UpdatAvaible { updater::kUpdatAvaible };
+    std::string OpenSiteQuestion { updater::kOpenSiteQuestion };
+    std::string VersionIsUpToDate { updater::kVersionIsUpToDate };
 
     // How long a check thread waits before it starts (so that start-up is not slowed); tests
     // shorten it.

@@ -13,9 +13,9 @@ import sys
 import tempfile
 
 
-def run(program, args, env):
+def run(program, args, env, cwd=None):
     return subprocess.run([program] + args, env=env, capture_output=True, text=True,
-                          stdin=subprocess.DEVNULL, timeout=60)
+                          stdin=subprocess.DEVNULL, timeout=60, cwd=cwd)
 
 
 def main():
@@ -35,7 +35,9 @@ def main():
         failures = []
 
         # Run from another folder: the file goes beside the program, not into the current one.
-        done = run(program, ["co"], env)
+        # That folder is a fresh one too: "-co" also writes the original-strings file there.
+        work = tempfile.mkdtemp(prefix="albarix-co-work-")
+        done = run(program, ["co"], env, work)
         if done.returncode != 0:
             failures.append("co: exit %d, %s" % (done.returncode, done.stderr))
         written = open(control, "rb").read().decode() if os.path.exists(control) else ""
@@ -52,7 +54,7 @@ def main():
         # An older release on file: the new line goes on top, the old lines stay.
         with open(control, "wb") as f:
             f.write(b"0.9.0.0\t2010/01/01 00:00:00\r\n")
-        newer = run(program, ["-co"], env)
+        newer = run(program, ["-co"], env, work)
         lines = open(control, "rb").read().decode()
         if newer.returncode != 0 or not re.fullmatch(
                 first_line.pattern + r"0\.9\.0\.0\t2010/01/01 00:00:00\r\n", lines):
@@ -69,6 +71,8 @@ def main():
                                                       "registry-user.reg"})
         if leftovers:
             failures.append("left behind: %s" % leftovers)
+
+        shutil.rmtree(work, ignore_errors=True)
 
     for f in failures:
         print("FAIL:", f)
