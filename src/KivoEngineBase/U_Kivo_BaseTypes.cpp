@@ -1,5 +1,6 @@
 #include "U_Kivo_BaseTypes.h"
 
+#include "U_Kivo_Audio.h"
 #include "U_Kivo_Geometry.h"
 #include "U_Kivo_Group.h"
 #include "U_Kivo_ImageTexture.h"
@@ -31,6 +32,7 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     registered += RegisterNodeType(New<TKivo_Plane>(), "Object");
     registered += RegisterNodeType(New<TKivo_Box>(), "Object");
     registered += RegisterNodeType(New<TKivo_Switch>(), "Object");
+    registered += RegisterNodeType(New<TKivo_Audio>(), "Audio");
     registered += RegisterNodeType(New<TKivo_Timer>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorv3fv>(), "Animation");
     registered += RegisterNodeType(New<TKivo_Interpolatorc4bv>(), "Animation");

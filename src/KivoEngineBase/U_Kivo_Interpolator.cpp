@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "U_Kivo_NodeIcons.h"
+
 namespace {
 
 // The array steps shared by keys and values. Each array is checked on its own: a file may
@@ -136,7 +138,7 @@ TKivo_Interpolatorv3fv::TKivo_Interpolatorv3fv()
 
 void TKivo_Interpolatorv3fv::InitInfo()
 {
-    MakeNodeInfo("Interpolatorv3fv");
+    MakeNodeInfo("Interpolatorv3fv", KivoNodeIcon("BM_TIMER"));
 }
 
 std::string TKivo_Interpolatorv3fv::GetNodeType() const
@@ -159,7 +161,7 @@ TKivo_Interpolatorc4bv::TKivo_Interpolatorc4bv()
 
 void TKivo_Interpolatorc4bv::InitInfo()
 {
-    MakeNodeInfo("Interpolatorc4bv");
+    MakeNodeInfo("Interpolatorc4bv", KivoNodeIcon("BM_TIMER"));
 }
 
 std::string TKivo_Interpolatorc4bv::GetNodeType() const

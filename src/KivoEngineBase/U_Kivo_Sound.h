@@ -24,6 +24,7 @@ public:
     bool Opened() const { return FOpened; }
     // True opens (Opened then tells whether it did), false closes.
     void SetOpened(bool value);
+    // Seconds.
     double Duration() const { return FDuration; }
     double Seek() { return GetSeek(); }
 
@@ -39,7 +40,7 @@ public:
 protected:
     std::string FFileName;
     bool FOpened = false;
-    double FDuration = 0.0;
+    double FDuration = 0.0; // seconds
     double FSeek = 0.0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "U_Kivo_NodeIcons.h"
+
 std::unique_ptr<TKivo_Node> TKivo_Timable::Clone() const
 {
     auto node = New<TKivo_Timable>();
@@ -95,7 +97,7 @@ TKivo_Node* TKivo_Timer::GetChild(int index) const
 
 void TKivo_Timer::InitInfo()
 {
-    MakeNodeInfo("Timer");
+    MakeNodeInfo("Timer", KivoNodeIcon("BM_TIMER"));
 }
 
 double TKivo_Timer::GetDuration() const

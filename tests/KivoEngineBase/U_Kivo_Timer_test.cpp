@@ -4,6 +4,8 @@
 #include "KivoSampleNodes.h"
 #include "KivoTimingFixtures.h"
 #include "U_Kivo_Interpolator.h"
+#include "U_Kivo_NodeIcons.h"
+#include "U_Kivo_StateVar.h"
 #include "U_Kivo_Timer.h"
 
 namespace {
@@ -24,6 +26,9 @@ TEST_F(KivoTimer, NewTimerIsAnEnabledEmptyTimer)
     EXPECT_EQ(timer->Name(), "Timer");
     EXPECT_EQ(timer->GetNodeType(), "Timer");
     EXPECT_EQ(timer->NodeInfo()->objectName, "Timer");
+    EXPECT_EQ(timer->NodeInfo()->icon32x32, KivoNodeIcon("BM_TIMER"));
+    EXPECT_EQ(New<TKivo_Interpolatorc4bv>()->NodeInfo()->icon32x32, KivoNodeIcon("BM_TIMER"));
+    EXPECT_EQ(New<TKivo_Interpolator>()->NodeInfo()->icon32x32, nullptr);
     EXPECT_TRUE(timer->Enabled());
     EXPECT_EQ(timer->ChildCount(), 0);
     EXPECT_DOUBLE_EQ(timer->Duration(), -1.0);
@@ -79,6 +84,37 @@ TEST_F(KivoTimer, ExtractAndRemoveOnlyTheirOwnChildren)
     ASSERT_TRUE(timer->Add(back));
     EXPECT_TRUE(timer->Remove(taken));
     EXPECT_EQ(timer->ChildCount(), 0);
+}
+
+// A timable that counts the idle passes it receives, as an animation would.
+class Ticker : public TKivo_Timable {
+public:
+    static constexpr const char* kClassName = "Ticker";
+    const char* ClassName() const override { return kClassName; }
+    int* ticks = nullptr;
+    void idle(TKivo_StateVar& state) override
+    {
+        ++*ticks;
+        ++state.Animated;
+    }
+};
+
+TEST_F(KivoTimer, IdlesEveryChildWhateverEnabledHolds)
+{
+    auto timer = New<TKivo_Timer>();
+    int ticks = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto ticker = New<Ticker>();
+        ticker->ticks = &ticks;
+        std::unique_ptr<TKivo_Node> node = std::move(ticker);
+        ASSERT_TRUE(timer->Add(node));
+    }
+    TKivo_StateVar state;
+    timer->idle(state);
+    timer->SetEnabled(false);
+    timer->idle(state);
+    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(state.Animated, 6) << "the children get the caller's state";
 }
 
 TEST_F(KivoTimer, LastsAsLongAsItsLatestKey)
