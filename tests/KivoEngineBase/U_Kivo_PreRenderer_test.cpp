@@ -93,14 +93,14 @@ public:
                 FJournal->released = false;
             }
         }
-        FJournal->Add("pre " + FTag + " " + std::to_string(state.PrerenderLevel));
         while (PreRenderAllowed(state) && !GetFullyPrerendered())
             PreRenderStepDone();
+        FJournal->Add("pre " + FTag + " " + std::to_string(state.PrerenderLevel));
     }
     void PostRender(KIVO_POSTRENDER_LEVEL) override
     {
-        FJournal->Add("post " + FTag);
         SetPreRenderedLevel(0);
+        FJournal->Add("post " + FTag);
     }
 
 private:
@@ -235,9 +235,10 @@ TEST_F(PreRendererTest, RequeueRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The item outlives the thread, which may still be working on it when the case ends.
+        auto item = New<TLatchItem>("x", journal);
         TKivo_PreRenderer pr;
         pr.SetLoop(false);
-        auto item = New<TLatchItem>("x", journal);
         item->SetPreRenderedLevel(c.alreadyAt);
         for (std::int32_t level : c.levels)
             pr.PreRender(item.get(), At(level));
