@@ -93,21 +93,7 @@ void TKivo_Group::Assign(const TKivo_Group& source)
 // ---------------------------------------------------------------------------------------------
 // Transform
 
-TKivo_Transform::TKivo_Transform()
-{
-    AddFieldv3f(
-        "Center", [this] { return FCenter; }, [this](const TVector3f& v) { FCenter = v; });
-    AddFieldrf(
-        "Rotation", [this] { return FRotation; }, [this](const TRotationf& v) { FRotation = v; });
-    AddFieldv3f(
-        "Scale", [this] { return FScale; }, [this](const TVector3f& v) { FScale = v; });
-    AddFieldrf(
-        "ScaleOrientation", [this] { return FScaleOrientation; },
-        [this](const TRotationf& v) { FScaleOrientation = v; });
-    AddFieldv3f(
-        "Translation", [this] { return FTranslation; },
-        [this](const TVector3f& v) { FTranslation = v; });
-}
+TKivo_Transform::TKivo_Transform() = default;
 
 void TKivo_Transform::InitInfo()
 {
@@ -118,11 +104,7 @@ std::unique_ptr<TKivo_Node> TKivo_Transform::Clone() const
 {
     auto node = New<TKivo_Transform>();
     node->Assign(*this);
-    node->FCenter = FCenter;
-    node->FRotation = FRotation;
-    node->FScale = FScale;
-    node->FScaleOrientation = FScaleOrientation;
-    node->FTranslation = FTranslation;
+    node->AssignTransformValues(*this);
     return node;
 }
 

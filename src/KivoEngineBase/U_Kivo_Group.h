@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "KivoTransformValues.h"
 #include "U_Kivo_Renderable.h"
 #include "U_Kivo_Renderables.h"
 
@@ -70,7 +71,7 @@ protected:
 };
 
 // A group drawn in a frame of its own: moved, turned and scaled about a centre.
-class TKivo_Transform : public TKivo_Group {
+class TKivo_Transform : public kivo::TransformValues<TKivo_Group> {
 public:
     static constexpr const char* kClassName = "TKivo_Transform";
     const char* ClassName() const override { return kClassName; }
@@ -87,24 +88,6 @@ public:
 
     // The group part only.
     void Assign(const TKivo_Transform& source) { TKivo_Group::Assign(source); }
-
-    TVector3f Center() const { return FCenter; }
-    void SetCenter(const TVector3f& value) { FCenter = value; }
-    TRotationf Rotation() const { return FRotation; }
-    void SetRotation(const TRotationf& value) { FRotation = value; }
-    TVector3f Scale() const { return FScale; }
-    void SetScale(const TVector3f& value) { FScale = value; }
-    TRotationf ScaleOrientation() const { return FScaleOrientation; }
-    void SetScaleOrientation(const TRotationf& value) { FScaleOrientation = value; }
-    TVector3f Translation() const { return FTranslation; }
-    void SetTranslation(const TVector3f& value) { FTranslation = value; }
-
-private:
-    TVector3f FCenter;
-    TRotationf FRotation { 0, 0, 1, 0 };
-    TVector3f FScale { 1, 1, 1 };
-    TRotationf FScaleOrientation { 0, 0, 1, 0 };
-    TVector3f FTranslation;
 };
 
 // A group whose children draw their text in the node's font.

@@ -1,20 +1,6 @@
 #include "U_Kivo_PhotoPosition.h"
 
-TKivo_PhotoPosition::TKivo_PhotoPosition()
-{
-    AddFieldv3f(
-        "Center", [this] { return FCenter; }, [this](const TVector3f& v) { FCenter = v; });
-    AddFieldrf(
-        "Rotation", [this] { return FRotation; }, [this](const TRotationf& v) { FRotation = v; });
-    AddFieldv3f(
-        "Scale", [this] { return FScale; }, [this](const TVector3f& v) { FScale = v; });
-    AddFieldrf(
-        "ScaleOrientation", [this] { return FScaleOrientation; },
-        [this](const TRotationf& v) { FScaleOrientation = v; });
-    AddFieldv3f(
-        "Translation", [this] { return FTranslation; },
-        [this](const TVector3f& v) { FTranslation = v; });
-}
+TKivo_PhotoPosition::TKivo_PhotoPosition() = default;
 
 void TKivo_PhotoPosition::AfterConstruction()
 {
@@ -38,9 +24,5 @@ std::unique_ptr<TKivo_Node> TKivo_PhotoPosition::Clone() const
 void TKivo_PhotoPosition::Assign(const TKivo_PhotoPosition& source)
 {
     TKivo_Node::Assign(source);
-    FCenter = source.FCenter;
-    FRotation = source.FRotation;
-    FScale = source.FScale;
-    FScaleOrientation = source.FScaleOrientation;
-    FTranslation = source.FTranslation;
+    AssignTransformValues(source);
 }
