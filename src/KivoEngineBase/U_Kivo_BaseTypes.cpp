@@ -11,6 +11,7 @@
 #include "U_Kivo_Text.h"
 #include "U_Kivo_TextureTransform.h"
 #include "U_Kivo_Timer.h"
+#include "U_Kivo_VideoClip.h"
 
 int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
 {
@@ -24,6 +25,8 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
     // Text, FontStyle (Text); GouraudMaterial (Material). The engine's scene, timing and audio
     // classes add their lines here, e.g.
     //   registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
+    registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
+    registered += RegisterNodeType(New<TKivo_Menu>(), "Clip");
     registered += RegisterNodeType(New<TKivo_Group>(), "Object");
     registered += RegisterNodeType(New<TKivo_Transform>(), "Object");
     registered += RegisterNodeType(New<TKivo_Shape>(), "Object");
