@@ -20,11 +20,7 @@ int RegisterBaseNodeTypes(const TCheckEntryEvent& callback)
             callback(entry);
     }
     int registered = 0;
-    // Order: Video, Menu (Clip); Group, Transform, Shape, Texture, TextureTransform, Plane, Box,
-    // Switch (Object); Audio (Audio); Timer, Interpolatorv3fv, Interpolatorc4bv (Animation);
-    // Text, FontStyle (Text); GouraudMaterial (Material). The engine's scene, timing and audio
-    // classes add their lines here, e.g.
-    //   registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
+    // One prototype per type, in the order the registry lists them.
     registered += RegisterNodeType(New<TKivo_Video>(), "Clip");
     registered += RegisterNodeType(New<TKivo_Menu>(), "Clip");
     registered += RegisterNodeType(New<TKivo_Group>(), "Object");

@@ -2,8 +2,6 @@
 // name and its node type, with the display name its descriptor shows.
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Node.h"
 #include "U_Kivo_NodeInfo.h"
@@ -45,9 +43,13 @@ protected:
 
 TEST_F(KivoBaseTypes, EveryEngineTypeIsRegisteredInOrder)
 {
-    ASSERT_EQ(RegisterBaseNodeTypes(), static_cast<int>(std::size(kBaseTypes)));
-    EXPECT_EQ(NodeInfos()->CategoryNames(),
-        (std::vector<std::string> { "Clip", "Object", "Audio", "Animation", "Text", "Material" }));
+    std::vector<std::string> told;
+    ASSERT_EQ(RegisterBaseNodeTypes([&](const std::string& entry) { told.push_back(entry); }),
+        static_cast<int>(std::size(kBaseTypes)));
+    const std::vector<std::string> categories
+        = { "Clip", "Object", "Audio", "Animation", "Text", "Material" };
+    EXPECT_EQ(told, categories) << "the callback learns every category once, in order";
+    EXPECT_EQ(NodeInfos()->CategoryNames(), categories);
     // The registry lists them category by category, in the table's order.
     std::vector<std::string> filed;
     for (size_t c = 0; c < NodeInfos()->CategoryNames().size(); ++c)

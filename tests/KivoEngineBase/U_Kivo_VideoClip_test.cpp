@@ -53,6 +53,7 @@ TEST_F(KivoVideoClip, FourChildrenInTheirOrder)
     EXPECT_EQ(video->Name(), "Video");
     EXPECT_EQ(video->GetNodeType(), "Video");
     EXPECT_EQ(video->NodeInfo()->objectName, "Video");
+    EXPECT_NE(video->NodeInfo()->icon32x32, nullptr);
     EXPECT_EQ(video->NodeInfo()->icon32x32, KivoNodeIcon("BM_VIDEO"));
     ASSERT_EQ(video->ChildCount(), 4);
     EXPECT_EQ(video->GetChild(0), video->Group());
@@ -70,6 +71,8 @@ TEST_F(KivoVideoClip, FourChildrenInTheirOrder)
     auto menu = New<TKivo_Menu>();
     EXPECT_EQ(menu->Name(), "Menu");
     EXPECT_EQ(menu->NodeInfo()->objectName, "Menu");
+    EXPECT_EQ(menu->NodeInfo()->icon32x32, KivoNodeIcon("BM_Menu"));
+    EXPECT_NE(menu->NodeInfo()->icon32x32, video->NodeInfo()->icon32x32);
     auto plain = New<TKivo_VideoClip>();
     EXPECT_EQ(plain->GetNodeType(), "TKivo_VideoClip");
     EXPECT_EQ(plain->NodeInfo()->objectName, "Node");
