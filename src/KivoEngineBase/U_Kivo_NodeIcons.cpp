@@ -19,7 +19,7 @@ std::array<std::unique_ptr<TBitmap32>, kIconNames.size()> gIcons;
 
 // The icon's picture from the files built into the program; nil when it is missing or not
 // 32 x 32.
-std::unique_ptr<TBitmap32> LoadIcon(const char* name)
+std::unique_ptr<TBitmap32> LoadIcon(std::string_view name)
 {
     QImage image;
     for (std::size_t i = 0; i < kivoicons::kIconCount; ++i)
@@ -61,4 +61,9 @@ TBitmap32* KivoNodeIcon(std::string_view name)
         if (name == kIconNames[i])
             return gIcons[i].get();
     return nullptr;
+}
+
+std::unique_ptr<TBitmap32> kivoicons::LoadBuiltInIcon(std::string_view name)
+{
+    return LoadIcon(name);
 }

@@ -2,6 +2,7 @@
 // start-up step before the node types are registered.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 class TBitmap32;
@@ -16,3 +17,11 @@ void FreeKivoNodeIcons();
 // The icon of that name; nil before the start-up step, for a name not in the list and for an
 // icon that did not load. Shared by every node of the type; not owned by the caller.
 TBitmap32* KivoNodeIcon(std::string_view name);
+
+namespace kivoicons {
+
+// A 32 x 32 icon built into the program, as a new bitmap; nil when there is none of that name.
+// For the node types whose modules load and free their own icon.
+std::unique_ptr<TBitmap32> LoadBuiltInIcon(std::string_view name);
+
+} // namespace kivoicons

@@ -21,6 +21,7 @@
 #include "U_Kivo_Config.h"
 #include "U_Kivo_NodeIcons.h"
 #include "U_Kivo_NodeInfo.h"
+#include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_ThumbTexture.h"
 #include "U_LineRoutines.h"
 #include "U_Localiser.h"
@@ -104,8 +105,9 @@ void AlbarixInit()
     KivoNodeInfosInit();
     LoadKivoNodeIcons();
     RegisterBaseNodeTypes();
-    // The engine's texture settings.
+    // The engine's texture settings, then the photo grid's shared wait and invalid pictures.
     TextureThumbSizeInit();
+    PhotoBoxListInit();
     // The subtitle library's private fonts and tag prototypes, the convolution routines.
     SttFrameworkInit();
     // The English texts of the libraries, which the program's localiser carries as its
@@ -123,6 +125,7 @@ void AlbarixDone()
         return;
     localisation::ClearInCodeTexts();
     SttFrameworkDone();
+    PhotoBoxListDone();
     KivoNodeInfosDone();
     FreeKivoNodeIcons();
     KivoConfigDone();

@@ -128,6 +128,14 @@ def text(i):
         i.rect(8, y, 8 + w, y + 2)
 
 
+def box_list_photo(i):
+    i.frame(7, 8, 25, 24)
+    i.rect(10, 18, 22, 21, (230, 230, 120))
+    i.line(10, 18, 14, 13, (230, 230, 120))
+    i.line(14, 13, 18, 17, (230, 230, 120))
+    i.rect(19, 11, 22, 14, (230, 230, 120))
+
+
 ICONS = [
     ("BM_VIDEO", (150, 60, 60), video),
     ("BM_Menu", (150, 60, 60), menu),
@@ -143,6 +151,7 @@ ICONS = [
     ("BM_TIMER", (170, 120, 40), timer),
     ("BM_FONTSTYLE", (80, 130, 70), font_style),
     ("BM_TEXT", (80, 130, 70), text),
+    ("BM_BOXLISTPHOTO", (60, 100, 160), box_list_photo),
 ]
 
 if __name__ == "__main__":
