@@ -62,3 +62,54 @@ std::string HtmlEscapeMarked(std::string_view text)
     out = ReplaceAllFromStart("'", "!!!tmpand!!!#39;", out);
     return ReplaceAllFromStart(kMark, "&", out);
 }
+
+// ---- export-state tracker -------------------------------------------------------------------
+
+TKivo_Checker::TKivo_Checker()
+    : Mutex("Checker")
+{
+}
+
+namespace {
+
+// The mode as an index; anything but 0 counts as a publication.
+int ModeIndex(int mode)
+{
+    return mode == 0 ? 0 : 1;
+}
+
+} // namespace
+
+void TKivo_Checker::Check(const std::string& value)
+{
+    std::lock_guard<TKivo_Mutex> lock(Mutex);
+    List[ModeIndex(Mode)].push_back(value);
+}
+
+void TKivo_Checker::Uncheck(const std::string& value)
+{
+    std::lock_guard<TKivo_Mutex> lock(Mutex);
+    std::vector<std::string>& list = List[ModeIndex(Mode)];
+    std::erase_if(list, [&](const std::string& entry) { return platform::SameText(entry, value); });
+}
+
+void TKivo_Checker::Clear()
+{
+    std::lock_guard<TKivo_Mutex> lock(Mutex);
+    List[ModeIndex(Mode)].clear();
+}
+
+bool TKivo_Checker::Empty() const
+{
+    return List[ModeIndex(Mode)].empty();
+}
+
+std::string TKivo_Checker::GetLastExportState() const
+{
+    return LastExportStateList[ModeIndex(Mode)];
+}
+
+void TKivo_Checker::SetLastExportState(const std::string& value)
+{
+    LastExportStateList[ModeIndex(Mode)] = value;
+}

@@ -60,3 +60,51 @@ TEST(AlbumEscapes, ReplaceAllFromStartMatchesTheRestartingLoop)
         EXPECT_EQ(ReplaceAllFromStart(o, n, t), oracle(o, n, t)) << o << " " << n << " " << t;
     }
 }
+
+TEST(ExportStateTracker, UncheckRemovesEveryEqualEntryOfTheCurrentModeOnly)
+{
+    struct Case {
+        std::vector<std::string> checked;
+        std::string unchecked;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        { { "album/a.jpg", "album/a.jpg", "album/b.jpg" }, "album/a.jpg", { "album/b.jpg" } },
+        { { "Album/A.JPG", "album/a.jpg" }, "ALBUM/a.jpg", {} },
+        { { "album/\xC3\x89t\xC3\xA9.jpg" }, "ALBUM/\xC3\xA9T\xC3\x89.JPG", {} }, // beyond ASCII
+        { { "album/a.jpg" }, "album/a.jpeg", { "album/a.jpg" } },
+        { {}, "x", {} },
+    };
+    for (const Case& c : cases) {
+        TKivo_Checker checker;
+        checker.Setpreview(true);
+        checker.Check("preview/only.html");
+        checker.Setpreview(false);
+        for (const std::string& path : c.checked)
+            checker.Check(path);
+        checker.Uncheck(c.unchecked);
+        EXPECT_EQ(checker.List[1], c.left) << c.unchecked;
+        EXPECT_EQ(checker.Empty(), c.left.empty()) << c.unchecked;
+        // The preview list is untouched by the publication's operations.
+        EXPECT_EQ(checker.List[0], std::vector<std::string> { "preview/only.html" });
+    }
+}
+
+TEST(ExportStateTracker, ModesKeepSeparateFingerprintsAndPendingLists)
+{
+    TKivo_Checker checker;
+    EXPECT_FALSE(checker.Getpreview()); // a publication after construction
+    checker.SetLastExportState("published");
+    checker.Check("index.html");
+    checker.Setpreview(true);
+    EXPECT_TRUE(checker.Getpreview());
+    EXPECT_EQ(checker.GetLastExportState(), "");
+    EXPECT_TRUE(checker.Empty());
+    checker.SetLastExportState("previewed");
+    checker.Check("a");
+    checker.Clear();
+    EXPECT_TRUE(checker.Empty());
+    checker.Setpreview(false);
+    EXPECT_EQ(checker.GetLastExportState(), "published");
+    EXPECT_FALSE(checker.Empty());
+}
