@@ -137,3 +137,19 @@ function(albarix_glob_test name)
     albarix_test(${name} SOURCES ${sources} LIBS ${A_LIBS} ENV ${A_ENV} ${own_main})
   endif()
 endfunction()
+
+# albarix_data_beside(TARGET): the program's data files (templates, viewers, the start page)
+# in a "data" folder beside the executable, where publication looks for them. Copied again
+# whenever a file below data/ changes.
+function(albarix_data_beside target)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}-data.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data $<TARGET_FILE_DIR:${target}>/data
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files}
+    COMMENT "Copying the data files beside ${target}"
+    VERBATIM)
+  add_custom_target(${target}_data DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_data)
+endfunction()

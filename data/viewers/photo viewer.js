@@ -1,0 +1,414 @@
+/*
+ * The photo album's gallery: reads the album's "gallery.xml" and shows its pictures with their
+ * thumbnails, captions, navigation and slide show. Published beside the album's index page as
+ * "viewer.js"; the page loads it deferred, so it never holds up the first paint.
+ *
+ * Over http(s) the list is fetched from "gallery.xml". A page opened from disk (file://) may not
+ * read a sibling file, so there the list comes from "gallery.xml.js", which assigns the same
+ * text, as one JSON string, to the global albarixGalleryXml.
+ *
+ * Every text of the list (title, captions, comments) reaches the page as text, never as markup.
+ */
+(function () {
+    "use strict";
+
+    var TWIN_GLOBAL = "albarixGalleryXml";
+    var DEFAULT_DURATION_MS = 5000;
+    // Slide-show steps shorter than this would change the picture before it can load.
+    var MIN_DURATION_MS = 500;
+    var THUMB_SIZE = 64;
+    var PREVIEW_SIZE = 320;
+
+    // ---- reading the list ----
+
+    function fromHttp() {
+        return fetch("gallery.xml", { credentials: "same-origin" }).then(function (response) {
+            if (!response.ok)
+                throw new Error("gallery.xml: HTTP " + response.status);
+            return response.text();
+        });
+    }
+
+    function fromTwin() {
+        return new Promise(function (resolve, reject) {
+            if (typeof window[TWIN_GLOBAL] === "string") {
+                resolve(window[TWIN_GLOBAL]);
+                return;
+            }
+            var script = document.createElement("script");
+            script.src = "gallery.xml.js";
+            script.onload = function () {
+                if (typeof window[TWIN_GLOBAL] === "string")
+                    resolve(window[TWIN_GLOBAL]);
+                else
+                    reject(new Error("gallery.xml.js holds no picture list"));
+            };
+            script.onerror = function () {
+                reject(new Error("gallery.xml.js could not be read"));
+            };
+            document.head.appendChild(script);
+        });
+    }
+
+    function loadListText() {
+        if (/^https?:$/.test(location.protocol))
+            return fromHttp().catch(fromTwin);
+        return fromTwin();
+    }
+
+    function textOf(parent, name) {
+        for (var n = parent.firstElementChild; n; n = n.nextElementSibling) {
+            if (n.localName === name)
+                return n.textContent;
+        }
+        return "";
+    }
+
+    function intAttr(root, name, fallback) {
+        var v = parseInt(root.getAttribute(name), 10);
+        return isFinite(v) ? v : fallback;
+    }
+
+    function colourAttr(root, name) {
+        var m = /^0x([0-9a-fA-F]{6})$/.exec(root.getAttribute(name) || "");
+        return m ? "#" + m[1] : "";
+    }
+
+    function parseGallery(text) {
+        // A byte-order mark that survived decoding is not part of the document.
+        if (text.charCodeAt(0) === 0xfeff)
+            text = text.slice(1);
+        var doc = new DOMParser().parseFromString(text, "application/xml");
+        var root = doc.documentElement;
+        if (!root || root.localName !== "simpleviewerGallery"
+            || doc.getElementsByTagName("parsererror").length > 0)
+            throw new Error("gallery.xml is not a picture list");
+        var duration = parseInt(root.getAttribute("photoDuration"), 10);
+        if (!isFinite(duration) || duration <= 0)
+            duration = DEFAULT_DURATION_MS;
+        var gallery = {
+            title: root.getAttribute("title") || "",
+            maxWidth: Math.max(1, intAttr(root, "maxImageWidth", 1024)),
+            maxHeight: Math.max(1, intAttr(root, "maxImageHeight", 768)),
+            textColor: colourAttr(root, "textColor"),
+            frameColor: colourAttr(root, "frameColor"),
+            bgColor: colourAttr(root, "bgColor"),
+            captionTextColor: colourAttr(root, "captionTextColor"),
+            frameWidth: Math.max(0, intAttr(root, "frameWidth", 0)),
+            stagePadding: Math.max(0, intAttr(root, "stagePadding", 0)),
+            columns: Math.min(12, Math.max(1, intAttr(root, "thumbnailColumns", 3))),
+            navPosition: root.getAttribute("navPosition") || "left",
+            rightClickOpen: root.getAttribute("enableRightClickOpen") !== "false",
+            duration: Math.max(MIN_DURATION_MS, duration),
+            pictures: [],
+        };
+        for (var n = root.firstElementChild; n; n = n.nextElementSibling) {
+            if (n.localName !== "image")
+                continue;
+            var file = textOf(n, "filename").trim();
+            if (!file)
+                continue;
+            gallery.pictures.push({
+                file: file,
+                caption: textOf(n, "Caption").trim(),
+                comments: textOf(n, "Comments").trim(),
+            });
+        }
+        return gallery;
+    }
+
+    // ---- building the page ----
+
+    function el(tag, attrs, text) {
+        var e = document.createElement(tag);
+        if (attrs) {
+            for (var k in attrs) {
+                if (Object.prototype.hasOwnProperty.call(attrs, k))
+                    e.setAttribute(k, attrs[k]);
+            }
+        }
+        if (text !== undefined)
+            e.textContent = text;
+        return e;
+    }
+
+    function url(folder, file) {
+        return folder + "/" + encodeURIComponent(file);
+    }
+
+    // The image's state for anyone who looks at the page: "waiting", then "loaded" or "error".
+    function track(img) {
+        img.setAttribute("data-state", "waiting");
+        img.addEventListener("load", function () {
+            img.setAttribute("data-state", "loaded");
+        });
+        img.addEventListener("error", function () {
+            img.setAttribute("data-state", "error");
+        });
+    }
+
+    function altText(picture, index, count) {
+        return picture.caption || "Picture " + (index + 1) + " of " + count;
+    }
+
+    function applyLook(host, g) {
+        var s = host.style;
+        if (g.textColor)
+            s.setProperty("--text", g.textColor);
+        if (g.bgColor)
+            s.setProperty("--back", g.bgColor);
+        if (g.frameColor)
+            s.setProperty("--frame", g.frameColor);
+        if (g.captionTextColor)
+            s.setProperty("--caption", g.captionTextColor);
+        s.setProperty("--frame-width", g.frameWidth + "px");
+        s.setProperty("--stage-padding", g.stagePadding + "px");
+        s.setProperty("--columns", String(g.columns));
+        s.setProperty("--max-w", String(g.maxWidth));
+        s.setProperty("--max-h", String(g.maxHeight));
+        var nav = /^(left|right|top|bottom)$/.test(g.navPosition) ? g.navPosition : "left";
+        host.classList.add("nav-" + nav);
+    }
+
+    function Viewer(host, g) {
+        this.host = host;
+        this.g = g;
+        this.index = -1;
+        this.timer = 0;
+        this.playing = false;
+        this.thumbs = [];
+        this.build();
+    }
+
+    Viewer.prototype.build = function () {
+        var g = this.g;
+        var count = g.pictures.length;
+        var self = this;
+        applyLook(this.host, g);
+        if (!document.documentElement.lang)
+            document.documentElement.lang = "en";
+
+        var stage = el("section", { "class": "stage", "id": "stage", "aria-label": "Picture" });
+        var frame = el("div", { "class": "frame" });
+        this.picture = el("img", {
+            "class": "picture",
+            "width": String(g.maxWidth),
+            "height": String(g.maxHeight),
+            "alt": "",
+            "fetchpriority": "high",
+            "decoding": "async",
+        });
+        this.picture.setAttribute("sizes", "(max-width: 48em) 100vw, " + g.maxWidth + "px");
+        if (g.rightClickOpen) {
+            // The picture is a link to its full-size file, so "open in a new tab" works on it.
+            this.link = el("a", { "class": "picture-link", "target": "_blank", "rel": "noopener" });
+            this.link.appendChild(this.picture);
+            frame.appendChild(this.link);
+        } else {
+            frame.appendChild(this.picture);
+        }
+        this.caption = el("p", { "class": "caption" });
+        this.comments = el("p", { "class": "comments" });
+        var figcaption = el("figcaption");
+        figcaption.appendChild(this.caption);
+        figcaption.appendChild(this.comments);
+        var figure = el("figure");
+        figure.appendChild(frame);
+        figure.appendChild(figcaption);
+
+        var controls = el("div", { "class": "controls" });
+        this.prev = el("button", { "type": "button", "class": "prev" }, "Previous");
+        this.play = el("button", { "type": "button", "class": "play", "aria-pressed": "false" },
+            "Slide show");
+        this.next = el("button", { "type": "button", "class": "next" }, "Next");
+        this.counter = el("p", { "class": "counter", "aria-live": "polite" });
+        this.prev.addEventListener("click", function () { self.step(-1); });
+        this.next.addEventListener("click", function () { self.step(1); });
+        this.play.addEventListener("click", function () { self.toggleSlideShow(); });
+        controls.appendChild(this.prev);
+        controls.appendChild(this.play);
+        controls.appendChild(this.next);
+        controls.appendChild(this.counter);
+        stage.appendChild(figure);
+        stage.appendChild(controls);
+
+        var nav = el("nav", { "class": "thumbs", "aria-label": "Pictures" });
+        var list = el("ul");
+        g.pictures.forEach(function (p, i) {
+            var button = el("button", { "type": "button", "class": "thumb" });
+            var img = el("img", {
+                "width": String(THUMB_SIZE),
+                "height": String(THUMB_SIZE),
+                "loading": "lazy",
+                "decoding": "async",
+                "sizes": THUMB_SIZE + "px",
+                "alt": altText(p, i, count),
+                "data-file": p.file,
+            });
+            track(img);
+            img.setAttribute("srcset", url("thumbs", p.file) + " " + THUMB_SIZE + "w, "
+                + url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w");
+            img.setAttribute("src", url("thumbs", p.file));
+            button.appendChild(img);
+            button.addEventListener("click", function () {
+                self.stopSlideShow();
+                self.show(i);
+            });
+            var item = el("li");
+            item.appendChild(button);
+            list.appendChild(item);
+            self.thumbs.push(button);
+        });
+        nav.appendChild(list);
+
+        this.host.textContent = "";
+        if (count === 0) {
+            this.host.appendChild(el("p", { "class": "empty" }, "This album holds no pictures yet."));
+            this.host.setAttribute("data-state", "ready");
+            return;
+        }
+        this.host.appendChild(stage);
+        this.host.appendChild(nav);
+        document.addEventListener("keydown", function (e) { self.onKey(e); });
+        document.addEventListener("visibilitychange", function () {
+            if (document.hidden)
+                self.stopSlideShow();
+        });
+        this.show(this.startIndex());
+        this.host.setAttribute("data-state", "ready");
+    };
+
+    // "#3" in the address opens the third picture.
+    Viewer.prototype.startIndex = function () {
+        var m = /^#(\d+)$/.exec(location.hash);
+        var n = m ? parseInt(m[1], 10) - 1 : 0;
+        return n >= 0 && n < this.g.pictures.length ? n : 0;
+    };
+
+    Viewer.prototype.show = function (i) {
+        var count = this.g.pictures.length;
+        i = ((i % count) + count) % count;
+        if (i === this.index)
+            return;
+        var p = this.g.pictures[i];
+        var img = this.picture;
+        var wasFocused = this.thumbs.indexOf(document.activeElement) >= 0;
+        this.index = i;
+        track(img);
+        img.setAttribute("data-file", p.file);
+        img.setAttribute("alt", altText(p, i, count));
+        img.setAttribute("srcset", url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w, "
+            + url("images", p.file) + " " + this.g.maxWidth + "w");
+        img.setAttribute("src", url("images", p.file));
+        if (this.link)
+            this.link.setAttribute("href", url("images", p.file));
+        this.caption.textContent = p.caption;
+        this.comments.textContent = p.comments;
+        this.counter.textContent = (i + 1) + " / " + count;
+        this.thumbs.forEach(function (t, k) {
+            if (k === i)
+                t.setAttribute("aria-current", "true");
+            else
+                t.removeAttribute("aria-current");
+        });
+        if (wasFocused)
+            this.thumbs[i].focus();
+        this.preload((i + 1) % count);
+    };
+
+    // The next picture is fetched ahead so that stepping and the slide show do not wait for it.
+    Viewer.prototype.preload = function (i) {
+        var p = this.g.pictures[i];
+        var ahead = new Image();
+        ahead.sizes = this.picture.getAttribute("sizes");
+        ahead.srcset = url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w, "
+            + url("images", p.file) + " " + this.g.maxWidth + "w";
+        ahead.src = url("images", p.file);
+    };
+
+    Viewer.prototype.step = function (delta) {
+        this.show(this.index + delta);
+    };
+
+    Viewer.prototype.onKey = function (e) {
+        if (e.altKey || e.ctrlKey || e.metaKey)
+            return;
+        var handled = true;
+        switch (e.key) {
+        case "ArrowRight":
+            this.step(1);
+            break;
+        case "ArrowLeft":
+            this.step(-1);
+            break;
+        case "Home":
+            this.show(0);
+            break;
+        case "End":
+            this.show(this.g.pictures.length - 1);
+            break;
+        case "Escape":
+            this.stopSlideShow();
+            break;
+        default:
+            handled = false;
+        }
+        if (handled)
+            e.preventDefault();
+    };
+
+    Viewer.prototype.toggleSlideShow = function () {
+        if (this.playing)
+            this.stopSlideShow();
+        else
+            this.startSlideShow();
+    };
+
+    Viewer.prototype.startSlideShow = function () {
+        var self = this;
+        this.playing = true;
+        this.play.setAttribute("aria-pressed", "true");
+        clearTimeout(this.timer);
+        var tick = function () {
+            self.step(1);
+            self.timer = setTimeout(tick, self.g.duration);
+        };
+        this.timer = setTimeout(tick, this.g.duration);
+    };
+
+    Viewer.prototype.stopSlideShow = function () {
+        if (!this.playing)
+            return;
+        this.playing = false;
+        this.play.setAttribute("aria-pressed", "false");
+        clearTimeout(this.timer);
+    };
+
+    function fail(host, error) {
+        host.textContent = "";
+        host.appendChild(el("p", { "class": "empty", "role": "alert" },
+            "The album's picture list could not be read."));
+        host.setAttribute("data-state", "error");
+        if (window.console)
+            console.warn(error && error.message ? error.message : error);
+    }
+
+    function start() {
+        var host = document.getElementById("gallery");
+        if (!host)
+            return;
+        loadListText()
+            .then(parseGallery)
+            .then(function (g) {
+                window.albarixViewer = new Viewer(host, g);
+            })
+            .catch(function (error) {
+                fail(host, error);
+            });
+    }
+
+    if (document.readyState === "loading")
+        document.addEventListener("DOMContentLoaded", start);
+    else
+        start();
+})();
