@@ -196,6 +196,17 @@ void TKivo_ManagedEngine::MoveNodes(TKivo_Node* Dst, int index, const TKivo_Node
     Execute(std::move(command), FAuto);
 }
 
+bool TKivo_ManagedEngine::SortNodes(TKivo_BoxList* list, TKivo_SORT_MODE mode, bool ascending)
+{
+    TKivo_Project* project = BindedProject();
+    if (project == nullptr || list == nullptr || !project->isHerited(list))
+        return false;
+    auto command = std::make_unique<TKivo_SortNodesCommand>(mode, ascending);
+    command->SetProject(project);
+    command->SetNode(list);
+    return Execute(std::move(command), FAuto);
+}
+
 template <class Command, class V>
 bool TKivo_ManagedEngine::SetField(TKivo_Node* node, const V& value, const std::string& fieldname)
 {

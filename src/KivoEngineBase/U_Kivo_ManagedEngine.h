@@ -3,6 +3,7 @@
 #pragma once
 
 #include "U_Kivo.h"
+#include "U_Kivo_BoxList.h"
 #include "U_Kivo_Command.h"
 
 class TKivo_ManagedEngine : public TKivo {
@@ -48,6 +49,9 @@ public:
         TKivo_Node* Node, const TVector3f& value, const std::string& fieldname) override;
     bool SetFieldrf(
         TKivo_Node* Node, const TRotationf& value, const std::string& fieldname) override;
+    // Sorts an album as one undoable edit (one command holding the new order, however many
+    // pictures move). False without a bound project or when the list is not in it.
+    bool SortNodes(TKivo_BoxList* list, TKivo_SORT_MODE mode, bool ascending);
     virtual void SetModified(bool value);
     virtual bool GetModified() const;
 

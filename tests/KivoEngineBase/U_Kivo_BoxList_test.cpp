@@ -1,0 +1,630 @@
+// The box list as a model: pictures as children with positions, selection and focus kept in
+// step, the stable sort and its undo, drop targets, the layout modes, the scheduling of
+// thumbnail work, copying and the node file form.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+
+#include "KivoProjectNodes.h"
+#include "KivoSystemColors.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_BoxListAnimation.h"
+#include "U_Kivo_ManagedEngine.h"
+#include "U_Kivo_PhotoBoxList.h"
+#include "U_Kivo_PhotoBoxListTemplate.h"
+#include "U_Kivo_PhotoPosition.h"
+#include "U_Kivo_StdBoxListRenderer.h"
+#include "U_Kivo_previewBoxListRenderer.h"
+
+namespace {
+
+// A picture that counts its own end, to show who frees it and that it is freed once.
+std::atomic<int> gFreed { 0 };
+class CountedPhoto : public TKivo_PhotoBoxList {
+public:
+    ~CountedPhoto() override { ++gFreed; }
+};
+
+struct PhotoSpec {
+    PhotoSpec(
+        std::string n, double d = 0, int r = 0, std::string e = {}, int s = 0, bool sel = false)
+        : name(std::move(n))
+        , date(d)
+        , range(r)
+        , ext(std::move(e))
+        , size(s)
+        , selected(sel)
+    {
+    }
+    std::string name;
+    double date;
+    int range;
+    std::string ext;
+    int size;
+    bool selected;
+};
+
+TKivo_PhotoBoxList* AddPhoto(TKivo_BoxList& list, const PhotoSpec& spec)
+{
+    std::unique_ptr<TKivo_Node> node = New<TKivo_PhotoBoxList>();
+    auto* photo = static_cast<TKivo_PhotoBoxList*>(node.get());
+    photo->SetName(spec.name);
+    photo->SetFileName("/pictures/" + spec.name);
+    photo->SetDate(spec.date);
+    photo->SetRange(spec.range);
+    photo->SetExt(spec.ext);
+    photo->SetSize(spec.size);
+    photo->SetSelected(spec.selected);
+    return list.Add(node) ? photo : nullptr;
+}
+
+void AddNamed(TKivo_BoxList& list, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        AddPhoto(list, { name });
+}
+
+std::string Names(const TKivo_BoxList& list)
+{
+    std::string text;
+    for (int i = 0; i < list.GetChildCount(); ++i)
+        text += (i ? "," : "") + list.GetChild(i)->GetName();
+    return text;
+}
+
+std::string SelectedNames(const TKivo_BoxList& list)
+{
+    std::set<std::string> names;
+    for (const TKivo_PhotoBoxList* item : list.Selection())
+        names.insert(item->GetName());
+    std::string text;
+    for (const auto& name : names)
+        text += (text.empty() ? "" : ",") + name;
+    return text;
+}
+
+// Every renderer holds one position per picture, and the selection group names exactly the
+// pictures whose flag is set.
+void ExpectInStep(const TKivo_BoxList& list)
+{
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(list.RendererAt(r)->GetChildCount(), list.GetChildCount()) << "renderer " << r;
+    std::set<const TKivo_Node*> flagged, grouped;
+    for (int i = 0; i < list.GetChildCount(); ++i)
+        if (list.GetSelected(i))
+            flagged.insert(list.GetChild(i));
+    for (const TKivo_PhotoBoxList* item : list.Selection())
+        grouped.insert(item);
+    EXPECT_EQ(flagged, grouped);
+    EXPECT_EQ(grouped.size(), list.Selection().size()) << "a picture listed twice";
+}
+
+TKivo_StateVar StateOf(std::uint32_t width, std::uint32_t height)
+{
+    TKivo_StateVar state;
+    state.ViewPort.Width = width;
+    state.ViewPort.Height = height;
+    return state;
+}
+
+TEST(BoxList, FreshListHasTheAlbumDefaults)
+{
+    auto list = New<TKivo_BoxList>();
+    EXPECT_EQ(list->GetNodeType(), "BoxList");
+    EXPECT_EQ(list->Title(), "BoxList");
+    EXPECT_EQ(list->FolderName(), "BoxList");
+    EXPECT_EQ(list->FileName(), "index.html");
+    EXPECT_EQ(list->FileExt(), ".php");
+    EXPECT_EQ(list->MaxImageWidth(), 1024);
+    EXPECT_EQ(list->Quality(), 80);
+    EXPECT_EQ(list->NavPosition(), 1);
+    EXPECT_EQ(list->SortMode(), KIVO_NO_SORT);
+    EXPECT_EQ(list->GetFocused(), -1);
+    EXPECT_EQ(list->RenderMode(), EKIVO_STANDARD_LIST);
+    EXPECT_DOUBLE_EQ(list->GetDuration(), -1.0);
+    EXPECT_FALSE(list->Prerenderer().Started()) << "no thread before the first thumbnail";
+
+    std::vector<std::string> fields;
+    for (int i = 0; i < list->GetFieldCount(); ++i)
+        fields.push_back(list->GetFieldName(i));
+    EXPECT_EQ(fields,
+        (std::vector<std::string> { "Name", "Alpha", "Enabled", "TextColor", "BGColor",
+            "CaptionTextColor", "FrameColor", "FrameWidth", "StagePadding", "ThumbnailColumns",
+            "ThumbnailRows", "NavPosition", "Title", "Comments", "PDP", "EnableRigthClickOpen",
+            "BackgroundImagePath", "ImagePath", "ThumbPath", "MaxImageWidth", "MaxImageHeight",
+            "Quality", "Visible", "FileName", "FolderName", "TemplatePath", "FileExt",
+            "FontColor" }));
+
+    // Renderers in mode order; the standard mode shows renderer 1, a grid.
+    EXPECT_NE(dynamic_cast<TKivo_StdBoxListRenderer*>(list->RendererAt(0)), nullptr);
+    EXPECT_NE(dynamic_cast<TKivo_StdBoxListRenderer*>(list->RendererAt(1)), nullptr);
+    EXPECT_NE(dynamic_cast<TKivo_PreviewBoxListRenderer*>(list->RendererAt(2)), nullptr);
+    EXPECT_NE(dynamic_cast<TKivo_StdBoxListRenderer*>(list->RendererAt(3)), nullptr);
+    EXPECT_EQ(list->GetRenderer(), list->RendererAt(1));
+    TKivo_BoxListRenderer* grid = list->GetRenderer();
+    EXPECT_EQ(grid->GetNodeType(), "StdBoxListRenderer");
+    EXPECT_EQ(grid->Width(), 64.0f);
+    EXPECT_EQ(grid->Height(), 96.0f);
+    EXPECT_EQ(grid->DeltaX(), 32.0f);
+    EXPECT_EQ(grid->FocusedBorderWidth(), 3.0f);
+    EXPECT_TRUE(Color4bEqual(grid->SelectedBorderColor(), syscolors::clActiveCaption));
+    EXPECT_EQ(grid->DefaultBorderWidth(), 1.0f);
+    EXPECT_TRUE(Color4bEqual(grid->DefaultBorderColor(), syscolors::clBtnFace));
+    grid->SetOverAlpha(0.25f);
+    EXPECT_EQ(grid->OverAlpha(), 0.25f);
+}
+
+TEST(BoxList, NamingTheListNamesItsFolderOnlyWhileItHasNone)
+{
+    auto list = New<TKivo_BoxList>();
+    list->SetName("Holidays");
+    EXPECT_EQ(list->FolderName(), "BoxList");
+    list->SetFolderName("");
+    list->SetName("Holidays");
+    EXPECT_EQ(list->FolderName(), "Holidays");
+}
+
+TEST(BoxList, OnlyPhotoItemsBecomeChildren)
+{
+    auto list = New<TKivo_BoxList>();
+    std::unique_ptr<TKivo_Node> group = New<TKivo_Group>();
+    EXPECT_FALSE(list->Add(group));
+    EXPECT_NE(group, nullptr) << "a refused node stays with the caller";
+    EXPECT_EQ(list->GetChildCount(), 0);
+    ExpectInStep(*list);
+}
+
+TEST(BoxList, EditsKeepPositionsSelectionAndFocusInStep)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TKivo_BoxList&)> edit;
+        const char* names;
+        const char* selected;
+        int focused;
+    };
+    // Each case starts from a, b (selected), c, d (selected) with c focused.
+    const Case cases[] = {
+        { "insert a selected picture",
+            [](TKivo_BoxList& l) {
+                std::unique_ptr<TKivo_Node> n = New<TKivo_PhotoBoxList>();
+                n->SetName("x");
+                static_cast<TKivo_PhotoBoxList*>(n.get())->SetSelected(true);
+                l.Insert(1, n);
+            },
+            "a,x,b,c,d", "b,d,x", 2 },
+        { "remove the focused picture", [](TKivo_BoxList& l) { l.Remove(l.GetChild(2)); }, "a,b,d",
+            "b,d", -1 },
+        { "remove a selected picture", [](TKivo_BoxList& l) { l.Remove(l.GetChild(1)); }, "a,c,d",
+            "d", 2 },
+        { "extract a selected picture",
+            [](TKivo_BoxList& l) {
+                std::unique_ptr<TKivo_Node> kept = l.Extract(l.GetChild(3));
+                EXPECT_NE(kept, nullptr);
+            },
+            "a,b,c", "b", 2 },
+        { "move the focused picture first", [](TKivo_BoxList& l) { l.Move(0, l.GetChild(2)); },
+            "c,a,b,d", "b,d", -1 },
+        { "move a selected picture last", [](TKivo_BoxList& l) { l.Move(3, l.GetChild(1)); },
+            "a,c,d,b", "b,d", 2 },
+        { "remove a node that is not a child",
+            [](TKivo_BoxList& l) {
+                auto stranger = New<TKivo_PhotoBoxList>();
+                EXPECT_TRUE(l.Remove(stranger.get()));
+            },
+            "a,b,c,d", "b,d", 2 },
+        { "select and deselect by index",
+            [](TKivo_BoxList& l) {
+                l.SetSelected(0, true);
+                l.SetSelected(0, true);
+                l.SetSelected(3, false);
+            },
+            "a,b,c,d", "a,b", 2 },
+        { "deselect all", [](TKivo_BoxList& l) { l.DeselectAll(); }, "a,b,c,d", "", 2 },
+        { "clear", [](TKivo_BoxList& l) { l.Clear(); }, "", "", -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = New<TKivo_BoxList>();
+        AddPhoto(*list, { "a" });
+        AddPhoto(*list, { "b", 0, 0, "", 0, true });
+        AddPhoto(*list, { "c" });
+        AddPhoto(*list, { "d", 0, 0, "", 0, true });
+        list->SetFocused(2);
+        c.edit(*list);
+        EXPECT_EQ(Names(*list), c.names);
+        EXPECT_EQ(SelectedNames(*list), c.selected);
+        EXPECT_EQ(list->GetFocused(), c.focused);
+        ExpectInStep(*list);
+    }
+}
+
+TEST(BoxList, SelectAllRaisesForEveryPictureItChanges)
+{
+    auto list = New<TKivo_BoxList>();
+    AddPhoto(*list, { "a" });
+    AddPhoto(*list, { "b", 0, 0, "", 0, true });
+    AddPhoto(*list, { "c" });
+    std::vector<std::pair<std::string, bool>> events;
+    list->SetOnSelectNode([&](TKivo_Node* sender, TKivo_Node* node, bool selected) {
+        EXPECT_EQ(sender, list.get());
+        events.emplace_back(node->GetName(), selected);
+    });
+    list->SelectAll(true);
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, bool>> { { "a", true }, { "c", true } }));
+    EXPECT_EQ(list->SelectedCount(), 3);
+    events.clear();
+    list->SelectAll(false); // every picture, selected or not
+    list->SelectAll(false);
+    EXPECT_EQ(events.size(), 6u);
+    EXPECT_EQ(list->SelectedCount(), 0);
+    ExpectInStep(*list);
+}
+
+TEST(BoxList, SortIsStableInBothDirections)
+{
+    struct Case {
+        TKivo_SORT_MODE mode;
+        bool ascending;
+        std::vector<PhotoSpec> photos;
+        const char* sorted;
+    };
+    const Case cases[] = {
+        { KIVO_SORT_BY_NAME, true, { { "b.jpg" }, { "A.jpg" }, { "c.jpg" } }, "A.jpg,b.jpg,c.jpg" },
+        { KIVO_SORT_BY_NAME, false, { { "b.jpg" }, { "A.jpg" }, { "c.jpg" } },
+            "c.jpg,b.jpg,A.jpg" },
+        // No natural number order.
+        { KIVO_SORT_BY_NAME, true, { { "img9" }, { "img10" } }, "img10,img9" },
+        { KIVO_SORT_BY_DATE, true, { { "p", 2 }, { "q", 1 }, { "r", 2 }, { "s", 1 } }, "q,s,p,r" },
+        { KIVO_SORT_BY_DATE, false, { { "p", 2 }, { "q", 1 }, { "r", 2 }, { "s", 1 } }, "p,r,q,s" },
+        { KIVO_SORT_BY_RANGE, false, { { "p", 0, 1 }, { "q", 0, 5 }, { "r", 0, 3 } }, "q,r,p" },
+        { KIVO_SORT_BY_TYPE, true,
+            { { "p", 0, 0, ".png" }, { "q", 0, 0, ".JPG" }, { "r", 0, 0, ".gif" },
+                { "s", 0, 0, ".jpg" } },
+            "r,q,s,p" },
+        { KIVO_SORT_BY_SIZE, true, { { "p", 0, 0, "", 300 }, { "q", 0, 0, "", 20 } }, "q,p" },
+        { KIVO_NO_SORT, true, { { "b" }, { "a" } }, "b,a" },
+    };
+    for (const Case& c : cases) {
+        auto list = New<TKivo_BoxList>();
+        for (const PhotoSpec& p : c.photos)
+            AddPhoto(*list, p);
+        list->SetSortCreaseOrder(c.ascending);
+        list->SetSortMode(c.mode);
+        EXPECT_EQ(Names(*list), c.sorted) << c.mode << (c.ascending ? " up" : " down");
+        ExpectInStep(*list);
+    }
+}
+
+TEST(BoxList, SortKeepsSelectionAndFocusOnTheirPictures)
+{
+    auto list = New<TKivo_BoxList>();
+    AddPhoto(*list, { "c" });
+    AddPhoto(*list, { "b", 0, 0, "", 0, true });
+    AddPhoto(*list, { "a" });
+    list->SetFocused(0); // c
+    list->SetSortMode(KIVO_SORT_BY_NAME);
+    EXPECT_EQ(Names(*list), "a,b,c");
+    EXPECT_EQ(list->GetFocused(), 2);
+    EXPECT_EQ(SelectedNames(*list), "b");
+    EXPECT_FALSE(list->Remaped());
+    ExpectInStep(*list);
+    EXPECT_FALSE(list->Reorder({ 0, 0, 1 })) << "not a permutation";
+    EXPECT_FALSE(list->Reorder({ 0, 1 })) << "not every picture";
+    EXPECT_EQ(Names(*list), "a,b,c");
+}
+
+// An album in a project: the sort is one undoable command, whatever the number of pictures.
+class BoxListInProject : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        RegisterProjectTestTypes();
+        project = kivo.AddProject();
+        kivo.BindProject(project);
+        kivo.AddClip(FindNodeInfo("TKivo_Clip"));
+        std::unique_ptr<TKivo_Node> node = New<TKivo_BoxList>();
+        list = static_cast<TKivo_BoxList*>(node.get());
+        project->Clip(0)->Group()->Add(node);
+        kivo.CommandManager()->Clear();
+        project->OnMoveNode = [this](TKivo_Project*, TKivo_Node* src, TKivo_Node* dst, int index) {
+            EXPECT_EQ(dst, list);
+            moves[src->GetName()] = index;
+        };
+    }
+
+    TKivo_ManagedEngine kivo;
+    TKivo_Project* project = nullptr;
+    TKivo_BoxList* list = nullptr;
+    std::map<std::string, int> moves;
+};
+
+TEST_F(BoxListInProject, SortIsOneUndoStepWithOneEventPerPictureThatMoved)
+{
+    AddNamed(*list, { "d", "a", "c", "b", "e" });
+    ASSERT_TRUE(kivo.SortNodes(list, KIVO_SORT_BY_NAME, true));
+    EXPECT_EQ(Names(*list), "a,b,c,d,e");
+    EXPECT_EQ(kivo.CommandManager()->Size(), 1);
+    EXPECT_EQ(list->SortMode(), KIVO_SORT_BY_NAME);
+    // c and e kept their places.
+    EXPECT_EQ(moves, (std::map<std::string, int> { { "a", 0 }, { "b", 1 }, { "d", 3 } }));
+    ExpectInStep(*list);
+
+    moves.clear();
+    ASSERT_TRUE(kivo.undo());
+    EXPECT_EQ(Names(*list), "d,a,c,b,e");
+    EXPECT_EQ(list->SortMode(), KIVO_NO_SORT);
+    EXPECT_EQ(moves, (std::map<std::string, int> { { "d", 0 }, { "a", 1 }, { "b", 3 } }));
+    ASSERT_TRUE(kivo.redo());
+    EXPECT_EQ(Names(*list), "a,b,c,d,e");
+    ExpectInStep(*list);
+}
+
+TEST_F(BoxListInProject, ReverseOrderOfManyPicturesIsOneCommand)
+{
+    const int n = 300;
+    for (int i = 0; i < n; ++i)
+        AddPhoto(*list, { "p", double(n - i) });
+    std::vector<TKivo_Node*> before;
+    for (int i = 0; i < n; ++i)
+        before.push_back(list->GetChild(i));
+    ASSERT_TRUE(kivo.SortNodes(list, KIVO_SORT_BY_DATE, true));
+    EXPECT_EQ(kivo.CommandManager()->Size(), 1);
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(list->GetChild(i), before[size_t(n - 1 - i)]);
+    ASSERT_TRUE(kivo.undo());
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(list->GetChild(i), before[size_t(i)]);
+}
+
+TEST(BoxList, DropAsksToMoveTheSelectionToTheInsertionPoint)
+{
+    struct Case {
+        TInterListIndex at;
+        std::vector<int> selected;
+        int target;
+    };
+    const Case cases[] = {
+        { { 5, false, false }, { 1, 2 }, 6 }, // onto an item after them
+        { { 5, true, false }, { 1, 2 }, 5 },
+        { { 5, false, true }, { 1, 2 }, 6 },
+        { { 0, false, false }, { 1, 2 }, 0 }, // onto an item before them
+        { { 0, false, true }, { 1, 2 }, 1 },
+        { { 3, false, false }, { 6 }, 3 },
+    };
+    for (const Case& c : cases) {
+        auto list = New<TKivo_BoxList>();
+        AddNamed(*list, { "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7" });
+        for (int i : c.selected)
+            list->SetSelected(i, true);
+        int target = -1;
+        std::string moved;
+        list->SetOnMoveNode([&](TKivo_Node*, TKivo_Node* dst, int index, TKivo_Node* src) {
+            EXPECT_EQ(dst, list.get());
+            target = index;
+            for (int i = 0; i < src->GetChildCount(); ++i)
+                moved += src->GetChild(i)->GetName();
+        });
+        list->SetInterListIndex(c.at);
+        list->Drop(TKivo_StateVar(), 0, 0, 0);
+        EXPECT_EQ(target, c.target) << c.at.index << c.at.before << c.at.after;
+        EXPECT_FALSE(list->InterListIndex().IsValid());
+        EXPECT_EQ(Names(*list), "p0,p1,p2,p3,p4,p5,p6,p7") << "the handler moves, not the list";
+        std::string expected;
+        for (int i : c.selected)
+            expected += "p" + std::to_string(i);
+        EXPECT_EQ(moved, expected);
+    }
+    // Without a valid insertion point nothing is asked.
+    auto list = New<TKivo_BoxList>();
+    bool asked = false;
+    list->SetOnMoveNode([&](TKivo_Node*, TKivo_Node*, int, TKivo_Node*) { asked = true; });
+    list->Drop(TKivo_StateVar(), 0, 0, 0);
+    EXPECT_FALSE(asked);
+}
+
+TEST(BoxList, LayoutPlacesEveryRendererAndGoesStaleOnChanges)
+{
+    auto list = New<TKivo_BoxList>();
+    for (int i = 0; i < 10; ++i)
+        AddPhoto(*list, { "p" + std::to_string(i) });
+    const TKivo_StateVar state = StateOf(300, 300);
+    list->UpdateLayout(state);
+    EXPECT_TRUE(list->Remaped());
+    const TVector3f grid = list->RendererAt(1)->GetPosition(4)->Translation();
+    EXPECT_EQ(grid.x, 144.0f);
+    EXPECT_EQ(grid.y, -192.0f);
+    const TVector3f strip = list->RendererAt(2)->GetPosition(2)->Translation();
+    EXPECT_EQ(strip.x, 240.0f);
+    int w = -1, h = -1;
+    list->GetIdealViewPort(w, h, state.ViewPort);
+    EXPECT_EQ(h, 512);
+    EXPECT_EQ(w, -1) << "the grid leaves the width as given";
+    int first = -1, last = -1;
+    list->GetRenderer()->GetVisibleRange(state, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 9);
+    EXPECT_EQ(list->GetRenderer()->Pick(state, 250, 450), 9);
+
+    list->GetRenderer()->SetWidth(40);
+    EXPECT_FALSE(list->Remaped()) << "a new cell size";
+    list->UpdateLayout(state);
+    list->UpdateLayout(StateOf(600, 300));
+    EXPECT_TRUE(list->Remaped());
+    // Cells of pitch 72 in 600 pixels: eight columns.
+    EXPECT_EQ(list->RendererAt(1)->GetPosition(7)->Translation().y, -64.0f);
+    EXPECT_EQ(list->RendererAt(1)->GetPosition(8)->Translation().y, -192.0f);
+    list->Remove(list->GetChild(0));
+    EXPECT_FALSE(list->Remaped());
+}
+
+TEST(BoxList, ModeSwitchCrossFadesAndTellsTheListener)
+{
+    auto list = New<TKivo_BoxList>();
+    int changes = 0;
+    list->SetOnChangeMode([&](TKivo_Node* sender) {
+        EXPECT_EQ(sender, list.get());
+        ++changes;
+    });
+    list->SetRenderMode(EKIVO_STANDARD_LIST); // the current mode: nothing
+    EXPECT_FALSE(list->Animation()->Playing());
+    list->SetAnimationDuration(1.0);
+    list->SetRenderMode(EKIVO_PREVIEW_LIST);
+    EXPECT_EQ(list->RenderMode(), EKIVO_STANDARD_LIST);
+    TKivo_StateVar state = StateOf(300, 300);
+    struct Step {
+        double time;
+        EKivo_RenderMode mode;
+        float alpha;
+        int renderer;
+    } steps[] = {
+        { 5.0, EKIVO_DEFAULT, 1.0f, 0 }, // the fade starts from the animation's own mode
+        { 5.25, EKIVO_DEFAULT, 0.5f, 0 },
+        { 5.75, EKIVO_PREVIEW_LIST, 0.5f, 3 },
+        { 6.0, EKIVO_PREVIEW_LIST, 1.0f, 3 },
+    };
+    for (const Step& s : steps) {
+        state.Time = s.time;
+        list->idle(state);
+        EXPECT_EQ(list->RenderMode(), s.mode) << s.time;
+        EXPECT_FLOAT_EQ(list->FadeAlpha(), s.alpha) << s.time;
+        EXPECT_EQ(list->GetRenderer(), list->RendererAt(s.renderer)) << s.time;
+    }
+    EXPECT_EQ(changes, 2); // to the default mode, then to the preview mode
+    EXPECT_FALSE(list->Animation()->Playing());
+}
+
+TEST(BoxList, IdleQueuesQuickThumbnailsOfWhatComesIntoView)
+{
+    auto list = New<TKivo_BoxList>();
+    list->SetPrerendering(false); // requests wait, so they can be counted
+    for (int i = 0; i < 40; ++i)
+        AddPhoto(*list, { "p" + std::to_string(i) });
+    TKivo_StateVar state = StateOf(300, 300);
+    list->idle(state);
+    // Items 0 to 9 in view, each at both levels.
+    EXPECT_EQ(list->First(), 0);
+    EXPECT_EQ(list->Last(), 9);
+    EXPECT_EQ(list->Prerenderer().PrerenderCount(), 20);
+    EXPECT_EQ(state.Font.Family, "Tahoma");
+    EXPECT_EQ(state.Font.Size, 8);
+
+    // Scrolled by half: 21 to 30 in view. The first ten are withdrawn; what lies between the
+    // old range and the new one is queued with it (9 to 30).
+    state.OffsetY = 0.5f;
+    list->idle(state);
+    EXPECT_EQ(list->First(), 21);
+    EXPECT_EQ(list->Last(), 30);
+    EXPECT_EQ(list->Prerenderer().PrerenderCount(), 44);
+
+    // Post-rendering drops every waiting request; an insertion forgets the range, so the
+    // whole range is queued again.
+    list->PostRender(PRL_HIGH);
+    EXPECT_EQ(list->Prerenderer().PrerenderCount(), 0);
+    std::unique_ptr<TKivo_Node> extra = New<TKivo_PhotoBoxList>();
+    list->Insert(0, extra);
+    EXPECT_LT(list->Last(), list->First());
+    list->idle(state);
+    EXPECT_EQ(list->Prerenderer().PrerenderCount(), 20);
+}
+
+TEST(BoxList, DestroyingTheListFreesEveryPictureOnce)
+{
+    for (bool working : { false, true }) {
+        gFreed = 0;
+        {
+            auto list = New<TKivo_BoxList>();
+            for (int i = 0; i < 50; ++i) {
+                std::unique_ptr<TKivo_Node> node = New<CountedPhoto>();
+                list->Add(node);
+            }
+            list->Remove(list->GetChild(0));
+            if (working) {
+                TKivo_StateVar state = StateOf(300, 300);
+                list->idle(state); // starts the thread
+            }
+        }
+        EXPECT_EQ(gFreed.load(), 50) << (working ? "with" : "without") << " a thread";
+    }
+}
+
+TEST(BoxList, CloneCopiesSettingsAndPicturesButNotTheState)
+{
+    auto list = New<TKivo_BoxList>();
+    AddPhoto(*list, { "b", 0, 0, "", 0, true });
+    AddPhoto(*list, { "a" });
+    list->SetTitle("Summer");
+    list->SetQuality(55);
+    list->SetFrameColor(MakeColor4b(1, 2, 3, 4));
+    list->SetTemplatePath("/t/Blue");
+    list->SetSortMode(KIVO_SORT_BY_NAME);
+    list->SetFocused(1);
+    list->GetRenderer()->SetWidth(100);
+    auto copy = list->Clone();
+    auto* c = dynamic_cast<TKivo_BoxList*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Names(*c), "a,b");
+    EXPECT_EQ(c->Title(), "Summer");
+    EXPECT_EQ(c->Quality(), 55);
+    EXPECT_EQ(c->FrameColor().b, 3);
+    EXPECT_EQ(c->TemplatePath(), "/t/Blue");
+    EXPECT_EQ(c->SortMode(), KIVO_NO_SORT);
+    EXPECT_EQ(c->GetFocused(), -1);
+    EXPECT_EQ(c->SelectedCount(), 0);
+    EXPECT_EQ(c->GetRenderer()->Width(), 64.0f) << "renderer templates start from the defaults";
+    EXPECT_FALSE(c->Prerenderer().Started());
+    ExpectInStep(*c);
+    EXPECT_NE(c->GetChild(0), list->GetChild(0));
+}
+
+TEST(BoxList, NodeFileKeepsPicturesQuotesAndTheTemplateName)
+{
+    RegisterProjectTestTypes();
+    if (FindNodeInfo("PhotoBoxList") == nullptr)
+        RegisterNodeType(New<TKivo_PhotoBoxList>(), "Sample");
+    auto list = New<TKivo_BoxList>();
+    list->SetTitle("The \"best\" of 2026");
+    list->SetComments("say \"cheese\"");
+    list->SetTemplatePath("/somewhere/Template/Blue");
+    list->SetNavPosition(3);
+    AddPhoto(*list, { "one.jpg", 46000.5, 4, ".jpg", 120 });
+    AddPhoto(*list, { "two.png", 46001.0, 1, ".png", 80 });
+
+    const std::string text = KivoXmlToText(*list->GenXML(nullptr));
+    EXPECT_EQ(list->Title(), "The \"best\" of 2026") << "saving leaves the live title alone";
+    EXPECT_EQ(list->TemplatePath(), "/somewhere/Template/Blue");
+    EXPECT_NE(text.find("Value=\"The &amp;quot;best&amp;quot; of 2026\""), std::string::npos);
+    EXPECT_NE(text.find("<TemplatePath Value=\"Blue\""), std::string::npos);
+
+    std::string error;
+    auto root = KivoXmlParse(text, error);
+    ASSERT_NE(root, nullptr) << error;
+    auto back = New<TKivo_BoxList>();
+    TXMLParserInfo info;
+    back->AssignXML(root.get(), info);
+    EXPECT_EQ(back->Title(), "The \"best\" of 2026");
+    EXPECT_EQ(back->Comments(), "say \"cheese\"");
+    EXPECT_EQ(back->NavPosition(), 3);
+    EXPECT_EQ(back->TemplatePath(), TKivo_BoxList::TemplateFolder() + "Blue");
+    ASSERT_EQ(Names(*back), "one.jpg,two.png");
+    auto* two = dynamic_cast<TKivo_PhotoBoxList*>(back->GetChild(1));
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->Ext(), ".png");
+    EXPECT_EQ(two->Size(), 80);
+    ExpectInStep(*back);
+
+    // A stored template name cannot lead out of the program's template folder.
+    for (const char* stored : { "..", "", "/" }) {
+        auto elem = list->GenXML(nullptr);
+        for (auto& item : elem->Items)
+            if (item->Name == "TemplatePath")
+                item->Props.front().second = stored;
+        auto hostile = New<TKivo_BoxList>();
+        hostile->AssignXML(elem.get(), info);
+        EXPECT_EQ(hostile->TemplatePath(), TKivo_BoxList::TemplateFolder() + "Default") << stored;
+    }
+}
+
+} // namespace
