@@ -7,7 +7,9 @@
 #include <map>
 #include <set>
 
+#include "KivoPainterDevice.h"
 #include "KivoProjectNodes.h"
+#include "KivoRenderTestSupport.h"
 #include "KivoSystemColors.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_BoxListAnimation.h"
@@ -625,6 +627,48 @@ TEST(BoxList, NodeFileKeepsPicturesQuotesAndTheTemplateName)
         hostile->AssignXML(elem.get(), info);
         EXPECT_EQ(hostile->TemplatePath(), TKivo_BoxList::TemplateFolder() + "Default") << stored;
     }
+}
+
+// Whether a pixel close to `color` lies in the window [x0, x1) x [y0, y1) of the image.
+bool Shows(const QImage& image, int x0, int y0, int x1, int y1, const TColor4b& color)
+{
+    const std::uint32_t want
+        = 0xFF000000u | (std::uint32_t(color.r) << 16) | (std::uint32_t(color.g) << 8) | color.b;
+    for (int y = std::max(y0, 0); y < std::min(y1, image.height()); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, image.width()); ++x)
+            if (kivotest::Near(kivotest::Probe(image, x, y), want))
+                return true;
+    return false;
+}
+
+TEST(BoxList, RenderDrawsEachCellWithItsTemplateAndTheMarkerInTheGap)
+{
+    kivo3d::TPainterDevice device { 300, 300 };
+    TKivo_StateVar state = kivotest::UnitSceneState(device, 300, 300);
+    device.Clear(kivo3d::CLEAR_TARGET, 0xFF0000FF); // blue: nothing drawn
+    auto list = New<TKivo_BoxList>();
+    AddPhoto(*list, { "a" });
+    AddPhoto(*list, { "b", 0, 0, "", 0, true });
+    AddPhoto(*list, { "c" });
+    list->SetInterListIndex({ 2, true, false }); // dropping before c
+    list->SetPrerendering(false); // the thumbnails stay waiting: the cells show the frames
+    list->PreRender(state); // the panel prepares the cell templates before drawing
+    list->Render(state);
+    const QImage image = device.Image();
+    // Cells are centred at x 48, 144 and 240, y 64 down from the top, 64 x 96 each.
+    struct Cell {
+        int x;
+        bool selected;
+    } cells[] = { { 48, false }, { 144, true }, { 240, false } };
+    for (const Cell& c : cells) {
+        const int x0 = c.x - 40, x1 = c.x + 40, y0 = 64 - 56, y1 = 64 + 56;
+        EXPECT_EQ(Shows(image, x0, y0, x1, y1, syscolors::clActiveCaption), c.selected) << c.x;
+        EXPECT_EQ(Shows(image, x0, y0, x1, y1, syscolors::clBtnFace), !c.selected) << c.x;
+    }
+    // The marker: a black bar in the middle of the gap before c; the other gap stays empty.
+    EXPECT_TRUE(kivotest::Near(kivotest::Probe(image, 192, 64), 0xFF000000u));
+    EXPECT_TRUE(kivotest::Near(kivotest::Probe(image, 96, 64), 0xFF0000FFu));
+    EXPECT_TRUE(kivotest::Near(kivotest::Probe(image, 48, 200), 0xFF0000FFu)) << "no second row";
 }
 
 } // namespace
