@@ -3,7 +3,11 @@
 // thumbnail work, copying and the node file form.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -19,6 +23,7 @@
 #include "U_Kivo_PhotoPosition.h"
 #include "U_Kivo_StdBoxListRenderer.h"
 #include "U_Kivo_previewBoxListRenderer.h"
+#include "U_ThumbCache.h"
 
 namespace {
 
@@ -627,6 +632,38 @@ TEST(BoxList, NodeFileKeepsPicturesQuotesAndTheTemplateName)
         hostile->AssignXML(elem.get(), info);
         EXPECT_EQ(hostile->TemplatePath(), TKivo_BoxList::TemplateFolder() + "Default") << stored;
     }
+}
+
+TEST(BoxList, RefreshDropsTheCachedThumbnailOfTheFirstPictureOfThatFile)
+{
+    namespace fs = std::filesystem;
+    const std::string saved = ThumbPath;
+    const fs::path folder
+        = fs::temp_directory_path() / ("albarix-refresh-" + std::to_string(::getpid()));
+    ThumbPath = folder.string() + "/";
+    auto list = New<TKivo_BoxList>();
+    TKivo_PhotoBoxList* first = AddPhoto(*list, { "one.jpg" });
+    TKivo_PhotoBoxList* second = AddPhoto(*list, { "one.jpg" });
+    AddPhoto(*list, { "two.jpg" });
+    const std::string cached = ThumbFileName(first->FileName());
+    ASSERT_FALSE(cached.empty());
+    fs::create_directories(fs::path(cached).parent_path());
+    std::ofstream(cached) << "thumbnail";
+    for (int i = 0; i < 3; ++i)
+        static_cast<TKivo_PhotoBoxList*>(list->GetChild(i))->SetPreRenderedLevel(1);
+
+    list->Refresh("/pictures/none.jpg");
+    list->Refresh("/pictures/ONE.jpg"); // letter case counts
+    EXPECT_TRUE(fs::exists(cached));
+    list->Refresh("/pictures/one.jpg");
+    EXPECT_FALSE(fs::exists(cached));
+    EXPECT_EQ(first->PreRenderedLevel(), 0);
+    EXPECT_EQ(second->PreRenderedLevel(), 1) << "only the first picture of that file";
+    list->Refresh(2); // no cache file: nothing but the rebuild
+    EXPECT_EQ(list->GetChild(2) ? AsRenderable(list->GetChild(2))->PreRenderedLevel() : -1, 0);
+    list->Refresh(7); // no such picture
+    ThumbPath = saved;
+    fs::remove_all(folder);
 }
 
 // Whether a pixel close to `color` lies in the window [x0, x1) x [y0, y1) of the image.
