@@ -6,6 +6,7 @@
 #include "C_NetUpdater.h"
 #include "Dispatcher.h"
 #include "File.h"
+#include "HostingService.h"
 #include "HttpGet.h"
 #include "Registry.h"
 #include "SttFramework.h"
@@ -110,6 +111,8 @@ void AlbarixInit()
     PhotoBoxListInit();
     // The subtitle library's private fonts and tag prototypes, the convolution routines.
     SttFrameworkInit();
+    // The album hosting service's FTP host and root folder (asks its site when one is set).
+    hosting::HostingInit();
     // The English texts of the libraries, which the program's localiser carries as its
     // catalogue; its own start-up waits for the application's first activation.
     localisation::RegisterInCodeTexts(logsys::InCodeTexts());
@@ -124,6 +127,7 @@ void AlbarixDone()
     if (!gStarted)
         return;
     localisation::ClearInCodeTexts();
+    hosting::HostingDone();
     SttFrameworkDone();
     PhotoBoxListDone();
     KivoNodeInfosDone();

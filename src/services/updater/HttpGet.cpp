@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <climits>
 
 namespace net {
 
@@ -130,6 +131,20 @@ HttpReply HttpGet(const std::string& url, const HttpGetOptions& options)
     else
         reply.error = curl_easy_strerror(result);
     return reply;
+}
+
+std::string EscapeQueryValue(std::string_view text)
+{
+    // curl reads a length of 0 as "up to the first NUL".
+    if (text.empty() || text.size() > static_cast<size_t>(INT_MAX))
+        return {};
+    EasyHandle easy;
+    char* escaped = curl_easy_escape(easy.get(), text.data(), static_cast<int>(text.size()));
+    if (!escaped)
+        return {};
+    std::string result(escaped);
+    curl_free(escaped);
+    return result;
 }
 
 std::string RedactUrl(std::string_view url)

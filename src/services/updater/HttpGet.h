@@ -33,6 +33,9 @@ struct HttpReply {
 // Never throws. The address must carry its scheme; any other than http and https fails.
 HttpReply HttpGet(const std::string& url, const HttpGetOptions& options = {});
 
+// `text` percent-encoded as one query value: every byte but the letters, digits and "-._~".
+std::string EscapeQueryValue(std::string_view text);
+
 // The address without the user name and password it may carry ("http://u:p@host/x" gives
 // "http://host/x"), for logs and messages: credentials never appear in either.
 std::string RedactUrl(std::string_view url);

@@ -16,36 +16,13 @@
 
 #include "IniFile.h"
 #include "Registry.h"
+#include "TestSupport.h"
 #include "U_LocaleFileFormat.h"
 #include "U_Localiser.h"
 
 namespace fixtures {
 
-// Sets an environment variable for the lifetime of the object (unset: nullopt).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name_, value->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 inline constexpr const char* kRegKey = "Software\\Corvantis\\Albarix";
 

@@ -2,16 +2,12 @@
 // a folder the test fills, on a port the system picks, stopped with the test.
 #pragma once
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "Process.h"
+#include "TestSupport.h"
 
 class HttpTestServer {
 public:
@@ -20,33 +16,13 @@ public:
         : log_(logFile)
     {
         platform::SpawnOptions options;
-        options.stdoutMode = platform::StreamMode::Pipe;
         options.stderrMode = platform::StreamMode::File;
         options.stderrFile = logFile;
         // Port 0: the system picks a free one, which the server announces on its first line.
-        if (!server_.Start({ "/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind",
-                               "127.0.0.1", "--directory", root },
-                options, &error_))
-            return;
-        std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        const std::regex announced("port ([0-9]+)");
-        std::smatch m;
-        while (
-            !std::regex_search(out, m, announced) && std::chrono::steady_clock::now() < deadline) {
-            pollfd p { server_.StdoutFd(), POLLIN, 0 };
-            if (::poll(&p, 1, 200) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = ::read(server_.StdoutFd(), buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            out.append(buffer, static_cast<size_t>(n));
-        }
-        if (std::regex_search(out, m, announced))
-            port_ = std::stoi(m[1]);
-        else
-            error_ = "the server did not start: " + out;
+        port_ = testsupport::StartAnnouncingServer(server_,
+            { "/usr/bin/python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                "--directory", root },
+            options, error_);
     }
     ~HttpTestServer()
     {
