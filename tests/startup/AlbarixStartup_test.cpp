@@ -17,6 +17,7 @@
 
 #include "Dispatcher.h"
 #include "File.h"
+#include "HostingService.h"
 #include "U_CpuFeatures.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_LineRoutines.h"
@@ -127,6 +128,22 @@ TEST(AlbarixStartup, DoneEndsWhatInitStartedAndInitStartsAgain)
     EXPECT_NE(NodeInfos(), nullptr);
     EXPECT_FALSE(SystemCodePageList().empty());
     EXPECT_TRUE(dispatcher::IsMainThread());
+}
+
+TEST(AlbarixStartup, TheHostingServiceHostIsSetByStartAndClearedByEnd)
+{
+    AlbarixDone();
+    // No web address: nothing is asked, the fallback host stands.
+    ::setenv("ALBARIX_HOSTING_WEB_URL", "", 1);
+    ::setenv("ALBARIX_HOSTING_FALLBACK_FTP_HOST", "ftp.fallback.test", 1);
+    AlbarixInit();
+    EXPECT_EQ(HostingFtpHost, "ftp.fallback.test");
+    EXPECT_EQ(HostingRootFolder, "");
+    AlbarixDone();
+    EXPECT_EQ(HostingFtpHost, "");
+    ::unsetenv("ALBARIX_HOSTING_WEB_URL");
+    ::unsetenv("ALBARIX_HOSTING_FALLBACK_FTP_HOST");
+    AlbarixInit();
 }
 
 TEST(AlbarixStartup, TemporariesOfKilledProcessesAreSweptFromOurFolders)
