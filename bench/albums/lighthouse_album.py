@@ -8,7 +8,7 @@ The goal is at least 95 in each; the exit status is 1 when a score falls short.
 Without --album, an album of N pictures (default 24, made with GraphicsMagick) is published
 from data/ in the form the program writes. Lighthouse 12.2.3 comes from npm: the script installs
 it once into OUT/lighthouse (needs network and Debian's nodejs and npm, which
-`scripts/install-deps --bench` installs) unless LIGHTHOUSE names a lighthouse command. The
+`scripts/install-deps --lighthouse` installs) unless LIGHTHOUSE names a lighthouse command. The
 mobile form factor (Lighthouse's default, with its simulated slow network and CPU) and the
 desktop one are both scored. Not part of the test suite.
 """
@@ -39,7 +39,7 @@ def lighthouse_command(out):
     cli = os.path.join(prefix, "node_modules", ".bin", "lighthouse")
     if not os.path.exists(cli):
         if shutil.which("npm") is None:
-            sys.exit("npm is missing: scripts/install-deps --bench installs nodejs and npm")
+            sys.exit("npm is missing: scripts/install-deps --lighthouse installs nodejs and npm")
         subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--prefix", prefix,
                         "lighthouse@" + LIGHTHOUSE_VERSION], check=True)
     return [cli]

@@ -198,6 +198,7 @@
             "fetchpriority": "high",
             "decoding": "async",
         });
+        track(this.picture);
         this.picture.setAttribute("sizes", "(max-width: 48em) 100vw, " + g.maxWidth + "px");
         if (g.rightClickOpen) {
             // The picture is a link to its full-size file, so "open in a new tab" works on it.
@@ -274,15 +275,26 @@
             if (document.hidden)
                 self.stopSlideShow();
         });
-        this.show(this.startIndex());
+        this.addSwipe(frame);
+        this.show(0);
         this.host.setAttribute("data-state", "ready");
     };
 
-    // "#3" in the address opens the third picture.
-    Viewer.prototype.startIndex = function () {
-        var m = /^#(\d+)$/.exec(location.hash);
-        var n = m ? parseInt(m[1], 10) - 1 : 0;
-        return n >= 0 && n < this.g.pictures.length ? n : 0;
+    // On touch screens a horizontal swipe over the picture steps like the arrow keys.
+    Viewer.prototype.addSwipe = function (target) {
+        var self = this;
+        var startX = 0;
+        var startY = 0;
+        target.addEventListener("touchstart", function (e) {
+            startX = e.changedTouches[0].clientX;
+            startY = e.changedTouches[0].clientY;
+        }, { passive: true });
+        target.addEventListener("touchend", function (e) {
+            var dx = e.changedTouches[0].clientX - startX;
+            var dy = e.changedTouches[0].clientY - startY;
+            if (Math.abs(dx) > 50 && Math.abs(dx) > 2 * Math.abs(dy))
+                self.step(dx < 0 ? 1 : -1);
+        }, { passive: true });
     };
 
     Viewer.prototype.show = function (i) {
@@ -294,7 +306,7 @@
         var img = this.picture;
         var wasFocused = this.thumbs.indexOf(document.activeElement) >= 0;
         this.index = i;
-        track(img);
+        img.setAttribute("data-state", "waiting");
         img.setAttribute("data-file", p.file);
         img.setAttribute("alt", altText(p, i, count));
         img.setAttribute("srcset", url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w, "
@@ -314,6 +326,8 @@
         if (wasFocused)
             this.thumbs[i].focus();
         this.preload((i + 1) % count);
+        if (this.playing)
+            this.schedule();
     };
 
     // The next picture is fetched ahead so that stepping and the slide show do not wait for it.
@@ -365,15 +379,17 @@
     };
 
     Viewer.prototype.startSlideShow = function () {
-        var self = this;
         this.playing = true;
         this.play.setAttribute("aria-pressed", "true");
+        this.schedule();
+    };
+
+    // Every picture, also one reached with Previous or Next while playing, stays for the
+    // album's whole duration.
+    Viewer.prototype.schedule = function () {
+        var self = this;
         clearTimeout(this.timer);
-        var tick = function () {
-            self.step(1);
-            self.timer = setTimeout(tick, self.g.duration);
-        };
-        this.timer = setTimeout(tick, this.g.duration);
+        this.timer = setTimeout(function () { self.step(1); }, this.g.duration);
     };
 
     Viewer.prototype.stopSlideShow = function () {

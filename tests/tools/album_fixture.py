@@ -1,8 +1,8 @@
 """Writes a published photo album folder the way the album's publication lays it out, from the
 program's own data files (template, viewer) and pictures made here with GraphicsMagick.
 
-The browser, start-page and Lighthouse checks run on such folders; once the program publishes
-albums itself they run on its output instead, and this module is the reference they compare with.
+The browser, start-page and Lighthouse checks run on such folders; they take a folder that the
+program published just as well.
 """
 
 import json

@@ -3,8 +3,10 @@
 through a loopback http.server, and checks what the gallery shows: every picture of
 "gallery.xml" has its thumbnail in the page, loaded, with its caption as alt text; the first
 picture is on the stage, loaded; texts of the list arrive as text, never as markup; an
-unreadable list is reported on the page. Screenshots (desktop from disk, phone over http) are
-saved in the output folder.
+unreadable list is reported on the page; keys, focus and the slide show work on a live page.
+First the files the page relies on are checked: the viewer beside it, no placeholder left, the
+list's form and its plain-ASCII twin. Screenshots (desktop from disk, phone over http) are saved
+in the output folder.
 
     check_album_browser.py --data DATA_DIR --out OUT_DIR      albums made here from DATA_DIR
     check_album_browser.py --album FOLDER --out OUT_DIR       an album published elsewhere
@@ -15,7 +17,9 @@ import concurrent.futures
 import functools
 import html.parser
 import http.server
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -98,12 +102,19 @@ def chromium(profile, window, *args):
     return subprocess.run(cmd, capture_output=True, text=True, timeout=120)
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that closes a connection early (a page left, chromium ended) is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class Server:
     """A loopback http.server over one folder, on a free port."""
 
     def __init__(self, folder):
         handler = functools.partial(QuietHandler, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = QuietServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
     def __enter__(self):
@@ -260,6 +271,43 @@ def check_interaction(url, album, label):
     return errors
 
 
+PLACEHOLDERS = ("%TITLE%", "%COMMENTS%", "%PDP%", "%TEXTCOLOR%", "%WIDTH%", "%HEIGHT%",
+                "%BACKCOLOR%", "%ZARN_VERSION%")
+
+
+def check_files(album, failures, label):
+    """What the page relies on before any browser runs: the viewer beside it, every
+    placeholder filled, the list as UTF-8 with a BOM and CR LF lines, and its twin holding the
+    same text in plain ASCII."""
+    if not os.path.isfile(os.path.join(album, "viewer.js")):
+        failures.append("%s: no viewer.js beside the page" % label)
+    with open(os.path.join(album, "index.html"), "rb") as f:
+        page = f.read().decode("utf-8", errors="replace").upper()
+    for p in PLACEHOLDERS:
+        if p in page:
+            failures.append("%s: index.html still holds %s" % (label, p))
+    with open(os.path.join(album, "gallery.xml"), "rb") as f:
+        xml = f.read()
+    if not xml.startswith(b'\xef\xbb\xbf<?xml version="1.0" encoding="UTF-8" standalone="no"?>\r\n'):
+        failures.append("%s: gallery.xml does not start with the BOM and its declaration" % label)
+    # Line breaks inside a comment are the comment's own (LF); every line ends with CR LF.
+    lines = re.sub(rb"<Comments>.*?</Comments>", b"", xml, flags=re.S).replace(b"\r\n", b"")
+    if b"\r" in lines or b"\n" in lines:
+        failures.append("%s: gallery.xml has lines that do not end with CR LF" % label)
+    try:
+        with open(os.path.join(album, "gallery.xml.js"), "rb") as f:
+            twin = f.read()
+        prefix = ("var %s = " % album_fixture.TWIN_GLOBAL).encode()
+        if not twin.isascii():
+            failures.append("%s: gallery.xml.js is not plain ASCII" % label)
+        elif not twin.startswith(prefix) or not twin.rstrip().endswith(b";"):
+            failures.append("%s: gallery.xml.js does not assign %s" % (label, album_fixture.TWIN_GLOBAL))
+        elif json.loads(twin[len(prefix):].rstrip()[:-1]) != xml.decode("utf-8"):
+            failures.append("%s: gallery.xml.js does not hold the text of gallery.xml" % label)
+    except (OSError, ValueError) as e:
+        failures.append("%s: gallery.xml.js: %s" % (label, e))
+
+
 def run_checks(albums, out, failures):
     """Each album (name, folder, check, interactive) from disk with a desktop screenshot and
     over http with a phone screenshot, and live over http when interactive; the chromium runs
@@ -268,6 +316,8 @@ def run_checks(albums, out, failures):
     servers = []
     try:
         for name, folder, check, interactive in albums:
+            if check is check_page:
+                check_files(folder, failures, name)
             server = Server(folder)
             base = server.__enter__()
             servers.append(server)
