@@ -420,3 +420,30 @@ TEST_F(PhotoItemTest, EditsDuringPrerenderAreSeenWhole)
         EXPECT_FALSE(item->Texture()->AutoLevel());
     }
 }
+
+TEST_F(PhotoItemTest, SharedPicturesAreMadeOnceAndPreparedWithTheirPictures)
+{
+    TKivo_ImageTexture* wait = WaitPictureTexture.get();
+    TKivo_ImageTexture* invalid = InvalidPictureTexture.get();
+    ASSERT_NE(wait, nullptr);
+    ASSERT_NE(invalid, nullptr);
+    PhotoBoxListInit(); // a second module's start-up keeps the pictures that exist
+    EXPECT_EQ(WaitPictureTexture.get(), wait);
+    EXPECT_EQ(InvalidPictureTexture.get(), invalid);
+
+    TBitmap32 waitPicture(24, 16), invalidPicture(10, 30);
+    SetWaitPicture(&waitPicture);
+    SetInvalidPicture(&invalidPicture);
+    auto item = New<TKivo_PhotoBoxList>();
+    EXPECT_FALSE(item->GetFullyPrerendered());
+    item->PreRender(state_);
+    EXPECT_TRUE(wait->GetFullyPrerendered());
+    EXPECT_TRUE(invalid->GetFullyPrerendered());
+    EXPECT_TRUE(wait->isValid());
+    EXPECT_EQ(wait->Width(), 24);
+    EXPECT_EQ(invalid->Height(), 30);
+    // Back to no picture for the other tests.
+    SetWaitPicture(nullptr);
+    SetInvalidPicture(nullptr);
+    EXPECT_FALSE(wait->GetFullyPrerendered());
+}
