@@ -380,6 +380,7 @@ TEST_F(PhotoItemTest, EditsDuringPrerenderAreSeenWhole)
         item->SetFileName(files[0]);
 
     std::atomic<bool> stop { false };
+    std::atomic<int> passes { 0 };
     std::vector<std::thread> workers;
     // Two lists: two prerender threads, one item each, sharing the wait and invalid pictures.
     for (TKivo_PhotoBoxList* item : items)
@@ -391,10 +392,13 @@ TEST_F(PhotoItemTest, EditsDuringPrerenderAreSeenWhole)
                 item->PreRender(state);
                 if (item->GetFullyPrerendered())
                     item->PostRender(PRL_LOW);
+                ++passes;
             }
         });
     TBitmap32 wait(8, 8);
-    for (int round = 0; round < 200; ++round) {
+    // The edits go on until the threads have worked a while alongside them.
+    int round = 0;
+    for (; round < 200 || (passes.load() < 400 && round < 200000); ++round) {
         for (TKivo_PhotoBoxList* item : items) {
             item->SetFileName(files[round % 2]);
             item->SetDisplayName(round % 2 ? "b.jpg" : "a.jpg");
@@ -412,12 +416,13 @@ TEST_F(PhotoItemTest, EditsDuringPrerenderAreSeenWhole)
         worker.join();
     SetWaitPicture(nullptr);
     // The next step works from the last values.
+    const int last = round - 1;
     TKivo_StateVar state;
     for (TKivo_PhotoBoxList* item : items) {
         item->PreRender(state);
-        EXPECT_EQ(item->Texture()->FileName(), files[1]);
-        EXPECT_EQ(item->Texture()->Tint().b, 199);
-        EXPECT_FALSE(item->Texture()->AutoLevel());
+        EXPECT_EQ(item->Texture()->FileName(), files[last % 2]);
+        EXPECT_EQ(item->Texture()->Tint().b, static_cast<std::uint8_t>(last));
+        EXPECT_EQ(item->Texture()->AutoLevel(), last % 5 == 0);
     }
 }
 
