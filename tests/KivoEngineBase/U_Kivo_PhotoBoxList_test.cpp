@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "U_Kivo_ImageTexture.h"
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_PhotoBoxListTemplate.h"
+#include "U_Kivo_PreRenderer.h"
 #include "U_Kivo_ThumbTexture.h"
 #include "U_ThumbCache.h"
 #include "U_UniFile.h"
@@ -451,4 +455,63 @@ TEST_F(PhotoItemTest, SharedPicturesAreMadeOnceAndPreparedWithTheirPictures)
     SetWaitPicture(nullptr);
     SetInvalidPicture(nullptr);
     EXPECT_FALSE(wait->GetFullyPrerendered());
+}
+
+// A list's prerender thread prepares real items step by step and frees the ones the list
+// removed, also while they wait in its queue.
+TEST_F(PhotoItemTest, PrerenderThreadPreparesItemsAndFreesRemovedOnes)
+{
+    kivo3d::TPainterD3D d3d;
+    TKivo_StateVar state = state_;
+    state.D3D = &d3d;
+    state.Font.Family = "Tahoma";
+    state.Font.Size = 8;
+    std::vector<std::unique_ptr<TKivo_PhotoBoxList>> items;
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(New<TKivo_PhotoBoxList>());
+        items.back()->SetFileName(Jpeg("p" + std::to_string(i) + ".jpg", 30 + i, 20));
+        items.back()->SetDisplayName("p" + std::to_string(i) + ".jpg");
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    int done = 0;
+    {
+        TKivo_PreRenderer thread;
+        thread.SetOnPreRendered([&](TKivo_Renderable*) {
+            std::lock_guard lock(m);
+            ++done;
+            cv.notify_all();
+        });
+        // The last item is removed while its request waits: the thread frees it.
+        thread.SetLoop(false);
+        for (auto& item : items)
+            thread.PreRender(item.get(), state);
+        thread.Remove(items.back().release());
+        items.pop_back();
+        thread.SetLoop(true);
+        // The box list queues an item again until it is complete.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            bool complete = true;
+            for (auto& item : items)
+                if (!item->GetFullyPrerendered()) {
+                    complete = false;
+                    thread.PreRender(item.get(), state);
+                }
+            if (complete || std::chrono::steady_clock::now() > deadline)
+                break;
+            std::unique_lock lock(m);
+            const int seen = done;
+            cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return done != seen; });
+        }
+        EXPECT_EQ(thread.RemoveCount(), 0);
+    }
+    for (auto& item : items) {
+        EXPECT_TRUE(item->GetFullyPrerendered());
+        EXPECT_TRUE(item->Texture()->isValid());
+        EXPECT_TRUE(UniFileExists(ThumbFileName(item->FileName())));
+    }
+    // Each item shows its own picture (31 x 20: the proportions survive the thumbnail).
+    const TKivo_ThumbTexture* second = items[1]->Texture();
+    EXPECT_NEAR(second->Width() * 20.0 / second->Height(), 31.0, 0.5);
 }
