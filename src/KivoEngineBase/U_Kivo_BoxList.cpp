@@ -8,10 +8,12 @@
 #include <unicode/uloc.h>
 
 #include "StrUtils.h"
+#include "U_Bitmap32.h"
 #include "U_FileAccessLock.h"
 #include "U_Kivo_BoxListAnimation.h"
 #include "U_Kivo_InterList.h"
 #include "U_Kivo_Matrixf.h"
+#include "U_Kivo_NodeIcons.h"
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_PhotoBoxListTemplate.h"
 #include "U_Kivo_PhotoPosition.h"
@@ -24,6 +26,9 @@
 #include "XdgFolders.h"
 
 namespace {
+
+// Main thread: loaded and freed by the album module, read when a list makes its descriptor.
+std::unique_ptr<TBitmap32> gBoxListIcon;
 
 using Guard = std::lock_guard<const TKivo_Renderable>;
 
@@ -90,6 +95,21 @@ template <class T> int ThreeWay(const T& a, const T& b)
 }
 
 } // namespace
+
+void LoadBoxListIcon()
+{
+    gBoxListIcon = kivoicons::LoadBuiltInIcon("BM_BOXLIST");
+}
+
+void FreeBoxListIcon()
+{
+    gBoxListIcon.reset();
+}
+
+TBitmap32* BoxListIcon()
+{
+    return gBoxListIcon.get();
+}
 
 TKivo_Node* boxlist::TNodeRefs::GetChild(int index) const
 {
@@ -227,7 +247,7 @@ TKivo_Node* TKivo_BoxList::GetChild(int index) const
 
 void TKivo_BoxList::InitInfo()
 {
-    MakeNodeInfo("BoxList");
+    MakeNodeInfo("BoxList", BoxListIcon());
 }
 
 void TKivo_BoxList::SetName(const std::string& value)

@@ -20,6 +20,7 @@
 #include "U_Kivo_Listener.h"
 #include "U_Kivo_PreRenderer.h"
 
+class TBitmap32;
 class TKivo_BoxListAnimation;
 class TKivo_BoxListRenderer;
 class TKivo_InterList;
@@ -80,6 +81,12 @@ private:
 };
 
 } // namespace boxlist
+
+// The icon of the box lists' descriptor ("BM_BOXLIST"), loaded and freed by the album module's
+// start-up and shut-down steps; nil while it is not loaded.
+void LoadBoxListIcon();
+void FreeBoxListIcon();
+TBitmap32* BoxListIcon();
 
 class TKivo_BoxList : public TKivo_Listener {
 public:

@@ -163,6 +163,17 @@ TEST(BoxList, FreshListHasTheAlbumDefaults)
     EXPECT_EQ(grid->OverAlpha(), 0.25f);
 }
 
+TEST(BoxList, DescriptorShowsTheIconWhileTheAlbumModuleHoldsIt)
+{
+    LoadBoxListIcon();
+    ASSERT_NE(BoxListIcon(), nullptr);
+    auto list = New<TKivo_BoxList>();
+    EXPECT_EQ(list->NodeInfo()->icon32x32, BoxListIcon());
+    EXPECT_EQ(list->NodeInfo()->objectName, "BoxList");
+    FreeBoxListIcon();
+    EXPECT_EQ(BoxListIcon(), nullptr);
+}
+
 TEST(BoxList, NamingTheListNamesItsFolderOnlyWhileItHasNone)
 {
     auto list = New<TKivo_BoxList>();
@@ -384,6 +395,23 @@ TEST_F(BoxListInProject, ReverseOrderOfManyPicturesIsOneCommand)
     ASSERT_TRUE(kivo.undo());
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(list->GetChild(i), before[size_t(i)]);
+}
+
+TEST_F(BoxListInProject, AnAlbumHeldByTheHistoryLeavesItsThreadIdle)
+{
+    for (int i = 0; i < 30; ++i)
+        AddPhoto(*list, { "p" + std::to_string(i) });
+    list->SetPrerendering(false); // requests wait, so they can be counted
+    TKivo_StateVar state = StateOf(300, 300);
+    list->idle(state);
+    ASSERT_GT(list->Prerenderer().PrerenderCount(), 0);
+    project->BindNode(list);
+    kivo.RemoveNode();
+    ASSERT_FALSE(project->isHerited(list));
+    // The removal command holds the album for undo; nothing of it waits for the thread.
+    EXPECT_EQ(list->Prerenderer().PrerenderCount(), 0);
+    ASSERT_TRUE(kivo.undo());
+    EXPECT_EQ(list->GetChildCount(), 30);
 }
 
 TEST(BoxList, DropAsksToMoveTheSelectionToTheInsertionPoint)

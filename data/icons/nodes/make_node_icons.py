@@ -136,6 +136,12 @@ def box_list_photo(i):
     i.rect(19, 11, 22, 14, (230, 230, 120))
 
 
+def box_list(i):
+    for y in (8, 18):
+        for x in (7, 14, 21):
+            i.rect(x, y, x + 5, y + 6)
+
+
 ICONS = [
     ("BM_VIDEO", (150, 60, 60), video),
     ("BM_Menu", (150, 60, 60), menu),
@@ -152,6 +158,7 @@ ICONS = [
     ("BM_FONTSTYLE", (80, 130, 70), font_style),
     ("BM_TEXT", (80, 130, 70), text),
     ("BM_BOXLISTPHOTO", (60, 100, 160), box_list_photo),
+    ("BM_BOXLIST", (60, 100, 160), box_list),
 ]
 
 if __name__ == "__main__":
