@@ -36,8 +36,9 @@ class BrowserError(RuntimeError):
 
 
 class BrowserSession:
-    def __init__(self, url, window="1280,900", timeout=60):
+    def __init__(self, url, window="1280,900", timeout=60, latency_ms=0):
         self.url = url
+        self.latency_ms = latency_ms
         self.window = window
         self.timeout = timeout
         self.next_id = 0
@@ -65,6 +66,11 @@ class BrowserSession:
             target = self.call("Target.createTarget", url="about:blank")["targetId"]
             self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
             self.call("Page.enable")
+            if self.latency_ms:
+                # A slow network, so that what arrives late arrives after the first paint.
+                self.call("Network.enable")
+                self.call("Network.emulateNetworkConditions", offline=False,
+                          latency=self.latency_ms, downloadThroughput=-1, uploadThroughput=-1)
             self.call("Page.navigate", url=self.url)
             self.wait_for("document.readyState === 'complete'")
         except Exception:

@@ -3,7 +3,8 @@
 through a loopback http.server, and checks what the gallery shows: every picture of
 "gallery.xml" has its thumbnail in the page, loaded, with its caption as alt text; the first
 picture is on the stage, loaded; texts of the list arrive as text, never as markup; an
-unreadable list is reported on the page; keys, focus and the slide show work on a live page.
+unreadable list is reported on the page; on a live page keys, focus and the slide show work and
+no picture moves the layout when it arrives.
 First the files the page relies on are checked: the viewer beside it, no placeholder left, the
 list's form and its plain-ASCII twin. Screenshots (desktop from disk, phone over http) are saved
 in the output folder.
@@ -46,6 +47,8 @@ CASES = [
         "name": "five",
         "title": 'Summer & "Friends" <at the sea>',
         "photo_duration": 0.6,
+        "comments": "Pictures of the summer",
+        "pdp": "The text at the bottom of the page",
         "interaction": True,
         "pictures": [
             {"file": "Beach day.jpg", "caption": "<b>Bold</b> move", "size": (900, 600), "colour": "#2060c0"},
@@ -215,6 +218,11 @@ def damage(album):
         f.write('var %s = "<simpleviewerGallery><image>";\r\n' % album_fixture.TWIN_GLOBAL)
 
 
+# The size of every picture of the gallery, waiting or not.
+BOXES = """JSON.stringify(Array.prototype.map.call(document.querySelectorAll("#gallery img"),
+    function (i) { var r = i.getBoundingClientRect(); return [i.dataset.state, r.width, r.height]; }))"""
+
+
 def check_interaction(url, album, label):
     """Keyboard, pointer and slide show on a live page; answers the failures."""
     errors = []
@@ -222,9 +230,22 @@ def check_interaction(url, album, label):
     duration = int(ET.parse(os.path.join(album, "gallery.xml")).getroot().get("photoDuration"))
     current = "document.querySelector('#gallery .picture').getAttribute('data-file')"
     try:
-        with browser_session.BrowserSession(url) as page:
+        # At a phone's width, where the thumbnails take the width of their cells, on a network
+        # slow enough that the pictures come after the page is drawn.
+        with browser_session.BrowserSession(url, window=WINDOWS["phone"], latency_ms=300) as page:
             if not page.wait_for("document.getElementById('gallery').dataset.state === 'ready'"):
                 return ["%s: the gallery never became ready" % label]
+            # Every picture has its room before it arrives: nothing moves when it comes.
+            before = json.loads(page.eval(BOXES))
+            page.wait_for("Array.prototype.every.call(document.querySelectorAll('#gallery img'),"
+                          " function (i) { return i.dataset.state !== 'waiting'; })", seconds=10)
+            after = json.loads(page.eval(BOXES))
+            if not any(state == "waiting" for state, _, _ in before):
+                errors.append("%s: the pictures came before the page was drawn" % label)
+            for (_, w0, h0), (_, w1, h1) in zip(before, after):
+                if (w0, h0) != (w1, h1):
+                    errors.append("%s: a picture's box grew from %gx%g to %gx%g when it arrived"
+                                  % (label, w0, h0, w1, h1))
             # Arrow keys step and wrap around; Home and End go to the ends.
             for key, want in (("ArrowRight", 1), ("ArrowLeft", 0), ("ArrowLeft", -1), ("Home", 0),
                               ("End", -1), ("ArrowRight", 0)):
@@ -325,7 +346,7 @@ def run_checks(albums, out, failures):
             jobs.append((name + " (file)", "file://" + index, "desktop", folder, check))
             jobs.append((name + " (http)", base + "index.html", "phone", folder, check))
             if interactive:
-                jobs.append((name + " (keyboard)", base + "index.html", None, folder, None))
+                jobs.append((name + " (live)", base + "index.html", None, folder, None))
 
         def work(job):
             label, url, window, folder, check = job
@@ -369,6 +390,7 @@ def main():
         for case in CASES:
             album = os.path.join(out, case["name"])
             album_fixture.make_album(args.data, album, work, case["title"], case["pictures"],
+                                     comments=case.get("comments", ""), pdp=case.get("pdp", ""),
                                      photo_duration=case.get("photo_duration", 5.0))
             albums.append((case["name"], album, check_page, case.get("interaction", False)))
         album = os.path.join(out, "damaged")
