@@ -113,3 +113,175 @@ void TKivo_Checker::SetLastExportState(const std::string& value)
 {
     LastExportStateList[ModeIndex(Mode)] = value;
 }
+
+bool TKivo_Checker::StoreIfComplete(const std::string& fingerprint)
+{
+    const int index = ModeIndex(Mode);
+    const bool store = TookPart[index] && Empty();
+    if (store)
+        LastExportStateList[index] = fingerprint;
+    TookPart[index] = false;
+    return store;
+}
+
+// ---- exportable bases -----------------------------------------------------------------------
+
+namespace publishing {
+
+bool Exportable::FTPExport(TAlbarixExporter&)
+{
+    return true;
+}
+
+bool Exportable::FTPExportChildren(TAlbarixExporter&)
+{
+    return true;
+}
+
+bool Exportable::FTPExportAsChild(TAlbarixExporter&, int)
+{
+    return true;
+}
+
+std::string Exportable::GetFTPFileName() const
+{
+    return {};
+}
+
+std::string Exportable::GetFTPFolder() const
+{
+    return {};
+}
+
+// Kinds that keep no state publish in full on every run: nothing to forget or to store.
+void Exportable::ResetExported(int) { }
+void Exportable::CheckExported(int) { }
+void Exportable::UncheckExported(int) { }
+
+} // namespace publishing
+
+void TKivo_FTPExportable2::AfterConstruction()
+{
+    InitInfo();
+    SetName("BoxList");
+    AfterNaming();
+}
+
+publishing::Exportable* AsExportable(TKivo_Node* node)
+{
+    return dynamic_cast<publishing::Exportable*>(node);
+}
+
+// ---- picture node ---------------------------------------------------------------------------
+
+void TKivo_PhotoAlbum::InitInfo()
+{
+    MakeNodeInfo("PhotoAlbum", AlbumKindIcon(kClassName));
+}
+
+std::unique_ptr<TKivo_Node> TKivo_PhotoAlbum::Clone() const
+{
+    auto node = New<TKivo_PhotoAlbum>();
+    node->Assign(*this);
+    return node;
+}
+
+std::string TKivo_PhotoAlbum::GetExportState() const
+{
+    std::string state = FileName();
+    if (BlackWhite())
+        state += "BlackWhite";
+    state += std::to_string(Rotation());
+    if (AthentechPerfectlyClear())
+        state += "AthentechPerfectlyClear";
+    if (AthentechRedEye())
+        state += "AthentechRedEye";
+    return state;
+}
+
+void TKivo_PhotoAlbum::ResetExported(int Mode)
+{
+    FChecker->Mode = Mode;
+    FChecker->SetLastExportState(std::string());
+}
+
+void TKivo_PhotoAlbum::CheckExported(int Mode)
+{
+    FChecker->Mode = Mode;
+    FChecker->StoreIfComplete(GetExportState());
+}
+
+void TKivo_PhotoAlbum::UncheckExported(int Mode)
+{
+    ResetExported(Mode);
+}
+
+namespace publishing {
+
+namespace {
+
+template <class F> void ForEachPicture(TKivo_BoxList& album, F f)
+{
+    for (int i = 0; i < album.GetChildCount(); ++i)
+        if (auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(album.GetChild(i)))
+            f(*picture);
+}
+
+} // namespace
+
+void ResetAlbumExported(TKivo_BoxList& album, TKivo_Checker& checker, int Mode)
+{
+    checker.Mode = Mode;
+    checker.SetLastExportState(std::string());
+    ForEachPicture(album, [Mode](TKivo_PhotoAlbum& p) { p.ResetExported(Mode); });
+}
+
+void CheckAlbumExported(
+    TKivo_BoxList& album, TKivo_Checker& checker, const std::string& fingerprint, int Mode)
+{
+    checker.Mode = Mode;
+    checker.StoreIfComplete(fingerprint);
+    ForEachPicture(album, [Mode](TKivo_PhotoAlbum& p) { p.CheckExported(Mode); });
+}
+
+void UncheckAlbumExported(TKivo_BoxList& album, TKivo_Checker& checker, int Mode)
+{
+    ResetAlbumExported(album, checker, Mode);
+}
+
+bool AlbumChanged(TKivo_Checker& checker, const std::string& fingerprint, bool preview)
+{
+    checker.Setpreview(preview);
+    checker.SetTookPart();
+    return checker.GetLastExportState() != fingerprint;
+}
+
+void PictureTakesPart(TKivo_PhotoAlbum& picture, int mode)
+{
+    picture.Checker()->Mode = mode;
+    picture.Checker()->SetTookPart();
+}
+
+std::string GridExportState(const TKivo_BoxList& album)
+{
+    std::string state;
+    for (int i = 0; i < album.GetChildCount(); ++i)
+        if (auto* picture = dynamic_cast<const TKivo_PhotoBoxList*>(album.GetChild(i)))
+            state += picture->FileName();
+    for (const TColor4b& c :
+        { album.TextColor(), album.FrameColor(), album.BGColor(), album.CaptionTextColor() })
+        state += Color4bToHexARGB(c);
+    for (const int v : { album.FrameWidth(), album.StagePadding(), album.ThumbnailColumns(),
+             album.ThumbnailRows(), album.NavPosition() })
+        state += std::to_string(v);
+    state += album.Title() + album.Comments() + album.PDP();
+    if (album.EnableRigthClickOpen())
+        state += "T";
+    state += album.BackgroundImagePath() + album.ImagePath() + album.ThumbPath();
+    for (const int v : { album.MaxImageWidth(), album.MaxImageHeight(), album.Quality() })
+        state += std::to_string(v);
+    state += album.FileName() + album.FolderName() + album.FileExt() + album.TemplatePath();
+    return state;
+}
+
+} // namespace publishing

@@ -1,12 +1,24 @@
-// Text routines the exportable album kinds share when they write pages and data files, and
-// the export-state tracker each exportable node keeps.
+// Text routines the exportable album kinds share when they write pages and data files, the
+// export-state tracker each exportable node keeps, the three exportable bases and the picture
+// node of an album.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_Listener.h"
 #include "U_Kivo_Node.h"
+#include "U_Kivo_PhotoBoxList.h"
+
+class TAlbarixExporter;
+class TBitmap32;
+
+// The icon of an album, picture or target class, loaded with the other album icons at
+// start-up; nil before that.
+TBitmap32* AlbumKindIcon(const char* className);
 
 // "&", "<", ">", the double quote and "'" replaced, in that order, by "&amp;", "&lt;",
 // "&gt;", "&quot;" and "&#39;".
@@ -44,6 +56,14 @@ public:
     std::string GetLastExportState() const;
     void SetLastExportState(const std::string& value);
 
+    // Whether the node took part in the current mode's run: its fingerprint was compared in
+    // it (a picture: its album queued or skipped it). Only such a node may store its
+    // fingerprint when the run ends; StoreIfComplete answers whether it stored, and ends the
+    // node's part in the run either way.
+    void SetTookPart() { TookPart[Mode == 0 ? 0 : 1] = true; }
+    bool GetTookPart() const { return TookPart[Mode == 0 ? 0 : 1]; }
+    bool StoreIfComplete(const std::string& fingerprint);
+
     bool Getpreview() const { return Mode == 0; }
     void Setpreview(bool value) { Mode = value ? 0 : 1; }
 
@@ -52,4 +72,129 @@ public:
     std::vector<std::string> List[2]; // pending destinations per mode; guarded by Mutex
     std::string LastExportStateList[2]; // run thread only
     int Mode = 1; // run thread only
+    bool TookPart[2] = { false, false }; // run thread only
 };
+
+// ---- exportable bases -----------------------------------------------------------------------
+
+namespace publishing {
+
+// What a publish target asks of every node it can publish. The three bases below carry it on
+// three engine classes; a target finds them through this one interface.
+class Exportable {
+public:
+    virtual ~Exportable() = default;
+
+    // Queues this node's web output when it changed; false stops the target's loop.
+    virtual bool FTPExport(TAlbarixExporter& exporter);
+    // Queues the output of the children (containers of videos).
+    virtual bool FTPExportChildren(TAlbarixExporter& exporter);
+    // Queues the output as the numbered child of a container.
+    virtual bool FTPExportAsChild(TAlbarixExporter& exporter, int childNumber);
+    // The node's page file name and remote folder name; empty in the base.
+    virtual std::string GetFTPFileName() const;
+    virtual std::string GetFTPFolder() const;
+    // Forget the stored fingerprint of the mode (node and pictures).
+    virtual void ResetExported(int Mode);
+    // After a successful run: store the fingerprint of the mode where nothing is pending and
+    // the node took part in the run (node and pictures).
+    virtual void CheckExported(int Mode);
+    // Forget the stored fingerprint of the mode (node and pictures).
+    virtual void UncheckExported(int Mode);
+
+    bool ExportEnabled() const { return FExportEnabled; }
+    void SetExportEnabled(bool value) { FExportEnabled = value; }
+    TKivo_Checker* Checker() const { return FChecker.get(); }
+    std::string LastExportState() const { return FChecker->GetLastExportState(); }
+    void SetLastExportState(const std::string& value) { FChecker->SetLastExportState(value); }
+
+protected:
+    // Main thread, or the run thread while the publish window is modal.
+    bool FExportEnabled = true;
+    std::unique_ptr<TKivo_Checker> FChecker = std::make_unique<TKivo_Checker>();
+};
+
+// One of the bases: an engine class with the exportable interface appended.
+template <class Engine> class ExportableOn : public Engine, public Exportable {
+};
+
+} // namespace publishing
+
+// The exportable album menu's base.
+class TKivo_FTPExportable : public publishing::ExportableOn<TKivo_Listener> {
+public:
+    static constexpr const char* kClassName = "TKivo_FTPExportable";
+    const char* ClassName() const override { return kClassName; }
+};
+
+// The base of the photo-grid album kinds.
+class TKivo_FTPExportable2 : public publishing::ExportableOn<TKivo_BoxList> {
+public:
+    static constexpr const char* kClassName = "TKivo_FTPExportable2";
+    const char* ClassName() const override { return kClassName; }
+    // A new grid names itself "BoxList" through the kind's own SetName, which also gives the
+    // publication folder that name; a kind renames itself afterwards in AfterNaming.
+    void AfterConstruction() override;
+
+protected:
+    virtual void AfterNaming() { }
+};
+
+// The base of the video album, a single picture item.
+class TKivo_FTPExportable3 : public publishing::ExportableOn<TKivo_PhotoBoxList> {
+public:
+    static constexpr const char* kClassName = "TKivo_FTPExportable3";
+    const char* ClassName() const override { return kClassName; }
+};
+
+// Whether a node is an exportable of any of the three bases (nil otherwise).
+publishing::Exportable* AsExportable(TKivo_Node* node);
+
+// The picture inside an album: a photo item with an export-state tracker of its own. Clones
+// start with no stored states.
+class TKivo_PhotoAlbum : public TKivo_PhotoBoxList {
+public:
+    static constexpr const char* kClassName = "TKivo_PhotoAlbum";
+    const char* ClassName() const override { return kClassName; }
+
+    void InitInfo() override;
+    std::string GetNodeType() const override { return "PhotoAlbum"; }
+    std::unique_ptr<TKivo_Node> Clone() const override;
+    // The photo-item part only; the tracker is not copied.
+    void Assign(const TKivo_PhotoAlbum& source) { TKivo_PhotoBoxList::Assign(source); }
+
+    // File name, "BlackWhite" when set, the rotation, the two correction flags when set.
+    // Caption, comments, tint and automatic levels are not part of it.
+    std::string GetExportState() const;
+    void ResetExported(int Mode);
+    void CheckExported(int Mode);
+    void UncheckExported(int Mode);
+
+    TKivo_Checker* Checker() const { return FChecker.get(); }
+    std::string LastExportState() const { return FChecker->GetLastExportState(); }
+    void SetLastExportState(const std::string& value) { FChecker->SetLastExportState(value); }
+
+private:
+    std::unique_ptr<TKivo_Checker> FChecker = std::make_unique<TKivo_Checker>();
+};
+
+namespace publishing {
+
+// The state operations of an album kind that keeps states, for the album and its pictures.
+void ResetAlbumExported(TKivo_BoxList& album, TKivo_Checker& checker, int Mode);
+void CheckAlbumExported(
+    TKivo_BoxList& album, TKivo_Checker& checker, const std::string& fingerprint, int Mode);
+void UncheckAlbumExported(TKivo_BoxList& album, TKivo_Checker& checker, int Mode);
+
+// The start of a state-keeping album's run: the tracker takes the run's mode, the album takes
+// part in the run, and the answer is whether its stored fingerprint differs from `fingerprint`.
+bool AlbumChanged(TKivo_Checker& checker, const std::string& fingerprint, bool preview);
+
+// Marks a picture as queued or skipped by its album in the current run of `mode`.
+void PictureTakesPart(TKivo_PhotoAlbum& picture, int mode);
+
+// The grid parts of the fingerprints: every child's file name, the colours, sizes, texts and
+// paths (steps 2 to 9 of an album's fingerprint).
+std::string GridExportState(const TKivo_BoxList& album);
+
+} // namespace publishing

@@ -1,0 +1,165 @@
+// The photo-grid album kinds: the photo album with its slide show, the photo story, the image
+// wall and the Media RSS album. Each is a grid of picture nodes with the album-wide settings
+// of the grid and the visitor logins of its own.
+#pragma once
+
+#include <string>
+
+#include "U_Kivo_FTPExportable.h"
+
+// The visitor logins of an album (passwords one per login, same order).
+struct TKivo_Visitors {
+    bool PasswordEnabled = false;
+    AOWS Logins;
+    AOWS Passwords;
+};
+
+// What the grid kinds share: reading their pictures (older files name them "PhotoBoxList";
+// a picture whose file is gone is left out) and declaring the visitor fields.
+class TKivo_AlbumKind : public TKivo_FTPExportable2 {
+public:
+    static constexpr const char* kClassName = "TKivo_AlbumKind";
+    const char* ClassName() const override { return kClassName; }
+
+    void AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo) override;
+
+    bool PasswordEnabled() const { return FVisitors.PasswordEnabled; }
+    void SetPasswordEnabled(bool value) { FVisitors.PasswordEnabled = value; }
+    const AOWS& Logins() const { return FVisitors.Logins; }
+    void SetLogins(const AOWS& value) { FVisitors.Logins = value; }
+    const AOWS& Passwords() const { return FVisitors.Passwords; }
+    void SetPasswords(const AOWS& value) { FVisitors.Passwords = value; }
+
+protected:
+    // Reads the children of "Children" into this album.
+    void ReadChildren(const TKivo_XmlElem& children, TXMLParserInfo& parserInfo);
+    void AddVisitorFields();
+    void AddPhotoDurationField(double& duration);
+
+    TKivo_Visitors FVisitors;
+};
+
+// The photo album of the gallery viewer.
+class TKivo_Album : public TKivo_AlbumKind {
+public:
+    static constexpr const char* kClassName = "TKivo_Album";
+    const char* ClassName() const override { return kClassName; }
+
+    TKivo_Album();
+    void InitInfo() override;
+    std::string GetNodeType() const override { return "Album"; }
+    std::unique_ptr<TKivo_Node> Clone() const override;
+    std::string GetFTPFileName() const override { return FileName(); }
+    std::string GetFTPFolder() const override { return FolderName(); }
+    void ResetExported(int Mode) override;
+    void CheckExported(int Mode) override;
+    void UncheckExported(int Mode) override;
+
+    // The grid part, the visitors and the slide-show duration.
+    void Assign(const TKivo_Album& source);
+    // The folder and ":", the grid's state, the visitors, the thumbnail limits, the slide-show
+    // duration, then every picture's caption and comments.
+    std::string GetExportState() const;
+
+    double PhotoDuration() const { return FPhotoDuration; }
+    void SetPhotoDuration(double value) { FPhotoDuration = value; }
+
+private:
+    double FPhotoDuration = 5.0;
+};
+
+// The photo album played by the slide-show applets; not a registered node type.
+class TKivo_SlideShow : public TKivo_Album {
+public:
+    static constexpr const char* kClassName = "TKivo_SlideShow";
+    const char* ClassName() const override { return kClassName; }
+
+    void InitInfo() override;
+    std::string GetNodeType() const override { return "SlideShow"; }
+    std::unique_ptr<TKivo_Node> Clone() const override;
+
+protected:
+    void AfterNaming() override { SetName("SlideShow"); }
+};
+
+// The photo story.
+class TKivo_Slide : public TKivo_AlbumKind {
+public:
+    static constexpr const char* kClassName = "TKivo_Slide";
+    const char* ClassName() const override { return kClassName; }
+
+    TKivo_Slide();
+    void InitInfo() override;
+    std::string GetNodeType() const override { return "Slide"; }
+    std::unique_ptr<TKivo_Node> Clone() const override;
+    std::string GetFTPFileName() const override { return FileName(); }
+    std::string GetFTPFolder() const override { return FolderName(); }
+
+    void Assign(const TKivo_Slide& source);
+    // The grid's state and the thumbnail limits; never stored.
+    std::string GetExportState() const;
+
+    double PhotoDuration() const { return FPhotoDuration; }
+    void SetPhotoDuration(double value) { FPhotoDuration = value; }
+
+protected:
+    void AfterNaming() override { SetName("Slide"); }
+
+private:
+    // A flag of its own beside the base's export flag: copied, read by nothing else.
+    bool FExportEnabled = true;
+    double FPhotoDuration = 5.0;
+};
+
+// The image wall.
+class TKivo_ImageWall : public TKivo_AlbumKind {
+public:
+    static constexpr const char* kClassName = "TKivo_ImageWall";
+    const char* ClassName() const override { return kClassName; }
+
+    TKivo_ImageWall();
+    void InitInfo() override;
+    std::string GetNodeType() const override { return "ImageWall"; }
+    std::unique_ptr<TKivo_Node> Clone() const override;
+    std::string GetFTPFileName() const override { return FileName(); }
+    std::string GetFTPFolder() const override { return FolderName(); }
+
+    void Assign(const TKivo_ImageWall& source);
+    // The grid's state and the thumbnail limits; never stored.
+    std::string GetExportState() const;
+
+protected:
+    void AfterNaming() override { SetName("ImageWall"); }
+
+private:
+    // A flag of its own beside the base's export flag: copied, read by nothing else.
+    bool FExportEnabled = true;
+};
+
+// The Media RSS album; keeps export states like the photo album.
+class TKivo_PicLens : public TKivo_AlbumKind {
+public:
+    static constexpr const char* kClassName = "TKivo_PicLens";
+    const char* ClassName() const override { return kClassName; }
+
+    TKivo_PicLens();
+    void InitInfo() override;
+    std::string GetNodeType() const override { return "Piclens"; }
+    std::unique_ptr<TKivo_Node> Clone() const override;
+    std::string GetFTPFileName() const override { return FileName(); }
+    std::string GetFTPFolder() const override { return FolderName(); }
+    void ResetExported(int Mode) override;
+    void CheckExported(int Mode) override;
+    void UncheckExported(int Mode) override;
+
+    void Assign(const TKivo_PicLens& source);
+    // The grid's state, the thumbnail limits and the visitor settings (each password as its
+    // SHA-1 digest), so that a change of the protection is published.
+    std::string GetExportState() const;
+
+    double PhotoDuration() const { return FPhotoDuration; }
+    void SetPhotoDuration(double value) { FPhotoDuration = value; }
+
+private:
+    double FPhotoDuration = 5.0;
+};
