@@ -1,0 +1,135 @@
+#include "U_Kivo_Server.h"
+
+#include "HostingService.h"
+#include "U_Kivo_Group.h"
+
+TKivo_Server::TKivo_Server()
+    : FHost(HostingFtpHost)
+{
+    AddFields(
+        "Host", [this] { return FHost; }, [this](const std::string& v) { FHost = v; });
+    AddFieldi(
+        "Port", [this] { return FPort; }, [this](const std::int32_t& v) { FPort = v; });
+    AddFields(
+        "User", [this] { return FUser; }, [this](const std::string& v) { FUser = v; });
+    AddFields(
+        "Passwd", [this] { return FPasswd; }, [this](const std::string& v) { FPasswd = v; });
+    AddFields(
+        "Folder", [this] { return FFolder; }, [this](const std::string& v) { FFolder = v; });
+    AddFieldi(
+        "ServerType", [this] { return FServerType; },
+        [this](const std::int32_t& v) { FServerType = v; });
+    AddFields(
+        "ServerName", [this] { return FServerName; },
+        [this](const std::string& v) { FServerName = v; });
+    AddFields(
+        "WebUrl", [this] { return WebUrl(); }, [this](const std::string& v) { FWebUrl = v; });
+    AddFieldb(
+        "AutoMenu", [this] { return FAutoMenu; }, [this](const bool& v) { FAutoMenu = v; });
+    AddFieldb(
+        "Template", [this] { return FTemplate; }, [this](const bool& v) { FTemplate = v; });
+    AddFields(
+        "ServerLink", [this] { return FServerLink; },
+        [this](const std::string& v) { FServerLink = v; });
+    AddFields(
+        "ServerLinkLabel", [this] { return FServerLinkLabel; },
+        [this](const std::string& v) { FServerLinkLabel = v; });
+    AddFieldb(
+        "PassiveMode", [this] { return FPassiveMode; },
+        [this](const bool& v) { FPassiveMode = v; });
+}
+
+void TKivo_Server::InitInfo()
+{
+    MakeNodeInfo("Server", AlbumKindIcon(kClassName));
+}
+
+std::unique_ptr<TKivo_Node> TKivo_Server::Clone() const
+{
+    auto node = New<TKivo_Server>();
+    node->Assign(*this);
+    return node;
+}
+
+bool TKivo_Server::Accept(const TKivo_Node* node) const
+{
+    // Everything the publication sends from a target may stand under it, so that such an
+    // album can be placed there and read back there.
+    return AsExportable(const_cast<TKivo_Node*>(node)) != nullptr;
+}
+
+void TKivo_Server::Assign(const TKivo_Server& source)
+{
+    TKivo_Clip::Assign(source);
+    AssignParameters(source);
+}
+
+void TKivo_Server::AssignParameters(const TKivo_Server& source)
+{
+    SetName(source.Name());
+    FHost = source.FHost;
+    FPort = source.FPort;
+    FUser = source.FUser;
+    FPasswd = source.FPasswd;
+    FPassiveMode = source.FPassiveMode;
+    FFolder = source.FFolder;
+    FServerType = source.FServerType;
+    FServerName = source.FServerName;
+    FWebUrl = source.FWebUrl;
+    FAutoMenu = source.FAutoMenu;
+    FTemplate = source.FTemplate;
+    FServerLink = source.FServerLink;
+    FServerLinkLabel = source.FServerLinkLabel;
+}
+
+std::string TKivo_Server::WebUrl() const
+{
+    return FServerType == 1 ? hosting::HostingUserWebUrl(FUser) : FWebUrl;
+}
+
+std::string TKivo_Server::GetExportState() const
+{
+    std::string state = Name() + FHost + std::to_string(FPort) + FUser + FFolder
+        + std::to_string(FServerType) + FServerName;
+    if (FAutoMenu)
+        state += "AutoMenu";
+    if (FTemplate)
+        state += "Template";
+    return state;
+}
+
+namespace {
+
+template <class F> void ForEachExportable(const TKivo_Server& server, F f)
+{
+    for (int i = 0; i < server.Group()->GetChildCount(); ++i)
+        if (auto* exportable = AsExportable(server.Group()->GetChild(i)))
+            f(*server.Group()->GetChild(i), *exportable);
+}
+
+} // namespace
+
+void TKivo_Server::CheckExported(int Mode)
+{
+    FChecker->Mode = Mode;
+    FChecker->StoreIfComplete(GetExportState());
+    ForEachExportable(
+        *this, [Mode](TKivo_Node&, publishing::Exportable& e) { e.CheckExported(Mode); });
+}
+
+void TKivo_Server::unckeckChildrenExportState(int Mode)
+{
+    ForEachExportable(
+        *this, [Mode](TKivo_Node&, publishing::Exportable& e) { e.UncheckExported(Mode); });
+}
+
+void TKivo_Server::ResetExported(const std::string& name)
+{
+    bool done = false;
+    ForEachExportable(*this, [&](TKivo_Node& node, publishing::Exportable& e) {
+        if (!done && node.Name() == name) {
+            e.ResetExported(1);
+            done = true;
+        }
+    });
+}

@@ -1,0 +1,262 @@
+// The publish target, the video kinds, the album menu and the project properties as nodes,
+// and the walks over albums.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "HostingService.h"
+#include "U_Kivo_AlbarixProjectProperties.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_AlbumMenu.h"
+#include "U_Kivo_AlbumVisitors.h"
+#include "U_Kivo_MediaChannel.h"
+#include "U_Kivo_Server.h"
+
+namespace {
+
+template <class T> T* Put(TKivo_Node& parent, std::unique_ptr<T> node)
+{
+    T* raw = node.get();
+    std::unique_ptr<TKivo_Node> owned = std::move(node);
+    EXPECT_TRUE(parent.Add(owned)) << raw->ClassName();
+    return raw;
+}
+
+void AddPicture(TKivo_BoxList& album, const std::string& file)
+{
+    auto picture = New<TKivo_PhotoAlbum>();
+    picture->SetFileName(file);
+    std::unique_ptr<TKivo_Node> node = std::move(picture);
+    ASSERT_TRUE(album.Add(node));
+}
+
+} // namespace
+
+TEST(NodeKinds, NewNodesOfTheOtherKinds)
+{
+    auto video = New<TKivo_VideoAlbum>();
+    EXPECT_EQ(video->Name(), "Video");
+    EXPECT_EQ(video->FolderName(), "");
+    EXPECT_EQ(video->GetNodeType(), "VideoAlbum");
+    EXPECT_EQ(video->Get().BitRate, 1024);
+    EXPECT_EQ(video->Get().Format, ZarnVF_43);
+    EXPECT_EQ(video->Get().MaxImageWidth, 640);
+    EXPECT_EQ(video->Get().QuantizerScale, 1);
+    video->SetName("Holiday");
+    EXPECT_EQ(video->FolderName(), "Holiday");
+    EXPECT_EQ(video->GetFieldName(video->GetFieldCount() - 1), "QuantizerScale");
+
+    auto channel = New<TKivo_MediaChannel>();
+    EXPECT_EQ(channel->Name(), "Media channel");
+    EXPECT_EQ(channel->FolderName(), "BoxList");
+    EXPECT_EQ(channel->TKivo_BoxList::FolderName(), "BoxList");
+    EXPECT_EQ(channel->MaxWidth(), 640);
+    EXPECT_EQ(channel->MaxHeight(), 480);
+    EXPECT_EQ(channel->FileExt(), ".php");
+    EXPECT_EQ(channel->Format(), ZarnVF_43);
+    // The page values the grid declares too keep the grid's places in the file.
+    auto grid = New<TKivo_BoxList>();
+    for (int i = 0; i < grid->GetFieldCount(); ++i)
+        EXPECT_EQ(channel->GetFieldName(i), grid->GetFieldName(i));
+
+    auto target = New<TKivo_Server>();
+    EXPECT_EQ(target->Name(), "Server");
+    EXPECT_EQ(target->ServerType(), 1);
+    EXPECT_EQ(target->Host(), HostingFtpHost);
+    EXPECT_EQ(target->Port(), 21);
+    EXPECT_TRUE(target->PassiveMode());
+    EXPECT_TRUE(target->AutoMenu());
+    const char* fields[] = { "Host", "Port", "User", "Passwd", "Folder", "ServerType", "ServerName",
+        "WebUrl", "AutoMenu", "Template", "ServerLink", "ServerLinkLabel", "PassiveMode" };
+    const int first = target->GetFieldCount() - 13;
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(target->GetFieldName(first + i), fields[i]);
+
+    auto menu = New<TKivo_AlbumMenu>();
+    EXPECT_EQ(menu->Name(), "Menu");
+    EXPECT_EQ(menu->Folder(), "Menu");
+    EXPECT_EQ(menu->GetFTPFileName(), "index.html");
+
+    auto properties = New<TKivo_AlbarixProjectProperties>();
+    EXPECT_EQ(properties->Name(), "Properties");
+    EXPECT_EQ(properties->GetNodeType(), "AlbarixProjectProperties");
+    properties->SetFileName("/p/x.zarn");
+    properties->SetModified(true);
+    auto copy = properties->Clone();
+    auto* copied = dynamic_cast<TKivo_AlbarixProjectProperties*>(copy.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->FileName(), "/p/x.zarn");
+    EXPECT_TRUE(copied->Modified());
+}
+
+TEST(NodeKinds, TargetFingerprintLeavesPasswordAndPassiveModeAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TKivo_Server&)> edit;
+        bool changes;
+    };
+    const Case cases[] = {
+        { "password", [](TKivo_Server& s) { s.SetPasswd("secret"); }, false },
+        { "passive", [](TKivo_Server& s) { s.SetPassiveMode(false); }, false },
+        { "link", [](TKivo_Server& s) { s.SetServerLink("http://x"); }, false },
+        { "host", [](TKivo_Server& s) { s.SetHost("ftp.example"); }, true },
+        { "port", [](TKivo_Server& s) { s.SetPort(2121); }, true },
+        { "user", [](TKivo_Server& s) { s.SetUser("ann"); }, true },
+        { "folder", [](TKivo_Server& s) { s.SetFolder("/www"); }, true },
+        { "type", [](TKivo_Server& s) { s.SetServerType(0); }, true },
+        { "display name", [](TKivo_Server& s) { s.SetServerName("Home"); }, true },
+        { "main menu", [](TKivo_Server& s) { s.SetAutoMenu(false); }, true },
+        { "template", [](TKivo_Server& s) { s.SetTemplate(true); }, true },
+        { "name", [](TKivo_Server& s) { s.SetName("Other"); }, true },
+    };
+    for (const Case& c : cases) {
+        auto target = New<TKivo_Server>();
+        const std::string before = target->GetExportState();
+        c.edit(*target);
+        EXPECT_EQ(target->GetExportState() != before, c.changes) << c.what;
+    }
+}
+
+TEST(NodeKinds, TargetTakesEveryKindThePublicationSends)
+{
+    auto target = New<TKivo_Server>();
+    struct Case {
+        std::unique_ptr<TKivo_Node> node;
+        bool accepted;
+    };
+    Case cases[] = {
+        { New<TKivo_Album>(), true },
+        { New<TKivo_Slide>(), true },
+        { New<TKivo_ImageWall>(), true },
+        { New<TKivo_PicLens>(), true },
+        { New<TKivo_VideoAlbum>(), true },
+        { New<TKivo_MediaChannel>(), true },
+        { New<TKivo_AlbumMenu>(), true },
+        { New<TKivo_SlideShow>(), true },
+        { New<TKivo_BoxList>(), false },
+        { New<TKivo_PhotoAlbum>(), false },
+    };
+    for (Case& c : cases)
+        EXPECT_EQ(target->Accept(c.node.get()), c.accepted) << c.node->ClassName();
+}
+
+TEST(NodeKinds, TargetStateOperationsReachEveryExportableChild)
+{
+    auto target = New<TKivo_Server>();
+    auto* a = Put(*target->Group(), New<TKivo_Album>());
+    auto* b = Put(*target->Group(), New<TKivo_PicLens>());
+    a->SetName("A");
+    b->SetName("B");
+    for (publishing::Exportable* e :
+        { static_cast<publishing::Exportable*>(a), static_cast<publishing::Exportable*>(b) })
+        e->SetLastExportState("stored");
+    target->ResetExported("a"); // names compare exactly
+    EXPECT_EQ(a->LastExportState(), "stored");
+    target->ResetExported("A");
+    EXPECT_EQ(a->LastExportState(), "");
+    EXPECT_EQ(b->LastExportState(), "stored");
+    target->unckeckChildrenExportState(1);
+    EXPECT_EQ(b->LastExportState(), "");
+
+    auto copy = target->Clone();
+    auto* clone = dynamic_cast<TKivo_Server*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(CountAlbums(clone), 1);
+}
+
+TEST(NodeKinds, MarkExportEnabledOverEveryKind)
+{
+    auto project = New<TKivo_Group>();
+    auto* target = Put(*project, New<TKivo_Server>());
+    TKivo_Group& albums = *target->Group();
+    std::vector<publishing::Exportable*> kinds;
+    std::vector<TKivo_Node*> nodes;
+    auto add = [&](auto node) {
+        auto* raw = Put(albums, std::move(node));
+        kinds.push_back(raw);
+        nodes.push_back(raw);
+    };
+    add(New<TKivo_Album>());
+    add(New<TKivo_Slide>());
+    add(New<TKivo_ImageWall>());
+    add(New<TKivo_PicLens>());
+    add(New<TKivo_VideoAlbum>());
+    add(New<TKivo_MediaChannel>());
+    auto* menu = Put(albums, New<TKivo_AlbumMenu>());
+    auto* inMenu = Put(*menu, New<TKivo_Slide>());
+    for (std::size_t marked = 0; marked < nodes.size(); ++marked) {
+        EXPECT_TRUE(MarkExportEnabled(project.get(), nodes[marked], false));
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            EXPECT_EQ(kinds[k]->ExportEnabled(), k == marked) << nodes[k]->ClassName();
+        EXPECT_FALSE(menu->ExportEnabled());
+    }
+    // A node inside a menu: the menu above it is enabled too.
+    MarkExportEnabled(project.get(), inMenu, false);
+    EXPECT_TRUE(menu->ExportEnabled());
+    EXPECT_TRUE(inMenu->ExportEnabled());
+    EXPECT_FALSE(kinds[0]->ExportEnabled());
+    EXPECT_TRUE(MarkExportEnabled(project.get(), nullptr, true));
+    for (auto* k : kinds)
+        EXPECT_TRUE(k->ExportEnabled());
+    EXPECT_FALSE(MarkExportEnabled(project.get(), nullptr, false));
+}
+
+TEST(NodeKinds, FindAlbumByNameAndCounts)
+{
+    auto project = New<TKivo_Group>();
+    auto* target = Put(*project, New<TKivo_Server>());
+    auto* first = Put(*target->Group(), New<TKivo_Album>());
+    first->SetName("Summer");
+    auto* menu = Put(*target->Group(), New<TKivo_AlbumMenu>());
+    auto* nested = Put(*menu, New<TKivo_Album>());
+    nested->SetName("Winter");
+    auto* story = Put(*target->Group(), New<TKivo_Slide>());
+    story->SetName("Autumn");
+
+    struct Case {
+        TKivo_Node* start;
+        std::string name;
+        bool recursive;
+        TKivo_Node* found;
+    };
+    const Case cases[] = {
+        { target->Group(), "Summer", false, first }, { target->Group(), "summer", false, nullptr },
+        { target->Group(), "Winter", false, nullptr }, { target->Group(), "Winter", true, nested },
+        { project.get(), "Summer", false, nullptr }, { project.get(), "Summer", true, first },
+        { project.get(), "Autumn", true, nullptr }, // a photo story is not a photo album
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindAlbumByName(c.start, c.name, c.recursive), c.found) << c.name;
+
+    EXPECT_EQ(CountImages(target), 0);
+    EXPECT_EQ(CountAlbums(project.get()), 2);
+    EXPECT_EQ(GetFirstAlbum(project.get()), first);
+    AddPicture(*first, "/p/a.jpg");
+    AddPicture(*story, "/p/b.jpg");
+    AddPicture(*story, "/p/c.jpg");
+    EXPECT_EQ(CountImages(target), 3);
+
+    auto group = New<TKivo_Group>();
+    GetAlbumList(project.get(), group.get());
+    ASSERT_EQ(group->GetChildCount(), 3);
+    EXPECT_EQ(group->GetChild(0), first);
+    while (group->GetChildCount() > 0)
+        (void)group->Extract(group->GetChild(0)).release();
+}
+
+TEST(NodeKinds, MediaChannelHandsItsSizesToItsVideos)
+{
+    auto channel = New<TKivo_MediaChannel>();
+    auto* video = Put(*channel, New<TKivo_VideoAlbum>());
+    channel->SetMaxWidth(320);
+    channel->SetMaxHeight(240);
+    EXPECT_EQ(video->Get().MaxImageWidth, 320);
+    EXPECT_EQ(video->Get().MaxImageHeight, 240);
+    auto copy = channel->Clone();
+    auto* clone = dynamic_cast<TKivo_MediaChannel*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetChildCount(), 1);
+    EXPECT_EQ(clone->MaxWidth(), 320);
+    EXPECT_EQ(clone->Name(), "Media channel");
+}
