@@ -16,6 +16,7 @@
 #include "U_ImageLoader.h"
 #include "U_Kivo_Group.h"
 #include "U_Kivo_ImageTexture.h"
+#include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_PhotoBoxListTemplate.h"
 #include "U_Kivo_PreRenderer.h"
@@ -115,6 +116,36 @@ TEST_F(PhotoItemTest, NewItemHasItsDefaultsAndFieldsInFileOrder)
     ASSERT_EQ(item->FieldCount(), static_cast<int>(std::size(order)));
     for (int i = 0; i < item->FieldCount(); ++i)
         EXPECT_EQ(item->GetFieldName(i), order[i]);
+}
+
+TEST_F(PhotoItemTest, DescriptorsNameTheTypesAndCarryTheIconOnceLoaded)
+{
+    EXPECT_EQ(New<TKivo_PhotoBoxList>()->NodeInfo()->icon32x32, nullptr);
+    LoadPhotoBoxListIcon();
+    ASSERT_NE(PhotoBoxListIcon(), nullptr);
+    EXPECT_EQ(PhotoBoxListIcon()->Width(), 32);
+    EXPECT_EQ(PhotoBoxListIcon()->Height(), 32);
+    auto item = New<TKivo_PhotoBoxList>();
+    EXPECT_EQ(item->NodeInfo()->objectName, "PhotoBoxList");
+    EXPECT_EQ(item->NodeInfo()->icon32x32, PhotoBoxListIcon());
+    FreePhotoBoxListIcon();
+    EXPECT_EQ(PhotoBoxListIcon(), nullptr);
+
+    auto cell = New<TKivo_PhotoBoxListTemplate>();
+    EXPECT_EQ(cell->GetNodeType(), "PhotoBoxListTemplate");
+    EXPECT_EQ(cell->NodeInfo()->objectName, "PhotoBoxListTemplate");
+    EXPECT_EQ(cell->NodeInfo()->icon32x32, nullptr);
+    cell->SetName("cell");
+    cell->SetWidth(100);
+    auto copy = cell->Clone();
+    auto* clone = dynamic_cast<TKivo_PhotoBoxListTemplate*>(copy.get());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->Name(), "cell"); // the node part only: the cell keeps its own size
+    EXPECT_EQ(clone->Width(), 64);
+    EXPECT_EQ(clone->BorderWidth(), 3);
+    EXPECT_TRUE(Color4bEqual(clone->BorderColor(), MakeColor4b(255, 255, 255, 255)));
+    EXPECT_EQ(clone->DotImageTexture()->BitmapRessamplerMode(), KIVO_NONE);
+    EXPECT_TRUE(clone->DotImageTexture()->MipMap());
 }
 
 TEST_F(PhotoItemTest, OnlyAChangeOfWhatTheTexturesShowPostRenders)
