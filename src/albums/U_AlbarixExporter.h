@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "U_Kivo_Node.h"
+#include "U_TeskScaler.h"
 
 class TKivo_Checker;
+class TKivo_PhotoBoxList;
 class TAlbarixExporter;
 class TAlbarixExporterThread;
 
@@ -251,6 +253,17 @@ public:
         std::vector<std::string> command, const std::string& tmpFileName,
         const std::string& dstFileName, std::int64_t estimatedSize);
     void NPDeleteFile(const std::string& filename, TKivo_Checker* Checker);
+    // A picture to process (U_AlbarixExporterPhoto): a clone of the photo is fitted into
+    // Width x Height and written to dstFileName, with a thumbWidth x thumbHeight thumbnail to
+    // thumbFileName when either is above 0. Both destinations take the Folder prefix and are
+    // recorded; an estimate below 0 becomes the picture file's size / 100. A picture queued
+    // right after another of the same photo and tracker joins that item, so the picture is
+    // decoded once for every output.
+    void NPPublishPhoto(const TKivo_PhotoBoxList& photo, TKivo_Checker* Checker, int Width,
+        int Height, const std::string& dstFileName, int thumbWidth, int thumbHeight,
+        const std::string& thumbFileName, int quality, std::int64_t estimate);
+    void NPPublishPhoto(const TKivo_PhotoBoxList& photo, TKivo_Checker* Checker, int Width,
+        int Height, const std::string& dstFileName, int quality, std::int64_t estimate);
     // Adds a made item as it stands (front or back), under the lock; the caller records it.
     void NPAddObject(std::unique_ptr<TAlbarixExporterObject> item, bool insertAtBegining);
 
@@ -290,6 +303,8 @@ public:
     bool PassiveMode = true;
     std::string IndexExt;
     bool Preview = false;
+    // The scaler of published pictures and their thumbnails (the options' choice).
+    EScaler Interpolation = SCALER_TESK_LANCZOS;
     publishing::Limits Limits;
     const std::string& GetErrorMessage() const { return FErrorMessage; }
     void SetErrorMessage(const std::string& value) { FErrorMessage = value; }
