@@ -33,6 +33,9 @@ constexpr Subcommand kSubcommands[] = {
         "render-scene FILE OUT.png W H  renders a node file's scene headless into a PNG" },
     { "project", HarnessProject,
         "project new OUT | roundtrip IN OUT  writes a new project / opens one and saves it" },
+    { "picture", HarnessPublishPicture,
+        "picture IN OUTDIR [--box WxH] [--thumb WxH] [--rotation R] [--bw]  publishes a picture "
+        "into a folder" },
 };
 
 int Usage()
