@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Xml.h"
 
@@ -283,5 +284,7 @@ TEST(AlbumKinds, ReadingKeepsOnlyPicturesWhoseFilesExist)
     EXPECT_EQ(PictureAt(*album, 1)->FileName(), present);
     EXPECT_EQ(missing, std::vector<std::string> { dir + "/missing.jpg" });
     std::filesystem::remove_all(dir);
-    KivoNodeInfosDone();
+    // The registry as start-up leaves it, for the tests after this one.
+    KivoNodeInfosInit();
+    RegisterBaseNodeTypes();
 }

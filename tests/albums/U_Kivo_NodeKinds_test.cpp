@@ -4,12 +4,15 @@
 
 #include <functional>
 
+#include "AlbumKindTypes.h"
 #include "HostingService.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_AlbumMenu.h"
 #include "U_Kivo_AlbumVisitors.h"
+#include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_MediaChannel.h"
+#include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Server.h"
 
 namespace {
@@ -259,4 +262,58 @@ TEST(NodeKinds, MediaChannelHandsItsSizesToItsVideos)
     EXPECT_EQ(clone->GetChildCount(), 1);
     EXPECT_EQ(clone->MaxWidth(), 320);
     EXPECT_EQ(clone->Name(), "Media channel");
+}
+
+TEST(NodeKinds, AlbumKindsAreRegisteredInTheirGroupInOrder)
+{
+    KivoNodeInfosInit();
+    EXPECT_EQ(publishing::RegisterAlbumKinds(), 11);
+    const auto& names = NodeInfos()->CategoryNames();
+    ASSERT_EQ(names, std::vector<std::string> { "Albarix" });
+    std::vector<std::string> types;
+    for (const TKivo_NodeInfo* info : NodeInfos()->Category(0))
+        types.push_back(info->instance->GetNodeType());
+    EXPECT_EQ(types,
+        (std::vector<std::string> { "Album", "Slide", "ImageWall", "PhotoAlbum", "BoxList",
+            "PhotoBoxList", "Server", "VideoAlbum", "MediaChannel", "Piclens",
+            "AlbarixProjectProperties" }));
+    // A node made from the registry is a fresh node of its class, with no export state.
+    std::unique_ptr<TKivo_Node> wall = TKivo_Node::GenInstance(FindNodeInfo("ImageWall"));
+    ASSERT_NE(dynamic_cast<TKivo_ImageWall*>(wall.get()), nullptr);
+    EXPECT_EQ(wall->Name(), "ImageWall");
+    EXPECT_EQ(dynamic_cast<TKivo_ImageWall*>(wall.get())->ThumbnailColumns(), 4);
+    KivoNodeInfosDone();
+    EXPECT_EQ(publishing::RegisterAlbumKinds(), 0);
+    // The registry as start-up leaves it, for the tests after this one.
+    KivoNodeInfosInit();
+    RegisterBaseNodeTypes();
+}
+
+TEST(NodeKinds, PublishingOneAlbumLeavesTheOthersToTheNextFullPublication)
+{
+    auto project = New<TKivo_Group>();
+    auto* target = Put(*project, New<TKivo_Server>());
+    auto* a = Put(*target->Group(), New<TKivo_Album>());
+    auto* b = Put(*target->Group(), New<TKivo_PicLens>());
+    // A run as the target makes it: every enabled album compares its fingerprint, the ones
+    // that changed are queued; after the run the target checks its albums.
+    auto run = [&] {
+        std::vector<TKivo_Node*> queued;
+        for (int i = 0; i < target->Group()->GetChildCount(); ++i) {
+            TKivo_Node* child = target->Group()->GetChild(i);
+            auto* exportable = AsExportable(child);
+            if (exportable == nullptr || !exportable->ExportEnabled())
+                continue;
+            const std::string state = child == a ? a->GetExportState() : b->GetExportState();
+            if (publishing::AlbumChanged(*exportable->Checker(), state, false))
+                queued.push_back(child);
+        }
+        target->CheckExported(1);
+        return queued;
+    };
+    MarkExportEnabled(project.get(), b, false);
+    EXPECT_EQ(run(), std::vector<TKivo_Node*> { b });
+    MarkExportEnabled(project.get(), nullptr, true);
+    EXPECT_EQ(run(), std::vector<TKivo_Node*> { a });
+    EXPECT_EQ(run(), std::vector<TKivo_Node*> {});
 }

@@ -1,6 +1,7 @@
 // project new OUT: writes the file of a new, empty project.
 // project roundtrip IN OUT: opens a project file as the program does and saves it again.
-// Projects may hold the engine's own node types and the sample types of the tests. A file that
+// Projects may hold the engine's own node types, the sample types of the tests and the album
+// kinds with their targets. A file that
 // does not open gives one line on standard error, exit code 1 and no output file.
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "../KivoEngineBase/KivoProjectNodes.h"
 #include "../KivoEngineBase/KivoSampleNodes.h"
+#include "AlbumKindTypes.h"
 #include "U_Kivo_ManagedEngine.h"
 #include "harness.h"
 
@@ -43,6 +45,8 @@ int HarnessProject(int argc, char** argv)
     }
     RegisterSampleNodeTypes();
     RegisterProjectTestTypes();
+    if (FindNodeInfo("Album") == nullptr)
+        publishing::RegisterAlbumKinds();
     TKivo_ManagedEngine kivo;
     if (isNew) {
         kivo.BindProject(kivo.AddProject());

@@ -34,4 +34,19 @@ for f in syntax bad-number missing-attribute no-such-file; do
   cmp "$data/written.zarn" "$out/$f.zarn"
   cat "$out/$f.err"
 done
+# A project holding every album kind, pictures and a target comes back byte for byte; its
+# pictures live beside the output, so the file names them through a placeholder.
+mkdir -p "$out/pictures"
+for f in beach.jpg dune.jpg clip.mp4; do : >"$out/pictures/$f"; done
+sed "s|@PICTURES@|$out/pictures|g" "$data/albums.zarn" >"$out/albums-in.zarn"
+"$h" project roundtrip "$out/albums-in.zarn" "$out/albums.zarn"
+cmp "$out/albums-in.zarn" "$out/albums.zarn"
+# A picture whose file is gone is left out of every album that held it.
+rm "$out/pictures/dune.jpg"
+"$h" project roundtrip "$out/albums-in.zarn" "$out/albums-gone.zarn"
+if grep -q "dune.jpg" "$out/albums-gone.zarn" \
+  || [ "$(grep -c "beach.jpg" "$out/albums-gone.zarn")" -ne 3 ]; then
+  echo "albums: a missing picture was kept or a present one lost"
+  exit 1
+fi
 echo "project: all files as expected"
