@@ -180,7 +180,7 @@ float GridEdgeScroll(
         if (h == 0)
             offset = 0;
         else
-            offset = std::min(offset + speed * 0.01, (h + view.Port.Y - height) / h);
+            offset = std::min(offset + speed * 0.01, std::max(0.0, (h + view.Port.Y - height) / h));
     }
     return float(offset);
 }
@@ -256,7 +256,7 @@ float StripEdgeScroll(
             offset = 0;
         else
             offset = std::min(offset + (1 - (width - x) / zone) * forceDrag * 0.01,
-                (w + view.Port.X - width) / w);
+                std::max(0.0, (w + view.Port.X - width) / w));
     }
     return float(offset);
 }

@@ -18,6 +18,7 @@
 #include "U_Kivo_PhotoBoxListTemplate.h"
 #include "U_Kivo_PhotoPosition.h"
 #include "U_Kivo_Project.h"
+#include "U_Kivo_Selecter.h"
 #include "U_Kivo_StdBoxListRenderer.h"
 #include "U_Kivo_Timer.h"
 #include "U_Kivo_previewBoxListRenderer.h"
@@ -130,6 +131,7 @@ TKivo_BoxList::TKivo_BoxList()
     , FBGColor(MakeColor4b(0, 0, 0, 255))
     , FCaptionTextColor(MakeColor4b(255, 255, 255, 255))
 {
+    FSelecter = New<TKivo_Selecter>();
     std::unique_ptr<TKivo_Node> renderers[]
         = { New<TKivo_StdBoxListRenderer>(), New<TKivo_StdBoxListRenderer>(),
               New<TKivo_PreviewBoxListRenderer>(), New<TKivo_StdBoxListRenderer>() };
@@ -323,6 +325,8 @@ bool TKivo_BoxList::Insert(int index, std::unique_ptr<TKivo_Node>& node)
 void TKivo_BoxList::Unselect(const TKivo_Node* node)
 {
     FSelected.erase(std::remove(FSelected.begin(), FSelected.end(), node), FSelected.end());
+    FSelecterSelected.erase(std::remove(FSelecterSelected.begin(), FSelecterSelected.end(), node),
+        FSelecterSelected.end());
 }
 
 void TKivo_BoxList::ForgetVisibleRange()
@@ -415,8 +419,6 @@ void TKivo_BoxList::Clear()
     FFirst = 0;
     FLast = -1;
 }
-
-void TKivo_BoxList::ImportTemplate(const std::string&) { }
 
 // ---------------------------------------------------------------------------------------------
 // Selection and focus
@@ -900,6 +902,7 @@ void TKivo_BoxList::Render(const TKivo_StateVar& callerState)
         item->SetTemplate(cell);
         item->Render(state);
     }
+    FSelecter->Render(state);
     device->SetTransform(kivo3d::TS_VIEW, view);
     device->SetTransform(kivo3d::TS_PROJECTION, projection);
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "FileResult.h"
+#include "U_Bitmap32.h"
 #include "U_Kivo_BoxListRenderMode.h"
 #include "U_Kivo_Command.h"
 #include "U_Kivo_Listener.h"
@@ -25,6 +27,8 @@ class TKivo_BoxListAnimation;
 class TKivo_BoxListRenderer;
 class TKivo_InterList;
 class TKivo_PhotoBoxList;
+class TKivo_PhotoBoxListTemplate;
+class TKivo_Selecter;
 class TKivo_Timer;
 
 enum TKivo_SORT_MODE : int {
@@ -137,8 +141,18 @@ public:
 
     // Removes every picture.
     virtual void Clear();
-    // Reads a template description; the list itself reads none.
+    // Applies a template's "template.xml": its colours, frame, grid, navigation position,
+    // paths, picture size and page extension, never the album's title, page or folder names.
+    // A missing file changes nothing; in a damaged one what reads before the damage applies,
+    // the template defaults stand for the rest.
     virtual void ImportTemplate(const std::string& filename);
+    // Writes the list's settings as a template's "template.xml", replacing any earlier file
+    // in one step; the failure when it cannot be written.
+    platform::FileResult ExportTemplate(const std::string& filename);
+    // Fills an album page's placeholders with the list's values: `Stream` holds the page's
+    // bytes (UTF-8 or UTF-16 by their byte-order mark, Windows-1252 without one) and gets the
+    // filled page as UTF-8 with a byte-order mark and CR LF line ends.
+    void FillPageTemplate(std::string& Stream, const std::string& Version) const;
 
     // Moves a child to index; false when the node is not a child.
     bool Move(int index, TKivo_Node* node);
@@ -177,6 +191,44 @@ public:
     void SetFocused(int Focused);
     int Based() const { return FBased; }
     void SetBased(int value) { FBased = value; }
+
+    // Pointer and keys, on the main thread. The buttons held reach the list as the Left,
+    // Right and Middle bits of Shift, filled in by the panel from the event itself; the list
+    // never asks the system for the button state.
+    // A press selects (plain, Ctrl, Shift), starts the band on empty space, or arms a drag.
+    void MouseDown(TKivo_StateVar& state, int Button, TShiftState Shift, int X, int Y) override;
+    // Hover without a button; with the left button down, the drag or the band.
+    void MouseMove(TKivo_StateVar& state, TShiftState Shift, int X, int Y) override;
+    // Ends the drag (Drop), the band, or applies the selection the press left to it.
+    void MouseUp(TKivo_StateVar& state, int Button, TShiftState Shift, int X, int Y) override;
+    void MouseLeave(TKivo_StateVar& state, int X, int Y) override;
+    // Scrolls the current renderer, never past either end.
+    void MouseWheel(
+        TKivo_StateVar& state, TShiftState Shift, float WheelDelta, int X, int Y) override;
+    // The cursor keys move the focus (Shift: range, Ctrl: focus only in the renderer).
+    void KeyDown(TKivo_StateVar& state, std::uint16_t Key, TShiftState Shift) override;
+    void KeyUp(TKivo_StateVar&, std::uint16_t, TShiftState) override { }
+    void KeyPress(TKivo_StateVar&, char16_t) override { }
+    // Files dragged over the list from outside: the marker follows the pointer.
+    void DragMouseOver(TKivo_StateVar& state, TShiftState Shift, int X, int Y) override;
+    void DragMouseOver(
+        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int index, bool over) override;
+    // Where files dropped at the point would go: index to insert at, over when onto a cell.
+    void DropPosition(const TKivo_StateVar& state, int X, int Y, int& index, bool& over);
+
+    // The picture whose cell holds the viewport point, -1 for none.
+    int PickItem(const TKivo_StateVar& state, float x, float y);
+    // The insertion point under the viewport point.
+    TInterListIndex PickInsertion(const TKivo_StateVar& state, float x, float y);
+    // The cell of picture Index in the scene: upper left corner and size; unchanged outputs
+    // for an index outside the list.
+    void GetNodeRect(int Index, float& X, float& Y, float& Width, float& Height);
+    // The cell of the first picture of exactly that file in viewport pixels; empty (all 0)
+    // when no picture has it.
+    TRect GetNodeRect(const std::string& filename, const TKivo_StateVar& state);
+    int Over() const { return FOver; }
+    bool ButtonDown() const { return FButtonDown; }
+    TKivo_Selecter* Selecter() const { return FSelecter.get(); }
 
     // Drag and drop: ends a drag by asking OnMoveNode to move the selection to the
     // insertion point.
@@ -306,6 +358,22 @@ private:
     // them has; `ranges` in the order they are queued.
     void QueueLevels(TKivo_StateVar state, const std::vector<std::pair<int, int>>& ranges);
     void ForgetOutside(int first, int last);
+    // Input helpers.
+    TKivo_PhotoBoxListTemplate* LendTemplate(int i);
+    bool CellOffset(const TKivo_StateVar& state, int i, float x, float y, float& X, float& Y);
+    TKivo_StateVar ScaledState(const TKivo_StateVar& state);
+    void Select(int index, bool value);
+    void SelectOnly(int index);
+    void SelectRange(int q);
+    void DeselectEverything();
+    void BeginBandSelection(const TKivo_StateVar& state, TShiftState Shift);
+    void UpdateBandSelection(const TKivo_StateVar& state, TShiftState Shift);
+    void BandItems(const TKivo_StateVar& state, const TSelectionRect& rect, bool add);
+    void Hover(TKivo_StateVar& state, int X, int Y);
+    void DoMouseEnterNode(const TKivo_StateVar& state);
+    void DoMouseOverNode(const TKivo_StateVar& state);
+    void DoMouseLeaveNode(const TKivo_StateVar& state);
+    void RaiseOver(const TKivo_StateVar& state, const TMouseOverNodeEvent& event);
 
     // Fields in their documented order. The node lock guards the items, the positions, the
     // layout values and the names the setters under it store; the rest is main thread only.
@@ -366,6 +434,8 @@ private:
     TInterListIndex FInterListIndex;
     int FMouseX = 0, FMouseY = 0;
     TSelectionRect FSelectionRect;
+    std::unique_ptr<TKivo_Selecter> FSelecter;
+    std::vector<TKivo_PhotoBoxList*> FSelecterSelected; // the band set, not owned
     TKivo_BoxListAnimation* FAnimation = nullptr; // owned through FSelfTimer
     float FAlpha = 1.0f;
     int FLastWidth = 0, LastHeight = 0;

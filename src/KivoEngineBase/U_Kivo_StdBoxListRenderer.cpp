@@ -76,6 +76,6 @@ void TKivo_StdBoxListRenderer::GetVisibleRange(const TKivo_StateVar& state, int&
 
 bool TKivo_StdBoxListRenderer::IncrementOffset(float delta, float, float maxy)
 {
-    FOffsetY = std::min(std::max(FOffsetY + delta, 0.0f), maxy);
+    FOffsetY = std::clamp(FOffsetY + delta, 0.0f, std::max(maxy, 0.0f));
     return delta != 0;
 }

@@ -61,6 +61,6 @@ int TKivo_PreviewBoxListRenderer::Pick(const TKivo_StateVar& state, float x, flo
 
 bool TKivo_PreviewBoxListRenderer::IncrementOffset(float delta, float maxx, float)
 {
-    FOffsetX = std::min(std::max(FOffsetX + delta, 0.0f), maxx);
+    FOffsetX = std::clamp(FOffsetX + delta, 0.0f, std::max(maxx, 0.0f));
     return delta != 0;
 }
