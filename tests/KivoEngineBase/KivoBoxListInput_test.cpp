@@ -334,3 +334,43 @@ TEST(BoxListInput, TheBandFollowsThePointerInTheScene)
 }
 
 } // namespace
+
+namespace {
+
+// Pictures dragged near the end of a view scroll it, never past either end: also when the
+// pictures fill less than the view and there is nothing to scroll.
+TEST(BoxListInput, EdgeScrollingWhileDraggingStaysInTheContent)
+{
+    using namespace boxlayout;
+    const Cell cell;
+    struct Case {
+        const char* what;
+        int n;
+        float offset;
+        int at; // pointer, from the top (grid) or the left (strip)
+        bool strip;
+        float want;
+    };
+    // 30 pictures in a grid 300 wide: 10 rows of 128, 1280 high in a view of 600.
+    const float gridMax = (1280.0f - 600) / 1280;
+    const Case cases[] = {
+        { "grid shorter than the view, bottom edge", 9, 0, 599, false, 0 },
+        { "grid shorter than the view, top edge", 9, 0, 0, false, 0 },
+        { "grid, bottom edge", 30, 0, 599, false, 0.01f },
+        { "grid at its end, bottom edge", 30, gridMax, 599, false, gridMax },
+        { "grid, top edge at the start", 30, 0, 0, false, 0 },
+        { "strip shorter than the view, right edge", 2, 0, 299, true, 0 },
+        { "strip shorter than the view, left edge", 2, 0, 0, true, 0 },
+    };
+    for (const Case& c : cases) {
+        View view;
+        view.Port.Width = 300;
+        view.Port.Height = 600;
+        view.OffsetX = view.OffsetY = c.offset;
+        const float got = c.strip ? StripEdgeScroll(cell, c.n, view, 0.125f, 1, c.at)
+                                  : GridEdgeScroll(cell, c.n, view, 0.125f, 1, c.at);
+        EXPECT_NEAR(got, c.want, 1e-3) << c.what;
+    }
+}
+
+} // namespace
