@@ -16,6 +16,7 @@ int HarnessJpeg(int argc, char** argv);
 int HarnessThumb(int argc, char** argv);
 int HarnessScale(int argc, char** argv);
 int HarnessRenderScene(int argc, char** argv);
+int HarnessRenderAlbum(int argc, char** argv);
 int HarnessProject(int argc, char** argv);
 int HarnessPublishPicture(int argc, char** argv);
 

@@ -31,6 +31,8 @@ constexpr Subcommand kSubcommands[] = {
         "scale IN OUT SCALER WxH resizes a picture with a scaler (name or index) of the table" },
     { "render-scene", HarnessRenderScene,
         "render-scene FILE OUT.png W H  renders a node file's scene headless into a PNG" },
+    { "render-album", HarnessRenderAlbum,
+        "render-album PROJECT OUT.png W H  draws a project's first album headless into a PNG" },
     { "project", HarnessProject,
         "project new OUT | roundtrip IN OUT  writes a new project / opens one and saves it" },
     { "picture", HarnessPublishPicture,

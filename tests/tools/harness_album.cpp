@@ -1,0 +1,136 @@
+// render-album PROJECT OUT.png W H: draws the first album of a project file (its first photo
+// grid, in tree order) headless into a W x H picture as the album editor shows it, cleared to
+// opaque black, and writes it as PNG. Prints one line per picture: its index, file name and
+// cell rectangle in pixels (left top right bottom). A project that does not open or holds no
+// album gives one line on standard error and exit code 1.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include "../KivoEngineBase/KivoProjectNodes.h"
+#include "File.h"
+#include "KivoPainterDevice.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_Config.h"
+#include "U_Kivo_ManagedEngine.h"
+#include "U_Kivo_NodeInfo.h"
+#include "U_Kivo_PhotoBoxList.h"
+#include "harness.h"
+
+namespace {
+
+constexpr int kMaxSide = 8192;
+constexpr int kMaxPasses = 8;
+
+bool ReadSide(const char* text, int& side)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > kMaxSide)
+        return false;
+    side = static_cast<int>(value);
+    return true;
+}
+
+int Fail(const std::string& message)
+{
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    std::fprintf(stderr, "albarix-harness render-album: %s\n", line.c_str());
+    return 1;
+}
+
+// Photo grids and their pictures, for projects whose albums hold them.
+void RegisterAlbumTypes()
+{
+    RegisterProjectTestTypes();
+    if (FindNodeInfo(TKivo_BoxList::kClassName) == nullptr)
+        RegisterNodeType(New<TKivo_BoxList>(), "Album");
+    if (FindNodeInfo(TKivo_PhotoBoxList::kClassName) == nullptr)
+        RegisterNodeType(New<TKivo_PhotoBoxList>(), "Album");
+}
+
+TKivo_BoxList* FirstAlbum(const TKivo_Node& top)
+{
+    for (int i = 0; TKivo_Node* node = top.Getn(i); ++i)
+        if (auto* list = dynamic_cast<TKivo_BoxList*>(node))
+            return list;
+    return nullptr;
+}
+
+} // namespace
+
+int HarnessRenderAlbum(int argc, char** argv)
+{
+    int width = 0, height = 0;
+    if (argc != 4 || !ReadSide(argv[2], width) || !ReadSide(argv[3], height)) {
+        std::fprintf(stderr, "usage: albarix-harness render-album PROJECT OUT.png W H (1 to %d)\n",
+            kMaxSide);
+        return 2;
+    }
+    // The captions draw with Qt's fonts, which need a GUI application; headless by default.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char name[] = "albarix-harness";
+    char* qtArgv[] = { name, nullptr };
+    QGuiApplication app(qtArgc, qtArgv);
+
+    RegisterAlbumTypes();
+    TKivo_ManagedEngine kivo;
+    TXMLParserInfo info;
+    platform::FileResult loaded;
+    TKivo_Project* project = kivo.Load(argv[0], info, &loaded);
+    if (project == nullptr)
+        return Fail(loaded.message);
+    TKivo_BoxList* list = FirstAlbum(*project);
+    if (list == nullptr)
+        return Fail(std::string(argv[0]) + ": the project holds no album");
+
+    kivo3d::TPainterDevice device(width, height);
+    TKivo_StateVar state;
+    state.D3D = EngineD3D();
+    state.D3DD = &device;
+    device.GetViewport(state.ViewPort);
+    state.AspectRatio = static_cast<float>(width) / static_cast<float>(height);
+    state.Font.Family = "Tahoma";
+    state.Font.Size = 8;
+    // Every picture prepared here, in turn, as far as it goes (a file that does not load shows
+    // the invalid picture), so that the drawing does not depend on the prerender thread.
+    list->SetPrerendering(false);
+    list->UpdateLayout(state);
+    list->PreRender(state);
+    for (int i = 0; i < list->GetChildCount(); ++i)
+        if (auto* item = dynamic_cast<TKivo_PhotoBoxList*>(list->GetChild(i)))
+            for (int pass = 0; pass < kMaxPasses && !item->GetFullyPrerendered(); ++pass)
+                item->PreRender(state);
+    device.BeginScene();
+    device.Clear(kivo3d::CLEAR_TARGET, 0xFF000000);
+    list->Render(state);
+    device.EndScene();
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!device.Image().save(&buffer, "PNG"))
+        return Fail("the picture could not be encoded");
+    const platform::FileResult saved
+        = platform::ReplaceFile(argv[1], std::string_view(png.constData(), png.size()));
+    if (!saved)
+        return Fail(saved.message);
+    for (int i = 0; i < list->GetChildCount(); ++i) {
+        auto* item = dynamic_cast<TKivo_PhotoBoxList*>(list->GetChild(i));
+        if (item == nullptr)
+            continue;
+        const TRect r = list->GetNodeRect(item->FileName(), state);
+        std::printf("%d %s %d %d %d %d%s\n", i, item->FileName().c_str(), r.Left, r.Top, r.Right,
+            r.Bottom, item->Selected() ? " selected" : "");
+    }
+    return 0;
+}
