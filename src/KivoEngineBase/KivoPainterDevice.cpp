@@ -211,6 +211,12 @@ QImage TPainterDevice::Image() const
     return FTarget.convertToFormat(QImage::Format_ARGB32);
 }
 
+QImage TPainterDevice::Frame() const
+{
+    std::lock_guard lock(FLock);
+    return FTarget;
+}
+
 void TPainterDevice::SetCaps(const Caps& caps)
 {
     std::lock_guard lock(FLock);

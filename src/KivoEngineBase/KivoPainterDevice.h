@@ -34,6 +34,9 @@ public:
     void Resize(int width, int height);
     // A copy of the target with straight alpha (Format_ARGB32).
     QImage Image() const;
+    // The target as drawn (premultiplied alpha), shared rather than converted: what a panel
+    // puts on screen every frame.
+    QImage Frame() const;
     // Replaces the capabilities the device reports (a smaller device).
     void SetCaps(const Caps& caps);
 
