@@ -486,18 +486,16 @@ void TKivoRenderPanel::AudioSeek()
 void TKivoRenderPanel::DragMouseOver(TShiftState Shift, int X, int Y)
 {
     TKivoPanel::DragMouseOver(Shift, X, Y);
-    TPanelLock guard(*this);
-    if (!CanRoute())
-        return;
     FMouseX = X;
     FMouseY = Y;
-    TKivo_StateVar state;
-    MakeState(state);
-    FProject->DragMouseOver(state, Shift, X, Y);
-    TakeState(state);
-    if (state.Animated > 0)
+    bool animated = false;
+    const bool routed = Route([&](TKivo_Renderable& project, TKivo_StateVar& state) {
+        project.DragMouseOver(state, Shift, X, Y);
+        animated = state.Animated > 0;
+    });
+    if (animated)
         SetRun(KIVOTP_RUN);
-    if (!FTimer->isActive())
+    if (routed && !FTimer->isActive())
         FTimer->start();
 }
 
@@ -534,36 +532,36 @@ bool TKivoRenderPanel::MouseLeaveTimerActive() const
     return FTimer->isActive();
 }
 
+template <class Pass> bool TKivoRenderPanel::Route(Pass pass)
+{
+    TPanelLock guard(*this);
+    if (!CanRoute())
+        return false;
+    TKivo_StateVar state;
+    MakeState(state);
+    pass(*FProject, state);
+    TakeState(state);
+    return true;
+}
+
 void TKivoRenderPanel::keyPressEvent(QKeyEvent* event)
 {
-    {
-        TPanelLock guard(*this);
-        if (CanRoute()) {
-            TKivo_StateVar state;
-            MakeState(state);
-            const TShiftState shiftState = ShiftOf(event->modifiers());
-            if (const std::uint16_t key = VirtualKeyOf(event->key()))
-                FProject->KeyDown(state, key, shiftState);
-            for (const QChar c : event->text())
-                FProject->KeyPress(state, c.unicode());
-            TakeState(state);
-        }
-    }
+    Route([event](TKivo_Renderable& project, TKivo_StateVar& state) {
+        const TShiftState shiftState = ShiftOf(event->modifiers());
+        if (const std::uint16_t key = VirtualKeyOf(event->key()))
+            project.KeyDown(state, key, shiftState);
+        for (const QChar c : event->text())
+            project.KeyPress(state, c.unicode());
+    });
     TKivoTimedPanel::keyPressEvent(event);
 }
 
 void TKivoRenderPanel::keyReleaseEvent(QKeyEvent* event)
 {
-    {
-        TPanelLock guard(*this);
-        if (CanRoute()) {
-            TKivo_StateVar state;
-            MakeState(state);
-            if (const std::uint16_t key = VirtualKeyOf(event->key()))
-                FProject->KeyUp(state, key, ShiftOf(event->modifiers()));
-            TakeState(state);
-        }
-    }
+    Route([event](TKivo_Renderable& project, TKivo_StateVar& state) {
+        if (const std::uint16_t key = VirtualKeyOf(event->key()))
+            project.KeyUp(state, key, ShiftOf(event->modifiers()));
+    });
     TKivoTimedPanel::keyReleaseEvent(event);
 }
 
@@ -573,32 +571,20 @@ void TKivoRenderPanel::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     FMouseX = point.x();
     FMouseY = point.y();
-    {
-        TPanelLock guard(*this);
-        if (CanRoute()) {
-            TKivo_StateVar state;
-            MakeState(state);
-            FProject->MouseDown(state, ButtonOf(event->button()),
-                ShiftOf(event->modifiers(), event->buttons()), point.x(), point.y());
-            TakeState(state);
-        }
-    }
+    Route([&](TKivo_Renderable& project, TKivo_StateVar& state) {
+        project.MouseDown(state, ButtonOf(event->button()),
+            ShiftOf(event->modifiers(), event->buttons()), point.x(), point.y());
+    });
     TKivoTimedPanel::mousePressEvent(event);
 }
 
 void TKivoRenderPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    {
-        TPanelLock guard(*this);
-        if (CanRoute()) {
-            TKivo_StateVar state;
-            MakeState(state);
-            FProject->MouseUp(state, ButtonOf(event->button()),
-                ShiftOf(event->modifiers(), event->buttons()), point.x(), point.y());
-            TakeState(state);
-        }
-    }
+    Route([&](TKivo_Renderable& project, TKivo_StateVar& state) {
+        project.MouseUp(state, ButtonOf(event->button()),
+            ShiftOf(event->modifiers(), event->buttons()), point.x(), point.y());
+    });
     TKivoTimedPanel::mouseReleaseEvent(event);
 }
 
@@ -607,21 +593,17 @@ void TKivoRenderPanel::mouseMoveEvent(QMouseEvent* event)
     const QPoint point = event->position().toPoint();
     FMouseX = point.x();
     FMouseY = point.y();
-    bool refresh = false;
-    {
-        TPanelLock guard(*this);
-        if (CanRoute()) {
-            TKivo_StateVar state;
-            MakeState(state);
-            FProject->MouseMove(
-                state, ShiftOf(event->modifiers(), event->buttons()), point.x(), point.y());
-            TakeState(state);
-            if (state.Animated > 0 && Run() != KIVOTP_RUN)
-                SetRun(KIVOTP_RUN);
-            refresh = state.Refresh;
-        }
-    }
-    if (CanRoute() && !FTimer->isActive())
+    bool animated = false, refresh = false;
+    const bool routed = Route([&](TKivo_Renderable& project, TKivo_StateVar& state) {
+        project.MouseMove(
+            state, ShiftOf(event->modifiers(), event->buttons()), point.x(), point.y());
+        animated = state.Animated > 0;
+        refresh = state.Refresh;
+    });
+    // Something started to move: the panel runs until nothing animates any more.
+    if (animated && Run() != KIVOTP_RUN)
+        SetRun(KIVOTP_RUN);
+    if (routed && !FTimer->isActive())
         FTimer->start();
     if (refresh)
         update();
@@ -631,17 +613,11 @@ void TKivoRenderPanel::mouseMoveEvent(QMouseEvent* event)
 void TKivoRenderPanel::wheelEvent(QWheelEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
-    {
-        TPanelLock guard(*this);
-        if (CanRoute()) {
-            TKivo_StateVar state;
-            MakeState(state);
-            const QPoint point = event->position().toPoint();
-            FProject->MouseWheel(state, ShiftOf(event->modifiers(), event->buttons()),
-                static_cast<float>(event->angleDelta().y()), point.x(), point.y());
-            TakeState(state);
-        }
-    }
+    Route([event](TKivo_Renderable& project, TKivo_StateVar& state) {
+        const QPoint point = event->position().toPoint();
+        project.MouseWheel(state, ShiftOf(event->modifiers(), event->buttons()),
+            static_cast<float>(event->angleDelta().y()), point.x(), point.y());
+    });
     TKivoTimedPanel::wheelEvent(event);
 }
 

@@ -80,6 +80,9 @@ protected:
 private:
     // Input reaches the scene with a device and a scene; it does not wait for a sound buffer.
     bool CanRoute() const;
+    // Under the panel lock: a state for `pass`, which hands an input to the scene, and the
+    // offsets it left taken back. False when the panel cannot route.
+    template <class Pass> bool Route(Pass pass);
     void RenderAudioPass();
     TKivo_StateVar BaseState(float aspectRatio, std::int32_t prerenderLevel);
 
