@@ -2,8 +2,19 @@
 
 #include "C_Hashes.h"
 #include "StrUtils.h"
+#include "U_Bitmap32.h"
+#include "U_KivoZarn_FTPServers.h"
+#include "U_KivoZarn_ImagePanel.h"
+#include "U_KivoZarn_ImportOption.h"
+#include "U_KivoZarn_LangOption.h"
+#include "U_KivoZarn_Options.h"
+#include "U_KivoZarn_PublishOption.h"
+#include "U_KivoZarn_WindowsEditorOption.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_NodeIcons.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -129,4 +140,90 @@ std::string HtpasswdText(
         out += "=\r\n";
     }
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node types
+
+namespace {
+
+struct ClassIcon {
+    const char* className;
+    const char* resource;
+};
+
+// In the order the start-up step loads them, after the box list's own. The album, picture and
+// target kinds take their places ahead of the options as they join the program.
+constexpr std::array<ClassIcon, 7> kClassIcons { {
+    { TKivoZarn_FTPServers::kClassName, "BM_SERVERS" },
+    { TKivoZarn_ImagePanel::kClassName, "BM_OPTIONS" },
+    { TKivoZarn_ImportOption::kClassName, "BM_IMPORTOPTION" },
+    { TKivoZarn_LangOption::kClassName, "BM_LANGOPTION" },
+    { TKivoZarn_Options::kClassName, "BM_OPTIONS" },
+    { TKivoZarn_PublishOption::kClassName, "BM_OPTIONS" },
+    { TKivoZarn_WindowsEditorOption::kClassName, "BM_OPTIONS" },
+} };
+
+// One bitmap per class, also where classes share a picture. Filled by the start-up step on the
+// main thread, read by any thread afterwards.
+std::array<std::unique_ptr<TBitmap32>, kClassIcons.size()> gClassIcons;
+
+} // namespace
+
+int RegisterNodePrototype(std::unique_ptr<TKivo_Node> prototype, const std::string& group)
+{
+    return prototype ? RegisterNodeType(std::move(prototype), group) : 0;
+}
+
+int RegisterAlbumNodeTypes(const TCheckEntryEvent& callback)
+{
+    if (callback) {
+        callback("Albarix");
+        callback("AlbarixOption");
+    }
+    int registered = 0;
+    // "Albarix": TKivo_Album, TKivo_Slide, TKivo_ImageWall, TKivo_PhotoAlbum, TKivo_BoxList,
+    // TKivo_PhotoBoxList, TKivo_Server, TKivo_VideoAlbum, TKivo_MediaChannel, TKivo_PicLens and
+    // TKivo_AlbarixProjectProperties, in this order, each as its class joins the program:
+    //   registered += RegisterNodePrototype(New<TKivo_Album>(), "Albarix");
+    registered += RegisterNodePrototype(New<TKivoZarn_FTPServers>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_ImagePanel>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_ImportOption>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_LangOption>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_Options>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_PublishOption>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_WindowsEditorOption>(), "AlbarixOption");
+    return registered;
+}
+
+void LoadAlbumNodeIcons()
+{
+    LoadBoxListIcon();
+    for (std::size_t i = 0; i < kClassIcons.size(); ++i)
+        gClassIcons[i] = kivoicons::LoadBuiltInIcon(kClassIcons[i].resource);
+}
+
+void FreeAlbumNodeIcons()
+{
+    FreeBoxListIcon();
+    for (auto& icon : gClassIcons)
+        icon.reset();
+}
+
+TBitmap32* AlbumNodeIcon(std::string_view className)
+{
+    for (std::size_t i = 0; i < kClassIcons.size(); ++i)
+        if (className == kClassIcons[i].className)
+            return gClassIcons[i].get();
+    return nullptr;
+}
+
+bool IsPublishTarget(const TKivo_Node*)
+{
+    return false;
+}
+
+std::unique_ptr<TKivo_Node> NewPublishTarget()
+{
+    return nullptr;
 }

@@ -503,4 +503,13 @@ bool RegistryBatch::Commit()
     return true;
 }
 
+void RegistryBatch::Discard()
+{
+    Batch* batch = active_ ? ActiveBatch(path_) : nullptr;
+    if (batch == nullptr)
+        return;
+    batch->root = std::const_pointer_cast<RegKey>(LoadFile(path_).root);
+    batch->dirty = false;
+}
+
 } // namespace platform

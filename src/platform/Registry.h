@@ -84,6 +84,9 @@ public:
     RegistryBatch& operator=(const RegistryBatch&) = delete;
     // Saves what was written so far; false when it cannot be saved.
     bool Commit();
+    // Drops every write of the batch (an enclosing batch's included) that is not saved yet:
+    // the hive goes back to its file as it stands.
+    void Discard();
 
 private:
     std::string path_;

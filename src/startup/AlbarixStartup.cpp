@@ -10,6 +10,7 @@
 #include "HttpGet.h"
 #include "Registry.h"
 #include "SttFramework.h"
+#include "U_AlbarixData.h"
 #include "U_CanonLoader.h"
 #include "U_ColorConverters.h"
 #include "U_CpuFeatures.h"
@@ -18,6 +19,7 @@
 #include "U_IJL2Loader.h"
 #include "U_ImageLoader.h"
 #include "U_IppResize.h"
+#include "U_Kivo_Album.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Config.h"
 #include "U_Kivo_NodeIcons.h"
@@ -109,6 +111,10 @@ void AlbarixInit()
     // The engine's texture settings, then the photo grid's shared wait and invalid pictures.
     TextureThumbSizeInit();
     PhotoBoxListInit();
+    // The icons of the album and option node types, then the application option data with its
+    // defaults (the main window loads the stored options later).
+    LoadAlbumNodeIcons();
+    AlbarixDataInit();
     // The subtitle library's private fonts and tag prototypes, the convolution routines.
     SttFrameworkInit();
     // The album hosting service's FTP host and root folder (asks its site when one is set).
@@ -130,6 +136,8 @@ void AlbarixDone()
     hosting::HostingDone();
     SttFrameworkDone();
     PhotoBoxListDone();
+    AlbarixDataDone();
+    FreeAlbumNodeIcons();
     KivoNodeInfosDone();
     FreeKivoNodeIcons();
     KivoConfigDone();

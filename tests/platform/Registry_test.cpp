@@ -410,6 +410,29 @@ TEST_F(RegistryTest, BatchedWritesAreSavedOnceAndLoseNoOtherWriter)
     EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string> { "Sub" });
 }
 
+TEST_F(RegistryTest, DiscardedBatchLeavesTheFileAndItsReadersAsTheyWere)
+{
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.OpenKey("Kept", true));
+        ASSERT_TRUE(reg.WriteString("v", "old"));
+    }
+    const std::string saved = ReadFile(user_);
+    {
+        platform::RegistryBatch batch;
+        Registry reg;
+        ASSERT_TRUE(reg.DeleteKey("Kept"));
+        ASSERT_TRUE(reg.OpenKey("Half\Written", true));
+        ASSERT_TRUE(reg.WriteString("v", "new"));
+        batch.Discard();
+        // This thread reads the file's state again at once, and the batch ends saving nothing.
+        EXPECT_FALSE(reg.KeyExists("Half"));
+        ASSERT_TRUE(reg.OpenKey("Kept", false));
+        EXPECT_EQ(reg.ReadString("v"), "old");
+    }
+    EXPECT_EQ(ReadFile(user_), saved);
+}
+
 constexpr int kWritesPerWriter = 40;
 
 void WriteMany(const std::string& prefix)

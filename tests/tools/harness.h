@@ -19,6 +19,7 @@ int HarnessRenderScene(int argc, char** argv);
 int HarnessRenderAlbum(int argc, char** argv);
 int HarnessProject(int argc, char** argv);
 int HarnessPublishPicture(int argc, char** argv);
+int HarnessOptions(int argc, char** argv);
 
 // Reads a node file whose root element names a registered node type; nil with a message
 // naming the file and the cause when it does not load.

@@ -38,6 +38,8 @@ constexpr Subcommand kSubcommands[] = {
     { "picture", HarnessPublishPicture,
         "picture IN OUTDIR [--box WxH] [--thumb WxH] [--rotation R] [--bw]  publishes a picture "
         "into a folder" },
+    { "options", HarnessOptions,
+        "options dump | save-defaults  the stored option tree / stores a fresh one" },
 };
 
 int Usage()

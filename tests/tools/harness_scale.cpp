@@ -16,17 +16,6 @@
 
 namespace {
 
-// The members' names in table order, as a user gives them on the command line.
-constexpr const char* kScalerNames[kScalerCount] = { "SCALER_TESK_BOX", "SCALER_TESK_FASTBOX",
-    "SCALER_TESK_LINEAR", "SCALER_TESK_FASTLINEAR", "SCALER_TESK_COSINE", "SCALER_TESK_SPLINE",
-    "SCALER_TESK_MITCHELL", "SCALER_TESK_CUBIC", "SCALER_TESK_HERMITE", "SCALER_TESK_LANCZOS",
-    "SCALER_TESK_GAUSSIAN", "SCALER_TESK_BLACKMAN", "SCALER_TESK_HANN", "SCALER_TESK_HAMMING",
-    "SCALER_TESK_SINSH", "SCALER_IPP_NN", "SCALER_IPP_LINEAR", "SCALER_IPP_CUBIC",
-    "SCALER_IPP_BSPLINE", "SCALER_IPP_CATMULLROM", "SCALER_IPP_B05C03", "SCALER_IPP_SUPER",
-    "SCALER_IPP_LANCZOS", "SCALER_SWS_FAST_BILINEAR", "SCALER_SWS_BILINEAR", "SCALER_SWS_BICUBIC",
-    "SCALER_SWS_X", "SCALER_SWS_POINT", "SCALER_SWS_AREA", "SCALER_SWS_BICUBLIN",
-    "SCALER_SWS_GAUSS", "SCALER_SWS_SINC", "SCALER_SWS_LANCZOS", "SCALER_SWS_SPLINE" };
-
 // Largest side the harness makes.
 constexpr long kMaxSide = 20000;
 
@@ -41,9 +30,9 @@ std::string Upper(std::string text)
 bool ParseScaler(const std::string& text, EScaler& scaler)
 {
     const std::string name = Upper(text);
-    for (int i = 0; i < kScalerCount; ++i)
-        if (name == kScalerNames[i] || "SCALER_" + name == kScalerNames[i]) {
-            scaler = EScaler(i);
+    for (const std::string& candidate : { name, "SCALER_" + name })
+        if (const auto member = scalerlib::ScalerFromMemberName(candidate)) {
+            scaler = *member;
             return true;
         }
     char* end = nullptr;
@@ -155,14 +144,14 @@ int HarnessScale(int argc, char** argv)
     PictureFromBitmap32(scaled, d);
     TTeskScaler scale(s, d, scaler, 1);
     if (!scale.Initialized()) {
-        std::fprintf(
-            stderr, "albarix-harness: scaler %s could not be prepared\n", kScalerNames[scaler]);
+        std::fprintf(stderr, "albarix-harness: scaler %s could not be prepared\n",
+            scalerlib::ScalerMemberName(scaler));
         return 1;
     }
     scale.scale(nullptr, nullptr);
     const E_LOAD_RESULT saved = Write(writer, scaled, out);
     std::printf("result: %s\n", LoadResultToString(saved));
-    std::printf("scaler: %s\n", kScalerNames[scale.Scaler()]);
+    std::printf("scaler: %s\n", scalerlib::ScalerMemberName(scale.Scaler()));
     std::printf("size: %d x %d\n", scaled.Width(), scaled.Height());
     return saved == LOAD_SUCCESS ? 0 : 1;
 }

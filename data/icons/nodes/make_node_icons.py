@@ -142,6 +142,31 @@ def box_list(i):
             i.rect(x, y, x + 5, y + 6)
 
 
+def options(i):
+    for y, x in ((9, 18), (15, 11), (21, 20)):
+        i.rect(8, y, 24, y + 2)
+        i.rect(x - 2, y - 2, x + 2, y + 4, (230, 230, 120))
+
+
+def servers(i):
+    for y in (8, 15, 22):
+        i.frame(8, y, 24, y + 5, 1)
+        i.rect(20, y + 2, 22, y + 3, (120, 230, 120))
+
+
+def lang_option(i):
+    i.frame(8, 8, 24, 24)
+    i.rect(15, 8, 17, 24)
+    i.rect(8, 15, 24, 17)
+
+
+def import_option(i):
+    i.rect(15, 7, 17, 19)
+    i.line(10, 13, 15, 18)
+    i.line(21, 13, 16, 18)
+    i.rect(8, 22, 24, 25)
+
+
 ICONS = [
     ("BM_VIDEO", (150, 60, 60), video),
     ("BM_Menu", (150, 60, 60), menu),
@@ -159,6 +184,10 @@ ICONS = [
     ("BM_TEXT", (80, 130, 70), text),
     ("BM_BOXLISTPHOTO", (60, 100, 160), box_list_photo),
     ("BM_BOXLIST", (60, 100, 160), box_list),
+    ("BM_OPTIONS", (90, 90, 110), options),
+    ("BM_SERVERS", (60, 100, 160), servers),
+    ("BM_LANGOPTION", (90, 90, 110), lang_option),
+    ("BM_IMPORTOPTION", (90, 90, 110), import_option),
 ]
 
 if __name__ == "__main__":

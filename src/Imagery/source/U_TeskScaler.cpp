@@ -130,6 +130,34 @@ std::string scalerlib::BesideProgram(const char* file)
 
 namespace {
 
+// In the order of the enumeration.
+constexpr const char* kScalerMemberNames[kScalerCount] = { "SCALER_TESK_BOX", "SCALER_TESK_FASTBOX",
+    "SCALER_TESK_LINEAR", "SCALER_TESK_FASTLINEAR", "SCALER_TESK_COSINE", "SCALER_TESK_SPLINE",
+    "SCALER_TESK_MITCHELL", "SCALER_TESK_CUBIC", "SCALER_TESK_HERMITE", "SCALER_TESK_LANCZOS",
+    "SCALER_TESK_GAUSSIAN", "SCALER_TESK_BLACKMAN", "SCALER_TESK_HANN", "SCALER_TESK_HAMMING",
+    "SCALER_TESK_SINSH", "SCALER_IPP_NN", "SCALER_IPP_LINEAR", "SCALER_IPP_CUBIC",
+    "SCALER_IPP_BSPLINE", "SCALER_IPP_CATMULLROM", "SCALER_IPP_B05C03", "SCALER_IPP_SUPER",
+    "SCALER_IPP_LANCZOS", "SCALER_SWS_FAST_BILINEAR", "SCALER_SWS_BILINEAR", "SCALER_SWS_BICUBIC",
+    "SCALER_SWS_X", "SCALER_SWS_POINT", "SCALER_SWS_AREA", "SCALER_SWS_BICUBLIN",
+    "SCALER_SWS_GAUSS", "SCALER_SWS_SINC", "SCALER_SWS_LANCZOS", "SCALER_SWS_SPLINE" };
+
+} // namespace
+
+const char* scalerlib::ScalerMemberName(EScaler scaler)
+{
+    return scaler < kScalerCount ? kScalerMemberNames[scaler] : "";
+}
+
+std::optional<EScaler> scalerlib::ScalerFromMemberName(std::string_view name)
+{
+    for (int i = 0; i < kScalerCount; ++i)
+        if (name == kScalerMemberNames[i])
+            return EScaler(i);
+    return std::nullopt;
+}
+
+namespace {
+
 // libswscale's entry points and the few constants we pass (its public interface, version 6).
 using SwsGetContextFn = void* (*)(int, int, int, int, int, int, int, void*, void*, const double*);
 using SwsScaleFn = int (*)(

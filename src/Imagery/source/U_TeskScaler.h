@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ITeskMP;
@@ -83,6 +85,10 @@ inline constexpr const char* kResizeLibrary = "libteskscaler.so";
 inline constexpr const char* kResizeLibraryOld = "libteskrsz.so";
 // The full name of a file in the running program's folder (empty when that cannot be told).
 std::string BesideProgram(const char* file);
+// The member's name as settings store it ("SCALER_TESK_LANCZOS"); empty outside the enumeration.
+const char* ScalerMemberName(EScaler scaler);
+// The member of exactly that name (letter case counts); nothing for any other text.
+std::optional<EScaler> ScalerFromMemberName(std::string_view name);
 } // namespace scalerlib
 
 // Loads the resize library and libswscale (each once); what is not present stays unavailable.

@@ -1,0 +1,34 @@
+// Stored passwords: the publish target's password and the albums' visitor passwords exist in
+// clear only in memory. In project files and in the settings store they are a secret box
+// (libsodium's crypto_secretbox) under a per-user key kept in a file of mode 0600 beside the
+// user's settings file, written as a marker of ours and the Base64 of nonce and box.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace passwords {
+
+// Begins every protected value.
+inline constexpr std::string_view kMarker = "ALBARIX-SECRETBOX-1:";
+
+// The stored form of `password`. An empty password is stored empty. When no key can be had
+// (the key file exists but cannot be read, or cannot be made) the password is not stored:
+// the answer is empty and the log says why, never with the password.
+std::string Protect(std::string_view password);
+
+// The password of a stored value. A marked value is opened, and reads as empty when it does
+// not open (another user's key, damage); a value protected on Windows reads as empty too; any
+// other text is a clear password of an older file and is used as it stands.
+std::string Unprotect(std::string_view stored);
+
+// The same, entry by entry, for lists of passwords.
+std::vector<std::string> ProtectAll(const std::vector<std::string>& passwords);
+std::vector<std::string> UnprotectAll(const std::vector<std::string>& stored);
+
+// The key file: the user's settings file with the extension ".key" in place of ".reg", so it
+// follows that file wherever the environment points it.
+std::string KeyFilePath();
+
+} // namespace passwords

@@ -1,0 +1,122 @@
+// Stored passwords: secret boxes under the user's key, older clear values, values from
+// Windows, and a key file that cannot be read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "OptionStoreFixture.h"
+#include "PasswordBox.h"
+#include "Registry.h"
+
+namespace {
+
+class StoredPasswords : public optiontest::SettingsStoreTest { };
+
+} // namespace
+
+TEST_F(StoredPasswords, RoundTripUnderTheUsersKeyShowsNoPasswordText)
+{
+    const std::string passwords[] = { "secret", "p\xC3\xA4ss w\xC3\xB6rd", "\xF0\x9F\x94\x91 key",
+        std::string(300, 'x'), "ALBARIX-SECRETBOX-1", "=" };
+    for (const std::string& password : passwords) {
+        SCOPED_TRACE(password);
+        const std::string stored = passwords::Protect(password);
+        EXPECT_EQ(stored.rfind(passwords::kMarker, 0), 0u);
+        EXPECT_EQ(stored.find(password, passwords::kMarker.size()), std::string::npos);
+        EXPECT_NE(passwords::Protect(password), stored); // a new nonce every time
+        EXPECT_EQ(passwords::Unprotect(stored), password);
+    }
+    EXPECT_EQ(passwords::Protect(""), "");
+    EXPECT_EQ(passwords::UnprotectAll(passwords::ProtectAll({ "a", "", "b" })),
+        (std::vector<std::string> { "a", "", "b" }));
+
+    // The key file: beside the settings file, the owner's only, made once.
+    const std::string key = dir_ + "/registry-user.key";
+    EXPECT_EQ(passwords::KeyFilePath(), key);
+    struct stat st { };
+    ASSERT_EQ(::stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 32);
+    const std::string bytes = ReadFile(key);
+    passwords::Protect("again");
+    EXPECT_EQ(ReadFile(key), bytes);
+}
+
+TEST_F(StoredPasswords, WhatCannotBeOpenedReadsAsEmptyAndOlderClearValuesAsTheyStand)
+{
+    const std::string stored = passwords::Protect("secret");
+    std::string damaged = stored;
+    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string stored, password;
+    };
+    const Case cases[] = {
+        { "damaged box", damaged, "" },
+        { "cut short", stored.substr(0, passwords::kMarker.size() + 10), "" },
+        { "marker only", std::string(passwords::kMarker), "" },
+        { "not Base64", std::string(passwords::kMarker) + "*not base64*", "" },
+        { "Windows-protected",
+            "AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAbm90IGEgcmVhbCBibG9iIGF0IGFsbA==", "" },
+        { "Windows-protected behind an older marker",
+            "{DPAPI}AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAbm90IGEgcmVhbA==", "" },
+        { "clear value of an older file", "hunter2", "hunter2" },
+        { "empty", "", "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(passwords::Unprotect(c.stored), c.password) << c.what;
+
+    // Another user's key (another settings folder) opens nothing.
+    std::filesystem::create_directories(dir_ + "/other");
+    PointHiveAt(dir_ + "/other/registry-user.reg");
+    EXPECT_EQ(passwords::Unprotect(stored), "");
+    EXPECT_NE(passwords::KeyFilePath(), dir_ + "/registry-user.key");
+}
+
+TEST_F(StoredPasswords, AClearValueIsUsedAndStoredProtectedNextTime)
+{
+    const std::string key = "Software\\Corvantis\\Albarix\\AlbarixData\\Options\\FTP servers\\Old";
+    {
+        platform::Registry reg;
+        ASSERT_TRUE(reg.OpenKey(key, true));
+        ASSERT_TRUE(reg.WriteString("Passwd", "hunter2"));
+    }
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(key, false));
+    const std::string password = passwords::Unprotect(reg.ReadString("Passwd").value_or(""));
+    EXPECT_EQ(password, "hunter2");
+    ASSERT_TRUE(reg.WriteString("Passwd", passwords::Protect(password)));
+    const std::string hive = ReadFile(hive_);
+    EXPECT_EQ(hive.find("hunter2"), std::string::npos);
+    EXPECT_NE(hive.find(std::string(passwords::kMarker)), std::string::npos);
+    EXPECT_EQ(passwords::Unprotect(reg.ReadString("Passwd").value_or("")), "hunter2");
+}
+
+TEST_F(StoredPasswords, AKeyFileThatCannotBeReadIsNeverReplaced)
+{
+    const std::string key = passwords::KeyFilePath();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        { "too short", [&] { WriteFile(key, "12345"); } },
+        { "too long", [&] { WriteFile(key, std::string(33, 'k')); } },
+        { "a folder", [&] { std::filesystem::create_directory(key); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(key);
+        c.make();
+        const bool folder = std::filesystem::is_directory(key);
+        const std::string before = folder ? std::string() : ReadFile(key);
+        EXPECT_EQ(passwords::Protect("secret"), ""); // not stored at all rather than in clear
+        EXPECT_EQ(passwords::Unprotect(std::string(passwords::kMarker) + "AAAA"), "");
+        EXPECT_EQ(std::filesystem::is_directory(key), folder);
+        if (!folder)
+            EXPECT_EQ(ReadFile(key), before);
+    }
+}
