@@ -111,14 +111,14 @@ void AlbarixInit()
     // The engine's texture settings, then the photo grid's shared wait and invalid pictures.
     TextureThumbSizeInit();
     PhotoBoxListInit();
-    // The icons of the album and option node types, then the application option data with its
-    // defaults (the main window loads the stored options later).
+    // The icons of the album and option node types.
     LoadAlbumNodeIcons();
-    AlbarixDataInit();
     // The subtitle library's private fonts and tag prototypes, the convolution routines.
     SttFrameworkInit();
     // The album hosting service's FTP host and root folder (asks its site when one is set).
     hosting::HostingInit();
+    // The application option data with its defaults (the main window loads the stored options).
+    AlbarixDataInit();
     // The English texts of the libraries, which the program's localiser carries as its
     // catalogue; its own start-up waits for the application's first activation.
     localisation::RegisterInCodeTexts(logsys::InCodeTexts());
@@ -133,10 +133,10 @@ void AlbarixDone()
     if (!gStarted)
         return;
     localisation::ClearInCodeTexts();
+    AlbarixDataDone();
     hosting::HostingDone();
     SttFrameworkDone();
     PhotoBoxListDone();
-    AlbarixDataDone();
     FreeAlbumNodeIcons();
     KivoNodeInfosDone();
     FreeKivoNodeIcons();
