@@ -256,6 +256,25 @@ TEST_F(OptionStore, SiblingsTheStoreCannotTellApartGetKeysOfTheirOwn)
     EXPECT_EQ(got, want);
 }
 
+TEST_F(OptionStore, NamesWithColonsAndSlashesDoNotShiftTheKeysOfLaterSiblings)
+{
+    // "ftp://host:21/x" sorts between "FTP servers" and "Image panel": the walk leaves its key
+    // before it enters the image panel's.
+    TAlbarixData data;
+    data.ImagePanel()->SetDefaultBorderWidth(6.5);
+    std::unique_ptr<TKivo_Node> n = New<TKivoZarn_LangOption>();
+    n->SetName("ftp://host:21/x");
+    ASSERT_TRUE(data.Options()->Add(n));
+    ASSERT_TRUE(data.SaveReg());
+    TAlbarixData loaded;
+    ASSERT_TRUE(loaded.LoadReg());
+    EXPECT_EQ(loaded.Options()->GetChild(1)->GetName(), "ftp://host:21/x");
+    EXPECT_EQ(loaded.ImagePanel()->GetDefaultBorderWidth(), 6.5);
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly(kOptions + "\\ftp://host:21/x"));
+    EXPECT_FALSE(reg.ValueExists("Name"));
+}
+
 TEST_F(OptionStore, ASaveThatCannotWriteLeavesTheStoredOptionsByteForByte)
 {
     TAlbarixData data;
