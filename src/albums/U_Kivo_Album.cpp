@@ -12,6 +12,7 @@
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_NodeIcons.h"
+#include "U_Kivo_Server.h"
 
 #include <algorithm>
 #include <array>
@@ -218,12 +219,12 @@ TBitmap32* AlbumNodeIcon(std::string_view className)
     return nullptr;
 }
 
-bool IsPublishTarget(const TKivo_Node*)
+bool IsPublishTarget(const TKivo_Node* node)
 {
-    return false;
+    return dynamic_cast<const TKivo_Server*>(node) != nullptr;
 }
 
 std::unique_ptr<TKivo_Node> NewPublishTarget()
 {
-    return nullptr;
+    return New<TKivo_Server>();
 }

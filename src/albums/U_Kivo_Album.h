@@ -65,8 +65,7 @@ void FreeAlbumNodeIcons();
 TBitmap32* AlbumNodeIcon(std::string_view className);
 
 // Whether `node` is a publish target (the saved-target list takes nothing else), and a new one
-// for the option tree's reader. The target class is not part of the program yet: until it is,
-// no node is a target and the reader makes none.
+// for the option tree's reader.
 bool IsPublishTarget(const TKivo_Node* node);
 std::unique_ptr<TKivo_Node> NewPublishTarget();
 

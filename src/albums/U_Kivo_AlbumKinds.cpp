@@ -4,6 +4,7 @@
 
 #include "C_Hashes.h"
 #include "Format.h"
+#include "PasswordBox.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Xml.h"
 #include "U_UniFile.h"
@@ -75,9 +76,10 @@ void TKivo_AlbumKind::AddVisitorFields()
     AddFieldsv(
         "Logins", [this] { return FVisitors.Logins; },
         [this](const AOWS& v) { FVisitors.Logins = v; });
+    // Project files hold the visitor passwords only in their protected form.
     AddFieldsv(
-        "Passwords", [this] { return FVisitors.Passwords; },
-        [this](const AOWS& v) { FVisitors.Passwords = v; });
+        "Passwords", [this] { return passwords::ProtectAll(FVisitors.Passwords); },
+        [this](const AOWS& v) { FVisitors.Passwords = passwords::UnprotectAll(v); });
 }
 
 void TKivo_AlbumKind::AddPhotoDurationField(double& duration)

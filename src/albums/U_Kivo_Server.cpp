@@ -1,6 +1,7 @@
 #include "U_Kivo_Server.h"
 
 #include "HostingService.h"
+#include "PasswordBox.h"
 #include "U_Kivo_Group.h"
 
 TKivo_Server::TKivo_Server()
@@ -12,8 +13,10 @@ TKivo_Server::TKivo_Server()
         "Port", [this] { return FPort; }, [this](const std::int32_t& v) { FPort = v; });
     AddFields(
         "User", [this] { return FUser; }, [this](const std::string& v) { FUser = v; });
+    // Files and the settings store hold the password only in its protected form.
     AddFields(
-        "Passwd", [this] { return FPasswd; }, [this](const std::string& v) { FPasswd = v; });
+        "Passwd", [this] { return passwords::Protect(FPasswd); },
+        [this](const std::string& v) { FPasswd = passwords::Unprotect(v); });
     AddFields(
         "Folder", [this] { return FFolder; }, [this](const std::string& v) { FFolder = v; });
     AddFieldi(

@@ -14,6 +14,7 @@
 #include "U_Kivo_Album.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Project.h"
+#include "U_Kivo_Server.h"
 
 namespace {
 
@@ -182,6 +183,10 @@ TEST(AlbarixData, ChildProtocolsOfTheOptionNodes)
     EXPECT_EQ(options->GetChildCount(), 1);
     EXPECT_NE(options->Extract(inClip), nullptr);
     EXPECT_EQ(options->GetChildCount(), 0);
+
+    // The saved-target list takes publish targets.
+    std::unique_ptr<TKivo_Node> target = New<TKivo_Server>();
+    EXPECT_TRUE(servers->Accept(target.get()));
 
     // The saved-target list frees what it removes and hands back what is extracted.
     bool removedFreed = false, extractedFreed = false;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <map>
 #include <set>
 
 #include "OptionStoreFixture.h"
@@ -19,6 +20,7 @@
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_Album.h"
 #include "U_Kivo_Project.h"
+#include "U_Kivo_Server.h"
 
 using platform::Registry;
 using platform::RegRoot;
@@ -273,6 +275,41 @@ TEST_F(OptionStore, NamesWithColonsAndSlashesDoNotShiftTheKeysOfLaterSiblings)
     Registry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly(kOptions + "\\ftp://host:21/x"));
     EXPECT_FALSE(reg.ValueExists("Name"));
+}
+
+TEST_F(OptionStore, SavedTargetsRoundTripWithTheirPasswordsProtected)
+{
+    TAlbarixData data;
+    const char* names[] = { "Home", "home", "a\\b" };
+    for (const char* name : names) {
+        std::unique_ptr<TKivo_Node> n = New<TKivo_Server>();
+        auto* target = static_cast<TKivo_Server*>(n.get());
+        target->SetName(name);
+        target->SetHost(std::string("ftp.") + name);
+        target->SetPasswd(std::string("pw-") + name + "-secret");
+        target->SetTemplate(std::string(name) == "home");
+        ASSERT_TRUE(data.FTPServers()->Accept(n.get()));
+        ASSERT_TRUE(data.FTPServers()->Add(n));
+    }
+    ASSERT_TRUE(data.SaveReg());
+    EXPECT_EQ(ReadFile(hive_).find("-secret"), std::string::npos);
+
+    TAlbarixData loaded;
+    ASSERT_TRUE(loaded.LoadReg());
+    ASSERT_EQ(loaded.FTPServers()->GetChildCount(), 3);
+    std::map<std::string, const TKivo_Server*> byName;
+    for (int i = 0; i < 3; ++i) {
+        auto* target = dynamic_cast<const TKivo_Server*>(loaded.FTPServers()->GetChild(i));
+        ASSERT_NE(target, nullptr);
+        byName[target->GetName()] = target;
+    }
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(byName.count(name), 1u);
+        EXPECT_EQ(byName[name]->Host(), std::string("ftp.") + name);
+        EXPECT_EQ(byName[name]->Passwd(), std::string("pw-") + name + "-secret");
+        EXPECT_EQ(byName[name]->Template(), std::string(name) == "home");
+    }
 }
 
 TEST_F(OptionStore, ASaveThatCannotWriteLeavesTheStoredOptionsByteForByte)
