@@ -53,6 +53,20 @@ void TKivo_MediaList::Assign(const TKivo_MediaList& source)
     FPage = source.FPage;
 }
 
+void TKivo_MediaList::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
+{
+    TKivo_FTPExportable2::AssignXML(xml, parserInfo);
+    auto decode = [](std::string text) {
+        for (auto at = text.find("&quot;"); at != std::string::npos; at = text.find("&quot;", at))
+            text.replace(at, 6, "\"", 1), ++at;
+        return text;
+    };
+    std::lock_guard<TKivo_Mutex> guard(Mutex);
+    FPage.Title = decode(FPage.Title);
+    FPage.Comments = decode(FPage.Comments);
+    FPage.PDP = decode(FPage.PDP);
+}
+
 std::string TKivo_MediaList::FolderName() const
 {
     return Read(&Page::FolderName);

@@ -23,6 +23,10 @@ public:
     // The grid part, then the list's own values (the sizes without handing them on).
     void Assign(const TKivo_MediaList& source);
 
+    // The grid saves the quotes of "Title", "Comments" and "PDP" as "&quot;"; the list's own
+    // texts of those names are decoded here as the grid decodes its own.
+    void AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo) override;
+
     std::string FolderName() const;
     void SetFolderName(const std::string& value);
     bool PasswordEnabled() const { return FVisitors.PasswordEnabled; }

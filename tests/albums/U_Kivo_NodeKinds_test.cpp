@@ -264,6 +264,27 @@ TEST(NodeKinds, MediaChannelHandsItsSizesToItsVideos)
     EXPECT_EQ(clone->Name(), "Media channel");
 }
 
+// The channel's page texts travel with their quotes as "&quot;": opening and saving again
+// keeps them as typed, however often it is done.
+TEST(NodeKinds, MediaChannelTextsKeepTheirQuotesThroughSaves)
+{
+    auto channel = New<TKivo_MediaChannel>();
+    channel->SetTitle("The \"big\" trip");
+    channel->SetComments("say \"hi\"");
+    channel->SetPDP("&quot; stays");
+    std::unique_ptr<TKivo_Node> current = channel->Clone();
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<TKivo_XmlElem> xml = current->GenXML(nullptr);
+        auto reread = New<TKivo_MediaChannel>();
+        TXMLParserInfo info;
+        reread->AssignXML(xml.get(), info);
+        EXPECT_EQ(reread->Title(), "The \"big\" trip") << round;
+        EXPECT_EQ(reread->Comments(), "say \"hi\"") << round;
+        current = std::move(reread);
+    }
+    EXPECT_EQ(channel->Title(), "The \"big\" trip"); // saving never changed the live text
+}
+
 TEST(NodeKinds, AlbumKindsAreRegisteredInTheirGroupInOrder)
 {
     KivoNodeInfosInit();
