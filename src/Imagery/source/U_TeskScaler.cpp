@@ -564,10 +564,12 @@ void TTeskScaler::scale_with_tesk(const void* src, const void* dst)
             return;
         }
         const int n = FCoreCount;
-        // Ceiling division, so the last task takes the last lines.
-        int c = (d.height + n - 1) / n;
-        c = (c + 3) / 4 * 4;
-        auto task = [&](int i, int) {
+        // The pool may run fewer tasks than asked (no more than the processors this process
+        // may use), so each task sizes its stripe by the count it is given. Ceiling division,
+        // so the last task takes the last lines.
+        auto task = [&](int i, int tasks) {
+            int c = (d.height + tasks - 1) / tasks;
+            c = (c + 3) / 4 * 4;
             const int count = std::min(c, height - i * c);
             if (count > 0)
                 FCSC->Convert(s, d, i * c, count);
