@@ -1,5 +1,6 @@
 #include "U_Kivo_Album.h"
 
+#include "AlbumKindTypes.h"
 #include "C_Hashes.h"
 #include "StrUtils.h"
 #include "U_Bitmap32.h"
@@ -10,9 +11,14 @@
 #include "U_KivoZarn_Options.h"
 #include "U_KivoZarn_PublishOption.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
+#include "U_Kivo_AlbarixProjectProperties.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_AlbumMenu.h"
 #include "U_Kivo_BoxList.h"
+#include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_NodeIcons.h"
 #include "U_Kivo_Server.h"
+#include "U_Kivo_VideoAlbum.h"
 
 #include <algorithm>
 #include <array>
@@ -155,7 +161,17 @@ struct ClassIcon {
 
 // In the order the start-up step loads them, after the box list's own. The album, picture and
 // target kinds take their places ahead of the options as they join the program.
-constexpr std::array<ClassIcon, 7> kClassIcons { {
+constexpr std::array<ClassIcon, 17> kClassIcons { {
+    { TKivo_Album::kClassName, "BM_ALBUM" },
+    { TKivo_PhotoAlbum::kClassName, "BM_ALBUMPHOTO" },
+    { TKivo_Slide::kClassName, "BM_SLIDE" },
+    { TKivo_ImageWall::kClassName, "BM_IMAGEWALL" },
+    { TKivo_SlideShow::kClassName, "BM_SLIDESHOW" },
+    { TKivo_PicLens::kClassName, "BM_PICLENS" },
+    { TKivo_AlbumMenu::kClassName, "BM_ALBUMMENU" },
+    { TKivo_Server::kClassName, "BM_SERVER" },
+    { TKivo_VideoAlbum::kClassName, "BM_ALBUMVIDEO" },
+    { TKivo_MediaChannel::kClassName, "BM_MEDIACHANNEL" },
     { TKivoZarn_FTPServers::kClassName, "BM_SERVERS" },
     { TKivoZarn_ImagePanel::kClassName, "BM_OPTIONS" },
     { TKivoZarn_ImportOption::kClassName, "BM_IMPORTOPTION" },
@@ -183,10 +199,7 @@ int RegisterAlbumNodeTypes(const TCheckEntryEvent& callback)
         callback("AlbarixOption");
     }
     int registered = 0;
-    // "Albarix": TKivo_Album, TKivo_Slide, TKivo_ImageWall, TKivo_PhotoAlbum, TKivo_BoxList,
-    // TKivo_PhotoBoxList, TKivo_Server, TKivo_VideoAlbum, TKivo_MediaChannel, TKivo_PicLens and
-    // TKivo_AlbarixProjectProperties, in this order, each as its class joins the program:
-    //   registered += RegisterNodePrototype(New<TKivo_Album>(), "Albarix");
+    registered += publishing::RegisterAlbumKinds();
     registered += RegisterNodePrototype(New<TKivoZarn_FTPServers>(), "AlbarixOption");
     registered += RegisterNodePrototype(New<TKivoZarn_ImagePanel>(), "AlbarixOption");
     registered += RegisterNodePrototype(New<TKivoZarn_ImportOption>(), "AlbarixOption");
@@ -200,6 +213,7 @@ int RegisterAlbumNodeTypes(const TCheckEntryEvent& callback)
 void LoadAlbumNodeIcons()
 {
     LoadBoxListIcon();
+    LoadPhotoBoxListIcon();
     for (std::size_t i = 0; i < kClassIcons.size(); ++i)
         gClassIcons[i] = kivoicons::LoadBuiltInIcon(kClassIcons[i].resource);
 }
@@ -207,6 +221,7 @@ void LoadAlbumNodeIcons()
 void FreeAlbumNodeIcons()
 {
     FreeBoxListIcon();
+    FreePhotoBoxListIcon();
     for (auto& icon : gClassIcons)
         icon.reset();
 }
@@ -217,6 +232,11 @@ TBitmap32* AlbumNodeIcon(std::string_view className)
         if (className == kClassIcons[i].className)
             return gClassIcons[i].get();
     return nullptr;
+}
+
+TBitmap32* AlbumKindIcon(const char* className)
+{
+    return AlbumNodeIcon(className);
 }
 
 bool IsPublishTarget(const TKivo_Node* node)

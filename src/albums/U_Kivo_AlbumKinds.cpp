@@ -288,9 +288,3 @@ void TKivo_PicLens::UncheckExported(int Mode)
 {
     publishing::UncheckAlbumExported(*this, *FChecker, Mode);
 }
-
-// Filled in by the start-up step that loads the album icons.
-TBitmap32* AlbumKindIcon(const char*)
-{
-    return nullptr;
-}

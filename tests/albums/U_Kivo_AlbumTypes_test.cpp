@@ -36,7 +36,7 @@ TEST_F(AlbumTypes, OptionGroupIsRegisteredInOrderAfterTheGroupsAreAnnounced)
     const int registered
         = RegisterAlbumNodeTypes([&](const std::string& entry) { announced.push_back(entry); });
     EXPECT_EQ(announced, (std::vector<std::string> { "Albarix", "AlbarixOption" }));
-    EXPECT_EQ(registered, 7);
+    EXPECT_EQ(registered, 18);
 
     const auto& names = NodeInfos()->CategoryNames();
     const auto at = std::find(names.begin(), names.end(), "AlbarixOption");
@@ -59,7 +59,7 @@ TEST_F(AlbumTypes, OptionGroupIsRegisteredInOrderAfterTheGroupsAreAnnounced)
 
 TEST_F(AlbumTypes, WithoutCallbackTheSameTypesAreRegistered)
 {
-    EXPECT_EQ(RegisterAlbumNodeTypes(), 7);
+    EXPECT_EQ(RegisterAlbumNodeTypes(), 18);
     EXPECT_NE(FindNodeInfo("WindowsEditorOption"), nullptr);
     // Without a registry nothing can be added.
     KivoNodeInfosDone();

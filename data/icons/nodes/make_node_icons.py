@@ -167,6 +167,70 @@ def import_option(i):
     i.rect(8, 22, 24, 25)
 
 
+def album(i):
+    i.frame(7, 7, 25, 25)
+    for x in (10, 17):
+        for y in (10, 17):
+            i.rect(x, y, x + 5, y + 5, (230, 230, 120))
+
+
+def album_photo(i):
+    i.frame(8, 9, 24, 23)
+    i.line(10, 20, 14, 15, (230, 230, 120))
+    i.line(14, 15, 18, 19, (230, 230, 120))
+
+
+def slide(i):
+    i.frame(6, 10, 20, 22)
+    i.frame(12, 7, 26, 19)
+
+
+def image_wall(i):
+    for x in (7, 13, 19):
+        for y in (7, 13, 19):
+            i.rect(x, y, x + 5, y + 5)
+
+
+def slide_show(i):
+    i.frame(7, 8, 25, 24)
+    i.line(13, 12, 13, 20)
+    i.line(13, 12, 19, 16)
+    i.line(13, 20, 19, 16)
+
+
+def piclens(i):
+    for y in (8, 14, 20):
+        i.rect(8, y, 10, y + 2, (230, 150, 60))
+        i.rect(12, y, 24, y + 2)
+
+
+def album_menu(i):
+    i.frame(7, 7, 25, 25)
+    for y in (11, 15, 19):
+        i.rect(10, y, 22, y + 2)
+
+
+def server(i):
+    i.frame(8, 7, 24, 25)
+    for y in (11, 16):
+        i.rect(10, y, 22, y + 1)
+    i.rect(19, 20, 22, 22, (120, 230, 120))
+
+
+def album_video(i):
+    i.frame(7, 9, 25, 23)
+    i.line(14, 12, 14, 19)
+    i.line(14, 12, 19, 16)
+    i.line(14, 19, 19, 16)
+
+
+def media_channel(i):
+    for y in (7, 15):
+        i.frame(7, y, 25, y + 7, 1)
+        i.line(14, y + 2, 17, y + 3)
+    i.rect(7, 23, 25, 25)
+
+
 ICONS = [
     ("BM_VIDEO", (150, 60, 60), video),
     ("BM_Menu", (150, 60, 60), menu),
@@ -188,6 +252,16 @@ ICONS = [
     ("BM_SERVERS", (60, 100, 160), servers),
     ("BM_LANGOPTION", (90, 90, 110), lang_option),
     ("BM_IMPORTOPTION", (90, 90, 110), import_option),
+    ("BM_ALBUM", (170, 110, 50), album),
+    ("BM_ALBUMPHOTO", (170, 110, 50), album_photo),
+    ("BM_SLIDE", (170, 110, 50), slide),
+    ("BM_IMAGEWALL", (170, 110, 50), image_wall),
+    ("BM_SLIDESHOW", (170, 110, 50), slide_show),
+    ("BM_PICLENS", (170, 110, 50), piclens),
+    ("BM_ALBUMMENU", (170, 110, 50), album_menu),
+    ("BM_SERVER", (60, 100, 160), server),
+    ("BM_ALBUMVIDEO", (150, 60, 60), album_video),
+    ("BM_MEDIACHANNEL", (150, 60, 60), media_channel),
 ]
 
 if __name__ == "__main__":
