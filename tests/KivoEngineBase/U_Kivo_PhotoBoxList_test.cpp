@@ -120,6 +120,8 @@ TEST_F(PhotoItemTest, NewItemHasItsDefaultsAndFieldsInFileOrder)
 
 TEST_F(PhotoItemTest, DescriptorsNameTheTypesAndCarryTheIconOnceLoaded)
 {
+    // The album module's start-up step may have loaded it already.
+    FreePhotoBoxListIcon();
     EXPECT_EQ(New<TKivo_PhotoBoxList>()->NodeInfo()->icon32x32, nullptr);
     LoadPhotoBoxListIcon();
     ASSERT_NE(PhotoBoxListIcon(), nullptr);
@@ -130,6 +132,7 @@ TEST_F(PhotoItemTest, DescriptorsNameTheTypesAndCarryTheIconOnceLoaded)
     EXPECT_EQ(item->NodeInfo()->icon32x32, PhotoBoxListIcon());
     FreePhotoBoxListIcon();
     EXPECT_EQ(PhotoBoxListIcon(), nullptr);
+    LoadPhotoBoxListIcon(); // as the start-up left it, for the tests after this one
 
     auto cell = New<TKivo_PhotoBoxListTemplate>();
     EXPECT_EQ(cell->GetNodeType(), "PhotoBoxListTemplate");
