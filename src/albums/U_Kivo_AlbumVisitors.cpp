@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "U_AlbarixData.h"
+#include "U_KivoZarn_ImagePanel.h"
 #include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_BoxListRenderer.h"
 #include "U_Kivo_FTPExportable.h"
 
 namespace {
@@ -31,6 +34,24 @@ void CallbackProc(TKivo_UserData* data)
         list->SetOnSelectNode(d.OnSelectNode);
         list->SetOnBindNode(d.OnBindNode);
     }
+}
+
+void AppearanceProc(TKivo_UserData* data)
+{
+    auto& d = Data<TKivo_UD_SetAlbumAppearance>(data);
+    auto* album = dynamic_cast<TKivo_Album*>(d.node);
+    TKivo_BoxListRenderer* renderer = album != nullptr ? album->Renderer() : nullptr;
+    if (renderer == nullptr || d.Panel == nullptr)
+        return;
+    const TKivoZarn_ImagePanel& panel = *d.Panel;
+    renderer->SetDefaultBorderWidth(float(panel.GetDefaultBorderWidth()));
+    renderer->SetDefaultBorderColor(panel.GetDefaultBorderColor());
+    renderer->SetFocusedBorderWidth(float(panel.GetFocusedBorderWidth()));
+    renderer->SetFocusedBorderColor(panel.GetFocusedBorderColor());
+    renderer->SetSelectedBorderWidth(float(panel.GetSelectedBorderWidth()));
+    renderer->SetSelectedBorderColor(panel.GetSelectedBorderColor());
+    renderer->SetOverBorderWidth(float(panel.GetSelectedBorderWidth()));
+    renderer->SetOverBorderColor(panel.GetSelectedBorderColor());
 }
 
 void CountImagesProc(TKivo_UserData* data)
@@ -107,6 +128,13 @@ int CountImages(TKivo_Node* target)
     TKivo_UD_CountImages data;
     target->UserProc(CountImagesProc, &data);
     return data.Count;
+}
+
+void SetAlbumAppearance(TKivo_Node* node, const TAlbarixData& data)
+{
+    TKivo_UD_SetAlbumAppearance appearance;
+    appearance.Panel = data.ImagePanel();
+    node->UserProc(AppearanceProc, &appearance);
 }
 
 int CountAlbums(TKivo_Node* node)

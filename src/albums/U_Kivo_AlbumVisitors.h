@@ -46,6 +46,18 @@ public:
     TKivo_Node* Album = nullptr;
 };
 
+class TKivoZarn_ImagePanel;
+class TAlbarixData;
+class TKivo_UD_SetAlbumAppearance : public TKivo_UserData {
+public:
+    const TKivoZarn_ImagePanel* Panel = nullptr;
+};
+
+// The image-panel options' borders on the renderer of every photo album of the subtree: the
+// default, focused and selected borders, and the selected one again for the picture under the
+// mouse. Albums without a renderer and the other kinds are left as they are.
+void SetAlbumAppearance(TKivo_Node* node, const TAlbarixData& data);
+
 // The largest ideal width and height of the subtree's grids for the viewport; 0 without any.
 void GetIdealViewport(TKivo_Node* node, const kivo3d::Viewport& viewport, int& width, int& height);
 // Sets the three events of every grid of the subtree.

@@ -6,11 +6,14 @@
 
 #include "AlbumKindTypes.h"
 #include "HostingService.h"
+#include "U_AlbarixData.h"
+#include "U_KivoZarn_ImagePanel.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_AlbumMenu.h"
 #include "U_Kivo_AlbumVisitors.h"
 #include "U_Kivo_BaseTypes.h"
+#include "U_Kivo_BoxListRenderer.h"
 #include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Server.h"
@@ -283,6 +286,41 @@ TEST(NodeKinds, MediaChannelTextsKeepTheirQuotesThroughSaves)
         current = std::move(reread);
     }
     EXPECT_EQ(channel->Title(), "The \"big\" trip"); // saving never changed the live text
+}
+
+// The image panel's borders reach the renderer of every photo album below the node, the
+// selected border also standing for the picture under the mouse; other kinds keep theirs.
+TEST(NodeKinds, AlbumAppearanceReachesThePhotoAlbumsRenderers)
+{
+    TAlbarixData options;
+    TKivoZarn_ImagePanel& panel = *options.ImagePanel();
+    panel.SetDefaultBorderWidth(2);
+    panel.SetDefaultBorderColor(MakeColor4b(10, 20, 30, 255));
+    panel.SetFocusedBorderWidth(5);
+    panel.SetFocusedBorderColor(MakeColor4b(40, 50, 60, 255));
+    panel.SetSelectedBorderWidth(7);
+    panel.SetSelectedBorderColor(MakeColor4b(70, 80, 90, 255));
+
+    auto root = New<TKivo_Group>();
+    auto* outer = Put(*root, New<TKivo_Album>());
+    auto* menu = Put(*root, New<TKivo_Group>());
+    auto* inner = Put(*menu, New<TKivo_Album>());
+    auto* wall = Put(*root, New<TKivo_ImageWall>());
+    const float wallWidth = wall->Renderer()->DefaultBorderWidth();
+
+    SetAlbumAppearance(root.get(), options);
+    for (TKivo_Album* album : { outer, inner }) {
+        TKivo_BoxListRenderer& r = *album->Renderer();
+        EXPECT_FLOAT_EQ(r.DefaultBorderWidth(), 2);
+        EXPECT_TRUE(Color4bEqual(r.DefaultBorderColor(), MakeColor4b(10, 20, 30, 255)));
+        EXPECT_FLOAT_EQ(r.FocusedBorderWidth(), 5);
+        EXPECT_TRUE(Color4bEqual(r.FocusedBorderColor(), MakeColor4b(40, 50, 60, 255)));
+        EXPECT_FLOAT_EQ(r.SelectedBorderWidth(), 7);
+        EXPECT_TRUE(Color4bEqual(r.SelectedBorderColor(), MakeColor4b(70, 80, 90, 255)));
+        EXPECT_FLOAT_EQ(r.OverBorderWidth(), 7);
+        EXPECT_TRUE(Color4bEqual(r.OverBorderColor(), MakeColor4b(70, 80, 90, 255)));
+    }
+    EXPECT_FLOAT_EQ(wall->Renderer()->DefaultBorderWidth(), wallWidth);
 }
 
 TEST(NodeKinds, AlbumKindsAreRegisteredInTheirGroupInOrder)
