@@ -10,6 +10,9 @@
 #include "OptionStoreFixture.h"
 #include "PasswordBox.h"
 #include "Registry.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_Server.h"
+#include "U_Kivo_Xml.h"
 
 namespace {
 
@@ -119,4 +122,31 @@ TEST_F(StoredPasswords, AKeyFileThatCannotBeReadIsNeverReplaced)
         if (!folder)
             EXPECT_EQ(ReadFile(key), before);
     }
+}
+
+// A project file holds the target's password and the visitors' passwords only protected, and
+// reads them back as typed.
+TEST_F(StoredPasswords, ProjectFilesHoldNoPasswordText)
+{
+    auto target = New<TKivo_Server>();
+    target->SetPasswd("target-s3cret");
+    auto album = New<TKivo_Album>();
+    album->SetPasswordEnabled(true);
+    album->SetLogins({ "ann", "bob" });
+    album->SetPasswords({ "visitor-one", "visitor-two" });
+
+    const std::unique_ptr<TKivo_XmlElem> targetXml = target->GenXML(nullptr);
+    const std::unique_ptr<TKivo_XmlElem> albumXml = album->GenXML(nullptr);
+    const std::string text = KivoXmlToText(*targetXml) + KivoXmlToText(*albumXml);
+    for (const char* secret : { "target-s3cret", "visitor-one", "visitor-two" })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    EXPECT_NE(text.find(std::string(passwords::kMarker)), std::string::npos);
+
+    auto readTarget = New<TKivo_Server>();
+    auto readAlbum = New<TKivo_Album>();
+    TXMLParserInfo info;
+    readTarget->AssignXML(targetXml.get(), info);
+    readAlbum->AssignXML(albumXml.get(), info);
+    EXPECT_EQ(readTarget->Passwd(), "target-s3cret");
+    EXPECT_EQ(readAlbum->Passwords(), (AOWS { "visitor-one", "visitor-two" }));
 }
