@@ -21,6 +21,11 @@ int HarnessProject(int argc, char** argv);
 int HarnessPublishPicture(int argc, char** argv);
 int HarnessOptions(int argc, char** argv);
 
+// The largest width or height a drawing subcommand accepts.
+constexpr int kHarnessMaxSide = 8192;
+// A width or height argument: a whole number from 1 to kHarnessMaxSide.
+bool HarnessReadSide(const char* text, int& side);
+
 // Reads a node file whose root element names a registered node type; nil with a message
 // naming the file and the cause when it does not load.
 std::unique_ptr<TKivo_Node> HarnessReadNodeFile(const std::string& path, std::string& error);

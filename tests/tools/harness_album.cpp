@@ -23,18 +23,7 @@
 
 namespace {
 
-constexpr int kMaxSide = 8192;
 constexpr int kMaxPasses = 8;
-
-bool ReadSide(const char* text, int& side)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > kMaxSide)
-        return false;
-    side = static_cast<int>(value);
-    return true;
-}
 
 int Fail(const std::string& message)
 {
@@ -69,9 +58,9 @@ TKivo_BoxList* FirstAlbum(const TKivo_Node& top)
 int HarnessRenderAlbum(int argc, char** argv)
 {
     int width = 0, height = 0;
-    if (argc != 4 || !ReadSide(argv[2], width) || !ReadSide(argv[3], height)) {
+    if (argc != 4 || !HarnessReadSide(argv[2], width) || !HarnessReadSide(argv[3], height)) {
         std::fprintf(stderr, "usage: albarix-harness render-album PROJECT OUT.png W H (1 to %d)\n",
-            kMaxSide);
+            kHarnessMaxSide);
         return 2;
     }
     // The captions draw with Qt's fonts, which need a GUI application; headless by default.

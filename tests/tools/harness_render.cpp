@@ -21,18 +21,7 @@
 
 namespace {
 
-constexpr int kMaxSide = 8192;
 constexpr int kMaxPasses = 8;
-
-bool ReadSide(const char* text, int& side)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > kMaxSide)
-        return false;
-    side = static_cast<int>(value);
-    return true;
-}
 
 int Fail(const std::string& message)
 {
@@ -45,9 +34,9 @@ int Fail(const std::string& message)
 int HarnessRenderScene(int argc, char** argv)
 {
     int width = 0, height = 0;
-    if (argc != 4 || !ReadSide(argv[2], width) || !ReadSide(argv[3], height)) {
-        std::fprintf(
-            stderr, "usage: albarix-harness render-scene FILE OUT.png W H (1 to %d)\n", kMaxSide);
+    if (argc != 4 || !HarnessReadSide(argv[2], width) || !HarnessReadSide(argv[3], height)) {
+        std::fprintf(stderr, "usage: albarix-harness render-scene FILE OUT.png W H (1 to %d)\n",
+            kHarnessMaxSide);
         return 2;
     }
     // Text nodes draw with Qt's fonts, which need a GUI application; headless by default.
@@ -105,4 +94,14 @@ int HarnessRenderScene(int argc, char** argv)
         return Fail(saved.message);
     std::printf("%d x %d, %d prerender passes\n", width, height, passes);
     return 0;
+}
+
+bool HarnessReadSide(const char* text, int& side)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > kHarnessMaxSide)
+        return false;
+    side = static_cast<int>(value);
+    return true;
 }
