@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 
 #include <unicode/ucol.h>
@@ -1049,7 +1050,59 @@ std::unique_ptr<TKivo_XmlElem> TKivo_BoxList::GenXML(TKivo_XmlElem* parent) cons
 
 std::string TKivo_BoxList::TemplateFolder()
 {
-    return UniIncludeTrailingBackslash(UniExtractFileDir(platform::ExecutablePath())) + "Template/";
+    return UniIncludeTrailingBackslash(UniExtractFileDir(platform::ExecutablePath()))
+        + "data/Template/";
+}
+
+std::string TKivo_BoxList::ResolveTemplatePath(std::string_view stored, std::string root)
+{
+    namespace fs = std::filesystem;
+    if (root.empty())
+        root = TemplateFolder();
+    root = UniIncludeTrailingBackslash(root);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= stored.size();) {
+        std::size_t end = stored.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = stored.size();
+        if (end > start)
+            parts.emplace_back(stored.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.empty() || parts.back() == "." || parts.back() == "..")
+        return {};
+    // Files made on Windows name the program's folder: what follows "Template" is the
+    // template's place in ours.
+    for (std::size_t k = parts.size(); k-- > 0;) {
+        if (!platform::SameText(parts[k], "Template"))
+            continue;
+        std::string relative;
+        bool plain = k + 1 < parts.size();
+        for (std::size_t i = k + 1; i < parts.size() && plain; ++i) {
+            plain = parts[i] != "." && parts[i] != "..";
+            relative += (relative.empty() ? "" : "/") + parts[i];
+        }
+        if (plain && UniDirectoryExists(root + relative))
+            return root + relative;
+        break;
+    }
+    // Otherwise by the folder's own name, anywhere below the root; links are not followed,
+    // so the answer stays inside it.
+    const std::string& name = parts.back();
+    std::string best;
+    std::size_t bestDepth = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec) || it->path().filename() != name)
+            continue;
+        const std::string found = it->path().string();
+        const std::size_t depth = static_cast<std::size_t>(it.depth());
+        if (best.empty() || depth < bestDepth || (depth == bestDepth && found < best)) {
+            best = found;
+            bestDepth = depth;
+        }
+    }
+    return best.empty() ? root + name : best;
 }
 
 void TKivo_BoxList::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
@@ -1064,7 +1117,7 @@ void TKivo_BoxList::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserIn
     std::string name = UniExtractFileName(FTemplatePath);
     if (name.empty() || name == "." || name == "..")
         name = "Default";
-    FTemplatePath = TemplateFolder() + name;
+    FTemplatePath = ResolveTemplatePath(name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -340,8 +340,15 @@ public:
     void SetOnMouseOverNode(TMouseOverNodeEvent v) { FOnMouseOverNode = std::move(v); }
     void SetOnMouseLeaveNode(TMouseOverNodeEvent v) { FOnMouseLeaveNode = std::move(v); }
 
-    // The folder the program keeps its album templates in.
+    // The folder the program keeps its album templates in: "Template" in the program's data
+    // folder beside the executable, with a trailing "/".
     static std::string TemplateFolder();
+    // A template folder named by a project, found below `root` (TemplateFolder() when empty)
+    // and never outside it: the part of `stored` after its last "Template" component when that
+    // folder exists below root, else the first folder below root, nested ones included
+    // (shallowest, then in name order), named as its last component; root + that name when
+    // there is none. Empty for an empty path or one whose last component is "." or "..".
+    static std::string ResolveTemplatePath(std::string_view stored, std::string root = {});
 
 private:
     void RendererChanged();

@@ -219,6 +219,23 @@ void ValuesToUtf8(TKivo_XmlElem& elem)
 
 } // namespace
 
+std::unique_ptr<TKivo_BoxListTemplate> boxlist::ReadTemplateFile(const std::string& filename)
+{
+    auto tmpl = New<TKivo_BoxListTemplate>();
+    std::unique_ptr<TKivo_XmlElem> root;
+    if (KivoXmlLoadFromFile(filename, root)) {
+        ValuesToUtf8(*root);
+        try {
+            TXMLParserInfo info {};
+            tmpl->AssignXML(root.get(), info);
+        } catch (const std::exception&) {
+            // A value that does not read stops the reading; what was read before still
+            // applies, the defaults stand for the rest.
+        }
+    }
+    return tmpl;
+}
+
 platform::FileResult TKivo_BoxList::ExportTemplate(const std::string& filename)
 {
     std::unique_ptr<TKivo_XmlElem> root;
@@ -252,18 +269,7 @@ void TKivo_BoxList::ImportTemplate(const std::string& filename)
 {
     if (!UniFileExists(filename))
         return;
-    auto tmpl = New<TKivo_BoxListTemplate>();
-    std::unique_ptr<TKivo_XmlElem> root;
-    if (KivoXmlLoadFromFile(filename, root)) {
-        ValuesToUtf8(*root);
-        try {
-            TXMLParserInfo info {};
-            tmpl->AssignXML(root.get(), info);
-        } catch (const std::exception&) {
-            // A value that does not read stops the reading; what was read before still
-            // applies, the defaults stand for the rest.
-        }
-    }
+    const std::unique_ptr<TKivo_BoxListTemplate> tmpl = boxlist::ReadTemplateFile(filename);
     Guard guard(*this);
     SetTextColor(tmpl->TextColor());
     SetBGColor(tmpl->BGColor());

@@ -93,6 +93,10 @@ private:
 
 namespace boxlist {
 
+// A template read from its "template.xml" (Windows-1252 values taken as such). A file that
+// cannot be read or a value that does not read leaves the defaults for the rest: never nil.
+std::unique_ptr<TKivo_BoxListTemplate> ReadTemplateFile(const std::string& filename);
+
 // The word a template file stores for a navigation position, and back. Unknown positions are
 // written as "Left"; unknown words (letter case ignored) read as the left position, 1.
 std::string NavPositionWord(int position);

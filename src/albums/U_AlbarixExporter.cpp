@@ -43,9 +43,15 @@ std::string TAlbarixExporter::DestinationPath(
 
 bool TAlbarixExporter::AcceptDestination(const std::string& path)
 {
-    if (!publishing::HasParentComponent(path))
-        return true;
-    const std::string text = "Invalid destination path : '" + path + "'";
+    if (publishing::HasParentComponent(path)) {
+        NPRefuse("Invalid destination path : '" + path + "'");
+        return false;
+    }
+    return true;
+}
+
+void TAlbarixExporter::NPRefuse(const std::string& text)
+{
     bool first = false;
     {
         std::lock_guard<TKivo_Mutex> lock(NPListMutex);
@@ -58,7 +64,6 @@ bool TAlbarixExporter::AcceptDestination(const std::string& path)
     GlobalAddLog(LK_ERROR, text);
     if (first && FOnError && !IsTerminated())
         FOnError(text, 0);
-    return false;
 }
 
 void TAlbarixExporter::NPAddObject(
@@ -127,6 +132,31 @@ void TAlbarixExporter::NPPublishVideo(const TKivo_Node* video, TKivo_Checker* Ch
     item->estimatedSize = estimatedSize;
     item->checker = Checker;
     // The tracker records the bare name; the upload that follows records the full path.
+    Enqueue(std::move(item), DestinationPath(Folder, dstFileName), dstFileName, false);
+}
+
+void TAlbarixExporter::NPPublishVideo(const TKivo_Node* video, TKivo_Checker* Checker,
+    std::vector<std::string> command, const std::string& tmpFileName,
+    const std::string& dstFileName, std::int64_t estimatedSize, VideoFollowUp followUp)
+{
+    (void)video;
+    if (!AcceptDestination(DestinationPath(Folder, followUp.dstFileName)))
+        return;
+    auto next = std::make_unique<TAlbarixCommandLineFile>();
+    next->command = std::move(followUp.command);
+    next->tmp = followUp.tmpFileName;
+    next->dst = followUp.dstFileName;
+    next->dstPath = Folder;
+    next->estimatedSize = std::max<std::int64_t>(followUp.estimatedSize, 0);
+    next->checker = Checker;
+    auto item = std::make_unique<TAlbarixCommandLineFile>();
+    item->command = std::move(command);
+    item->tmp = tmpFileName;
+    item->dst = dstFileName;
+    item->dstPath = Folder;
+    item->estimatedSize = std::max<std::int64_t>(estimatedSize, 0) + next->estimatedSize;
+    item->checker = Checker;
+    item->next = std::move(next);
     Enqueue(std::move(item), DestinationPath(Folder, dstFileName), dstFileName, false);
 }
 
@@ -505,6 +535,13 @@ bool TAlbarixExporterThread::DeleteFile(const std::string& filename)
 
 // ---- item procedures ------------------------------------------------------------------------
 
+TAlbarixExporterFile::~TAlbarixExporterFile()
+{
+    if (deleteSrcFile)
+        UniDeleteFile(srcFileName);
+    deleteSrcFile = false;
+}
+
 void TAlbarixExporterFile::publish(TAlbarixExporterThread& worker)
 {
     worker.MakeTree(UniExtractFileDir(dstFileName));
@@ -519,6 +556,7 @@ void TAlbarixExporterFile::publish(TAlbarixExporterThread& worker)
     }
     if (deleteSrcFile)
         UniDeleteFile(srcFileName);
+    deleteSrcFile = false;
 }
 
 void TAlbarixExporterStream::publish(TAlbarixExporterThread& worker)

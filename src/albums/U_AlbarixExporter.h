@@ -25,6 +25,9 @@
 
 class TKivo_Checker;
 class TKivo_PhotoBoxList;
+namespace platform {
+class ChildProcess;
+}
 class TAlbarixExporter;
 class TAlbarixExporterThread;
 
@@ -72,6 +75,10 @@ using FtpSessionPtr = std::unique_ptr<FtpSession, FtpSessionDeleter>;
 // True when a path holds a ".." component ("/" and "\" both separate).
 bool HasParentComponent(std::string_view path);
 
+// Stops a program that is still running: asked first (SIGTERM), forced (SIGKILL) after
+// `grace`; waits for its end either way.
+void StopProcess(platform::ChildProcess& child, std::chrono::milliseconds grace);
+
 } // namespace publishing
 
 // ---- work items -----------------------------------------------------------------------------
@@ -95,6 +102,8 @@ public:
 // A local file copied to a destination path.
 class TAlbarixExporterFile : public TAlbarixExporterObject {
 public:
+    // A work file of an item that never ran (the run was cancelled or failed) goes too.
+    ~TAlbarixExporterFile() override;
     void publish(TAlbarixExporterThread& worker) override;
     std::string srcFileName, dstFileName;
     bool deleteSrcFile = false; // the local file is deleted afterwards, whatever the outcome
@@ -117,15 +126,28 @@ public:
 
 // A conversion program that writes `tmp`, which is then uploaded to dstPath/dst. Half the
 // estimate goes to the conversion (the growth of `tmp`), the rest to the upload.
+// A follow-up conversion may read the work file (`next`): the upload then waits for it and
+// goes with the follow-up's own, so the work file is not deleted while it is read. The
+// follow-up's estimate is part of this item's until it is queued.
 class TAlbarixCommandLineFile : public TAlbarixExporterObject {
 public:
+    // Work files that were never handed to an upload are deleted.
+    ~TAlbarixCommandLineFile() override;
     void publish(TAlbarixExporterThread& worker) override;
-    // Runs the program; true when it ended with status 0 and left a work file. Its standard
-    // error goes to `tmp` + ".log", whose last line names a failure.
+    // Runs the program; true when it ended with status 0 and left a work file that is not
+    // empty. Its standard error goes to `tmp` + ".log", whose last line names a failure.
     bool RunCommand(TAlbarixExporterThread& worker, std::string& error);
 
     std::vector<std::string> command; // argv: the program and its arguments, never a shell line
     std::string tmp, dst, dstPath;
+    std::unique_ptr<TAlbarixCommandLineFile> next; // queued once this one succeeded
+    // Uploads of earlier conversions that wait for this one; queued with its own.
+    std::vector<std::unique_ptr<TAlbarixExporterFile>> waiting;
+
+private:
+    // The part of estimatedSize that the follow-up and the waiting uploads stand for.
+    std::int64_t HeldEstimate() const;
+    bool FHandedOver = false; // the work file belongs to an upload item now
 };
 
 // ---- workers --------------------------------------------------------------------------------
@@ -252,6 +274,17 @@ public:
     void NPPublishVideo(const TKivo_Node* video, TKivo_Checker* Checker,
         std::vector<std::string> command, const std::string& tmpFileName,
         const std::string& dstFileName, std::int64_t estimatedSize);
+    // The same, with a second conversion (`followUp`: argv, its work file, its destination
+    // name in the same Folder, its estimate) that reads the first one's work file once it is
+    // made; both files are uploaded after it, or neither when one of them fails.
+    struct VideoFollowUp {
+        std::vector<std::string> command;
+        std::string tmpFileName, dstFileName;
+        std::int64_t estimatedSize = 0;
+    };
+    void NPPublishVideo(const TKivo_Node* video, TKivo_Checker* Checker,
+        std::vector<std::string> command, const std::string& tmpFileName,
+        const std::string& dstFileName, std::int64_t estimatedSize, VideoFollowUp followUp);
     void NPDeleteFile(const std::string& filename, TKivo_Checker* Checker);
     // A picture to process (U_AlbarixExporterPhoto): a clone of the photo is fitted into
     // Width x Height and written to dstFileName, with a thumbWidth x thumbHeight thumbnail to
@@ -276,6 +309,9 @@ public:
     // The first-failure rule: the first lasting failure of an uncancelled run stops every
     // worker, clears Success and raises OnError once.
     void NPFail(const std::string& text, int code);
+    // A failure found while queuing, before the workers start: the target fails (once, as
+    // NPFail reports it) and NPStart keeps it failed.
+    void NPRefuse(const std::string& text);
 
     int GetNPNumberOfThreadRunning();
     std::int64_t GetNPDataSize();

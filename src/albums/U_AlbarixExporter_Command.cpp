@@ -35,8 +35,9 @@ std::string LastErrorLine(const std::string& logFile)
     return last;
 }
 
-// Stops a program that is still running: asked first, then forced.
-void StopChild(platform::ChildProcess& child, std::chrono::milliseconds grace)
+} // namespace
+
+void publishing::StopProcess(platform::ChildProcess& child, std::chrono::milliseconds grace)
 {
     if (child.TryWait())
         return;
@@ -52,8 +53,6 @@ void StopChild(platform::ChildProcess& child, std::chrono::milliseconds grace)
     child.Wait();
 }
 
-} // namespace
-
 bool TAlbarixCommandLineFile::RunCommand(TAlbarixExporterThread& worker, std::string& error)
 {
     const std::string logFile = tmp + ".log";
@@ -64,13 +63,16 @@ bool TAlbarixCommandLineFile::RunCommand(TAlbarixExporterThread& worker, std::st
     options.stderrMode = platform::StreamMode::File;
     options.stderrFile = logFile;
     platform::ChildProcess child;
-    if (!child.Start(command, options, &error)) {
+    std::string reason;
+    if (!child.Start(command, options, &reason)) {
+        error = "the program cannot be run, it is missing or not executable: " + reason;
         UniDeleteFile(logFile);
         return false;
     }
 
-    // The work file's growth counts for the conversion's half of the estimate.
-    const std::int64_t cap = estimatedSize / 2;
+    // The work file's growth counts for the conversion's half of its own estimate.
+    const std::int64_t held = HeldEstimate();
+    const std::int64_t cap = (estimatedSize - held) / 2;
     std::int64_t counted = 0;
     const auto count = [&] {
         const std::int64_t size = std::min(UniFileSize(tmp), cap);
@@ -87,8 +89,8 @@ bool TAlbarixCommandLineFile::RunCommand(TAlbarixExporterThread& worker, std::st
         count();
     }
     count();
-    StopChild(child, worker.Limits.commandKillGrace);
-    estimatedSize = std::max<std::int64_t>(estimatedSize - counted, 0);
+    publishing::StopProcess(child, worker.Limits.commandKillGrace);
+    estimatedSize = std::max<std::int64_t>(estimatedSize - counted, held);
 
     bool ok = false;
     if (!status)
@@ -97,6 +99,8 @@ bool TAlbarixCommandLineFile::RunCommand(TAlbarixExporterThread& worker, std::st
         error = "exit status " + std::to_string(*status);
     else if (!UniFileExists(tmp))
         error = "no output file";
+    else if (UniFileSize(tmp) <= 0)
+        error = "empty output file";
     else
         ok = true;
     if (!ok && status) {
@@ -108,11 +112,26 @@ bool TAlbarixCommandLineFile::RunCommand(TAlbarixExporterThread& worker, std::st
     return ok;
 }
 
+TAlbarixCommandLineFile::~TAlbarixCommandLineFile()
+{
+    if (!FHandedOver)
+        UniDeleteFile(tmp);
+}
+
+std::int64_t TAlbarixCommandLineFile::HeldEstimate() const
+{
+    std::int64_t held = next ? next->estimatedSize : 0;
+    for (const auto& upload : waiting)
+        held += upload->estimatedSize;
+    return held;
+}
+
 void TAlbarixCommandLineFile::publish(TAlbarixExporterThread& worker)
 {
     std::string error;
     if (!RunCommand(worker, error)) {
-        // Nothing partial is uploaded: the work file goes, and the failure ends the target.
+        // Nothing partial is uploaded: the work files go (the waiting uploads' with them when
+        // this item is freed), and the failure ends the target.
         UniDeleteFile(tmp);
         if (!error.empty() && !worker.ShouldStop())
             worker.Exporter->NPFail("Error converting file : " + dst + " (" + error + ")", 0);
@@ -122,10 +141,22 @@ void TAlbarixCommandLineFile::publish(TAlbarixExporterThread& worker)
     upload->srcFileName = tmp;
     upload->dstFileName = dstPath.empty() ? dst : dstPath + "/" + dst;
     upload->deleteSrcFile = true;
-    upload->estimatedSize = estimatedSize;
+    upload->estimatedSize = estimatedSize - HeldEstimate();
     upload->checker = checker;
-    if (checker)
-        checker->Check(upload->dstFileName);
-    worker.Exporter->NPAddObject(std::move(upload), false);
+    FHandedOver = true;
+    waiting.push_back(std::move(upload));
+    if (next) {
+        // The follow-up reads this work file: every upload waits until it is done.
+        next->estimatedSize = estimatedSize;
+        next->waiting = std::move(waiting);
+        worker.Exporter->NPAddObject(std::move(next), true);
+    } else {
+        for (auto& item : waiting) {
+            if (item->checker)
+                item->checker->Check(item->dstFileName);
+            worker.Exporter->NPAddObject(std::move(item), false);
+        }
+    }
+    waiting.clear();
     estimatedSize = 0;
 }

@@ -2,6 +2,14 @@
 
 #include <mutex>
 
+#include "File.h"
+#include "PasswordBox.h"
+#include "U_AlbarixExporter.h"
+#include "U_Kivo_BoxListTemplate.h"
+#include "U_Kivo_Xml.h"
+#include "U_UniFile.h"
+#include "VideoAlbumOutput.h"
+
 TKivo_MediaList::TKivo_MediaList()
     : FPicture(New<TKivo_PhotoBoxList>())
 {
@@ -11,9 +19,10 @@ TKivo_MediaList::TKivo_MediaList()
     AddFieldsv(
         "Logins", [this] { return FVisitors.Logins; },
         [this](const AOWS& v) { FVisitors.Logins = v; });
+    // Project files hold the visitor passwords only in their protected form.
     AddFieldsv(
-        "Passwords", [this] { return FVisitors.Passwords; },
-        [this](const AOWS& v) { FVisitors.Passwords = v; });
+        "Passwords", [this] { return passwords::ProtectAll(FVisitors.Passwords); },
+        [this](const AOWS& v) { FVisitors.Passwords = passwords::UnprotectAll(v); });
     auto text = [this](const char* name, std::string Page::*field) {
         AddFields(
             name, [this, field] { return Read(field); },
@@ -138,6 +147,36 @@ void TKivo_MediaList::SetMaxHeight(int value)
     HandOn("MaxImageHeight", value);
 }
 
+void TKivo_MediaList::ImportTemplate(const std::string& filename)
+{
+    TKivo_BoxList::ImportTemplate(filename);
+    const std::unique_ptr<TKivo_BoxListTemplate> tmpl = boxlist::ReadTemplateFile(filename);
+    SetTextColor(tmpl->TextColor());
+    SetBGColor(tmpl->BGColor());
+    TKivo_BoxList::SetCaptionTextColor(tmpl->CaptionTextColor());
+    SetFrameColor(tmpl->FrameColor());
+    SetFrameWidth(tmpl->FrameWidth());
+    TKivo_BoxList::SetMaxImageWidth(tmpl->MaxImageWidth());
+    TKivo_BoxList::SetMaxImageHeight(tmpl->MaxImageHeight());
+    SetMaxWidth(tmpl->MaxImageWidth());
+    SetMaxHeight(tmpl->MaxImageHeight());
+    SetFileExt(tmpl->FileExt());
+}
+
+void TKivo_MediaList::FillPageTemplate(std::string& stream, const std::string& version) const
+{
+    TKivo_VideoPageValues page;
+    page.Title = Title();
+    page.Comments = Comments();
+    page.PDP = PDP();
+    page.TextColor = TextColor();
+    page.BGColor = BGColor();
+    page.MaxImageWidth = TKivo_BoxList::MaxImageWidth();
+    page.MaxImageHeight = TKivo_BoxList::MaxImageHeight();
+    page.Version = version;
+    stream = FillVideoPageTemplate(stream, page);
+}
+
 // ---- media channel -------------------------------------------------------------------------
 
 TKivo_MediaChannel::TKivo_MediaChannel()
@@ -193,4 +232,85 @@ void TKivo_MediaChannel::SetFormat(Zarn_VIDEO_FORMAT value)
 {
     std::lock_guard<TKivo_Mutex> guard(Mutex);
     FFormat = value;
+}
+
+void TKivo_MediaChannel::ImportTemplate(const std::string& filename)
+{
+    TKivo_MediaList::ImportTemplate(filename);
+    const int width = TKivo_BoxList::MaxImageWidth();
+    TKivo_BoxList::SetMaxImageHeight(
+        VideoFormatHeight(Format(), width, TKivo_BoxList::MaxImageHeight()));
+}
+
+std::unique_ptr<TKivo_XmlElem> TKivo_MediaChannel::DataXml() const
+{
+    const std::string ratio = VideoAspectRatioText(MaxWidth(), MaxHeight());
+    auto root = std::make_unique<TKivo_XmlElem>("mediaChannel");
+    root->AddProp("maxImageWidth", std::to_string(MaxWidth()));
+    root->AddProp("maxImageHeight", std::to_string(MaxHeight()));
+    root->AddProp("frameColor", "0x" + Color4bToHex(FrameColor()));
+    root->AddProp("backgroundColor", "0x" + Color4bToHex(BGColor()));
+    root->AddProp("frameSize", std::to_string(FrameWidth()));
+    root->AddProp("aspectRatio", ratio);
+    root->AddProp("autoPlay", "true");
+    for (int i = 0; i < GetChildCount(); ++i) {
+        TKivo_XmlElem* video = root->AddItem(std::make_unique<TKivo_XmlElem>("video"));
+        video->AddProp("aspectRatio", ratio);
+        TKivo_XmlElem* file = video->AddItem(std::make_unique<TKivo_XmlElem>("filename"));
+        file->Text = "videos/video_" + std::to_string(i) + ".flv";
+        if (dynamic_cast<TKivo_VideoAlbum*>(GetChild(i)))
+            file->AddProp("aspectRatio", ratio);
+    }
+    return root;
+}
+
+bool TKivo_MediaChannel::WriteDataXml(TAlbarixExporter& exporter)
+{
+    const std::string folder = exporter.Preview ? std::string("test") : FolderName();
+    videoalbum::QueueDataFile(exporter, Checker(), *DataXml(), folder + "/data.xml");
+    return true;
+}
+
+bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
+{
+    TKivo_Checker& checker = *Checker();
+    checker.Setpreview(exporter.Preview);
+    checker.Clear();
+    const std::string folder = exporter.Preview ? std::string("test") : FolderName();
+    bool result = true;
+    const auto goOn = [&] { return result && !exporter.IsTerminated(); };
+    const std::string templatePath = TemplatePath();
+    if (!exporter.IsTerminated())
+        result = videoalbum::CopyTemplate(exporter, Checker(), templatePath, folder);
+    if (goOn())
+        result = videoalbum::QueueViewer(exporter, Checker(), folder);
+    if (goOn())
+        result = videoalbum::QueuePage(exporter, Checker(), templatePath, folder, FileExt(),
+            [this](std::string& page, const std::string& version) {
+                FillPageTemplate(page, version);
+            });
+    if (goOn())
+        result = WriteDataXml(exporter);
+    if (videoalbum::ProtectionWanted(exporter)) {
+        if (goOn())
+            result = videoalbum::QueueHtaccess(exporter, Checker(), FVisitors, FolderName());
+        if (goOn())
+            result = videoalbum::QueueHtpasswd(exporter, Checker(), FVisitors, FolderName());
+    }
+    if (goOn())
+        FTPExportChildren(exporter);
+    return result;
+}
+
+bool TKivo_MediaChannel::FTPExportChildren(TAlbarixExporter& exporter)
+{
+    exporter.ChangeDir(exporter.Preview ? std::string("test") : FolderName());
+    exporter.ChangeDir("videos");
+    bool result = true;
+    for (int i = 0; i < GetChildCount() && result && !exporter.IsTerminated(); ++i)
+        if (publishing::Exportable* child = AsExportable(GetChild(i)))
+            result = child->FTPExportAsChild(exporter, i);
+    exporter.ChangeDirUp();
+    exporter.ChangeDirUp();
+    return result;
 }

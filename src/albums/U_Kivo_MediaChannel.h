@@ -9,6 +9,9 @@
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_VideoAlbum.h"
 
+class TAlbarixExporter;
+class TKivo_XmlElem;
+
 // Not a registered node type; the media channel is.
 class TKivo_MediaList : public TKivo_FTPExportable2 {
 public:
@@ -57,6 +60,12 @@ public:
     void SetMaxWidth(int value);
     void SetMaxHeight(int value);
 
+    // The grid's template reading, then the list's own values from the same file: colours,
+    // frame, the video size (handed on to every child) and the page extension.
+    void ImportTemplate(const std::string& filename) override;
+    // The video kinds' page filler with the list's texts and colours and the grid's size.
+    void FillPageTemplate(std::string& stream, const std::string& version) const;
+
 protected:
     // The list's own values, under the node lock.
     struct Page {
@@ -101,6 +110,18 @@ public:
 
     Zarn_VIDEO_FORMAT Format() const;
     void SetFormat(Zarn_VIDEO_FORMAT value);
+
+    // The list's reading, then the grid's height from its width by Format.
+    void ImportTemplate(const std::string& filename) override;
+    // Queues the channel's folder: the template's files, the viewer, the index page,
+    // "data.xml" with its script twin, the protection files on the hosting service, then every
+    // video. Nothing is stored: every run publishes it all again. Run thread.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    // Each exportable child's conversion into the folder "videos", numbered from 0.
+    bool FTPExportChildren(TAlbarixExporter& exporter) override;
+    // The "mediaChannel" document: one "video" per child, "videos/video_<i>.flv".
+    std::unique_ptr<TKivo_XmlElem> DataXml() const;
+    bool WriteDataXml(TAlbarixExporter& exporter);
 
 protected:
     // Named "Media channel" without renaming the folders, at 640 x 480.

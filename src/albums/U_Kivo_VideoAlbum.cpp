@@ -1,9 +1,36 @@
 #include "U_Kivo_VideoAlbum.h"
 
+#include <cmath>
+#include <thread>
+
+#include "File.h"
 #include "Format.h"
+#include "PasswordBox.h"
+#include "Process.h"
 #include "StrUtils.h"
+#include "U_AlbarixExporter.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_BoxListTemplate.h"
 #include "U_Kivo_FTPExportable.h"
+#include "U_Kivo_Xml.h"
+#include "U_Log.h"
 #include "U_UniFile.h"
+#include "VideoAlbumOutput.h"
+#include "VideoConverter.h"
+
+namespace {
+
+// The converter's description of one input is a few kilobytes; more is not read.
+constexpr std::size_t kMaxProbeInfo = 1024 * 1024;
+
+// "videos/video.flv" -> "videos/video.mp4".
+std::string BrowserVideoName(const std::string& flvName)
+{
+    return UniChangeFileExt(flvName, ".mp4");
+}
+
+} // namespace
 
 std::string FillPagePlaceholders(
     std::string_view page, const std::vector<std::pair<std::string, std::string>>& values)
@@ -51,8 +78,49 @@ std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageVa
 
 std::string VideoAspectRatioText(int width, int height)
 {
+    if (height == 0)
+        return "0";
     return platform::FloatToStrGeneral(
         static_cast<double>(width) / static_cast<double>(height), 15, 0, '.');
+}
+
+int VideoFormatHeight(int format, int width, int otherwise)
+{
+    if (format == ZarnVF_43)
+        return static_cast<int>(std::nearbyint(static_cast<double>(width) * 3 / 4));
+    if (format == ZarnVF_169)
+        return static_cast<int>(std::nearbyint(static_cast<double>(width) * 9 / 16));
+    return otherwise;
+}
+
+int RunHiddenProcess(const std::vector<std::string>& commandLine, const std::string& errorFile,
+    const std::function<bool()>& stop)
+{
+    platform::SpawnOptions options;
+    options.stdoutMode = platform::StreamMode::Null;
+    options.stderrMode = platform::StreamMode::File;
+    options.stderrFile = errorFile;
+    platform::ChildProcess child;
+    std::string error;
+    if (!child.Start(commandLine, options, &error)) {
+        GlobalAddLog(
+            LK_ERROR, "Cannot run " + (commandLine.empty() ? "" : commandLine[0]) + " : " + error);
+        return -1;
+    }
+    const converter::ProbeLimits limits = converter::GetProbeLimits();
+    const auto until = std::chrono::steady_clock::now() + limits.timeout;
+    for (;;) {
+        if (const std::optional<int> status = child.TryWait())
+            return *status;
+        const bool late = std::chrono::steady_clock::now() >= until;
+        if (late || (stop && stop())) {
+            if (late)
+                GlobalAddLog(LK_ERROR, "Stopped " + commandLine[0] + " : no answer in time");
+            publishing::StopProcess(child, std::chrono::milliseconds(2000));
+            return -1;
+        }
+        std::this_thread::sleep_for(limits.step);
+    }
 }
 
 // ---- the video album node -------------------------------------------------------------------
@@ -86,7 +154,13 @@ TKivo_VideoAlbum::TKivo_VideoAlbum()
         [this](const bool& v) { Set(&Values::Deinterlace, v); });
     integer("MaxImageWidth", &Values::MaxImageWidth);
     integer("MaxImageHeight", &Values::MaxImageHeight);
-    text("TemplatePath", &Values::TemplatePath);
+    // A project names its template: it is found below the program's own templates, so no
+    // project can make a publication copy another folder.
+    AddFields(
+        "TemplatePath", [this] { return Get().TemplatePath; },
+        [this](const std::string& v) {
+            SetTemplatePath(v.empty() ? v : TKivo_BoxList::ResolveTemplatePath(v));
+        });
     colour("TextColor", &Values::TextColor);
     text("Title", &Values::Title);
     text("PDP", &Values::PDP);
@@ -97,9 +171,10 @@ TKivo_VideoAlbum::TKivo_VideoAlbum()
     AddFieldsv(
         "Logins", [this] { return Get().Logins; },
         [this](const AOWS& v) { Set(&Values::Logins, v); });
+    // Project files hold the visitor passwords only in their protected form.
     AddFieldsv(
-        "Passwords", [this] { return Get().Passwords; },
-        [this](const AOWS& v) { FValues.Passwords = v; });
+        "Passwords", [this] { return passwords::ProtectAll(Get().Passwords); },
+        [this](const AOWS& v) { FValues.Passwords = passwords::UnprotectAll(v); });
     colour("BGColor", &Values::BGColor);
     colour("FrameColor", &Values::FrameColor);
     integer("FrameWidth", &Values::FrameWidth);
@@ -162,4 +237,182 @@ std::string TKivo_VideoAlbum::GetExportState() const
     state += std::to_string(v.MaxImageWidth) + std::to_string(v.MaxImageHeight) + v.FolderName
         + v.FileExt + v.TemplatePath;
     return state;
+}
+
+void TKivo_VideoAlbum::SetTemplatePath(const std::string& value)
+{
+    std::lock_guard<TKivo_Mutex> guard(Mutex);
+    FValues.TemplatePath = value;
+    // No template is no file to read: not a "template.xml" of whatever the current folder is.
+    if (!value.empty())
+        ImportTemplate(UniIncludeTrailingBackslash(value) + "template.xml");
+}
+
+void TKivo_VideoAlbum::ImportTemplate(const std::string& filename)
+{
+    const std::unique_ptr<TKivo_BoxListTemplate> tmpl = boxlist::ReadTemplateFile(filename);
+    std::lock_guard<TKivo_Mutex> guard(Mutex);
+    FValues.TextColor = tmpl->TextColor();
+    FValues.BGColor = tmpl->BGColor();
+    FValues.FrameColor = tmpl->FrameColor();
+    FValues.FrameWidth = tmpl->FrameWidth();
+    FValues.MaxImageWidth = tmpl->MaxImageWidth();
+    FValues.MaxImageHeight
+        = VideoFormatHeight(FValues.Format, FValues.MaxImageWidth, tmpl->MaxImageHeight());
+    FValues.FileExt = tmpl->FileExt();
+}
+
+void TKivo_VideoAlbum::FillPageTemplate(std::string& stream, const std::string& version) const
+{
+    const Values v = Get();
+    TKivo_VideoPageValues page;
+    page.Title = v.Title;
+    page.Comments = Comments();
+    page.PDP = v.PDP;
+    page.TextColor = v.TextColor;
+    page.BGColor = v.BGColor;
+    page.MaxImageWidth = v.MaxImageWidth;
+    page.MaxImageHeight = v.MaxImageHeight;
+    page.Version = version;
+    stream = FillVideoPageTemplate(stream, page);
+}
+
+std::unique_ptr<TKivo_XmlElem> TKivo_VideoAlbum::DataXml() const
+{
+    const Values v = Get();
+    const std::string ratio = VideoAspectRatioText(v.MaxImageWidth, v.MaxImageHeight);
+    auto root = std::make_unique<TKivo_XmlElem>("mediaChannel");
+    root->AddProp("maxImageWidth", std::to_string(v.MaxImageWidth));
+    root->AddProp("maxImageHeight", std::to_string(v.MaxImageHeight));
+    root->AddProp("frameColor", "0x" + Color4bToHex(v.FrameColor));
+    root->AddProp("backgroundColor", "0x" + Color4bToHex(v.BGColor));
+    root->AddProp("frameSize", std::to_string(v.FrameWidth));
+    root->AddProp("aspectRatio", ratio);
+    root->AddProp("autoPlay", "true");
+    TKivo_XmlElem* video = root->AddItem(std::make_unique<TKivo_XmlElem>("video"));
+    video->AddProp("aspectRatio", ratio);
+    TKivo_XmlElem* file = video->AddItem(std::make_unique<TKivo_XmlElem>("filename"));
+    file->Text = "videos/video.flv";
+    return root;
+}
+
+bool TKivo_VideoAlbum::RenderPreviewPicture(TAlbarixExporter& exporter)
+{
+    (void)exporter;
+    return true;
+}
+
+std::vector<std::string> TKivo_VideoAlbum::ConversionCommand(
+    const std::string& program, const std::string& workFile) const
+{
+    const Values v = Get();
+    std::vector<std::string> argv { program, "-i", converter::InputArgument(FileName()), "-qscale",
+        "10", "-b", std::to_string(v.BitRate) + "k" };
+    if (v.FrameRate == ZarnVFR_25)
+        argv.insert(argv.end(), { "-r", "25" });
+    else if (v.FrameRate == ZarnVFR_30)
+        argv.insert(argv.end(), { "-r", "30" });
+    if (v.MaxImageWidth > 0 && v.MaxImageHeight > 0)
+        argv.insert(argv.end(),
+            { "-s", std::to_string(v.MaxImageWidth) + "x" + std::to_string(v.MaxImageHeight) });
+    // The converter's own de-interlacing filter; it has no such switch any more.
+    if (v.Deinterlace)
+        argv.insert(argv.end(), { "-vf", "yadif" });
+    argv.insert(argv.end(), { "-ac", "2", "-ar", "44100", workFile });
+    return argv;
+}
+
+std::int64_t TKivo_VideoAlbum::ConversionEstimate(std::int64_t duration) const
+{
+    return duration * Get().BitRate * 128 * 2;
+}
+
+std::int64_t TKivo_VideoAlbum::ProbeDuration(TAlbarixExporter& exporter)
+{
+    std::string error;
+    const std::string info = converter::NewWorkFileName("_info.txt", error);
+    if (info.empty()) {
+        GlobalAddLog(LK_ERROR, "Video duration unknown : " + error);
+        return 0;
+    }
+    RunHiddenProcess({ converter::ProgramPath(exporter.SoftwareFolder), "-i",
+                         converter::InputArgument(FileName()) },
+        info, [&exporter] { return exporter.IsTerminated(); });
+    std::string text;
+    std::int64_t duration = 0;
+    if (platform::ReadRegularFile(info, text, kMaxProbeInfo))
+        duration = converter::ParseDuration(text);
+    UniDeleteFile(info);
+    return duration;
+}
+
+void TKivo_VideoAlbum::QueueConversion(TAlbarixExporter& exporter, const std::string& dstFileName)
+{
+    const std::int64_t estimate = ConversionEstimate(ProbeDuration(exporter));
+    std::string error;
+    const std::string flv = converter::NewWorkFileName("_video.flv", error);
+    const std::string mp4 = flv.empty() ? flv : converter::NewWorkFileName("_video.mp4", error);
+    if (mp4.empty()) {
+        exporter.NPRefuse("Error converting file : " + dstFileName + " (" + error + ")");
+        return;
+    }
+    const std::string program = converter::ProgramPath(exporter.SoftwareFolder);
+    TAlbarixExporter::VideoFollowUp browsers;
+    browsers.command = converter::BrowserVideoCommand(program, flv, mp4);
+    browsers.tmpFileName = mp4;
+    browsers.dstFileName = BrowserVideoName(dstFileName);
+    browsers.estimatedSize = estimate;
+    exporter.NPPublishVideo(this, Checker(), ConversionCommand(program, flv), flv, dstFileName,
+        estimate, std::move(browsers));
+}
+
+bool TKivo_VideoAlbum::FTPExport(TAlbarixExporter& exporter)
+{
+    TKivo_Checker& checker = *Checker();
+    checker.Setpreview(exporter.Preview);
+    if (checker.GetLastExportState() == GetExportState())
+        return true;
+    checker.Clear();
+    const Values v = Get();
+    const std::string folder = exporter.Preview ? std::string("test") : v.FolderName;
+    bool result = true;
+    const auto goOn = [&] { return result && !exporter.IsTerminated(); };
+    if (!exporter.IsTerminated())
+        result = videoalbum::CopyTemplate(exporter, &checker, v.TemplatePath, folder);
+    if (goOn())
+        result = videoalbum::QueueViewer(exporter, &checker, folder);
+    if (goOn())
+        result = videoalbum::QueuePage(exporter, &checker, v.TemplatePath, folder, v.FileExt,
+            [this](std::string& page, const std::string& version) {
+                FillPageTemplate(page, version);
+            });
+    if (goOn())
+        result = WriteDataXml(exporter);
+    if (goOn() && !exporter.Preview)
+        result = RenderPreviewPicture(exporter);
+    // Queued whatever happened before: the probe and the conversion report their own failures.
+    exporter.ChangeDir(folder);
+    QueueConversion(exporter, "videos/video.flv");
+    exporter.ChangeDirUp();
+    if (videoalbum::ProtectionWanted(exporter)) {
+        const TKivo_Visitors visitors { v.PasswordEnabled, v.Logins, v.Passwords };
+        if (goOn())
+            result = videoalbum::QueueHtaccess(exporter, &checker, visitors, v.FolderName);
+        if (goOn())
+            result = videoalbum::QueueHtpasswd(exporter, &checker, visitors, v.FolderName);
+    }
+    return result;
+}
+
+bool TKivo_VideoAlbum::FTPExportAsChild(TAlbarixExporter& exporter, int childNumber)
+{
+    QueueConversion(exporter, "video_" + std::to_string(childNumber) + ".flv");
+    return true;
+}
+
+bool TKivo_VideoAlbum::WriteDataXml(TAlbarixExporter& exporter)
+{
+    const std::string folder = exporter.Preview ? std::string("test") : FolderName();
+    videoalbum::QueueDataFile(exporter, Checker(), *DataXml(), folder + "/data.xml");
+    return true;
 }

@@ -5,7 +5,11 @@
 #include "U_Kivo_FTPExportable.h"
 #include "U_Kivo_Node.h"
 
+class TAlbarixExporter;
+class TKivo_XmlElem;
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -39,8 +43,19 @@ std::string FillPagePlaceholders(
 std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageValues& values);
 
 // Width / height as the data files write it: 15 significant digits, "." whatever the locale
-// ("1.33333333333333" for 640 x 480, "2" for 800 x 400).
+// ("1.33333333333333" for 640 x 480, "2" for 800 x 400). A height of 0 has no ratio: "0".
 std::string VideoAspectRatioText(int width, int height);
+
+// Runs `commandLine` (argv, no shell) with its standard error written to `errorFile` (made
+// anew) and its other streams closed, and waits for its end. The program is stopped when
+// `stop` answers true or the probe time limit has passed (converter::GetProbeLimits), so the
+// caller never waits forever. The exit code; -1 when it could not start or was stopped.
+int RunHiddenProcess(const std::vector<std::string>& commandLine, const std::string& errorFile,
+    const std::function<bool()>& stop = nullptr);
+
+// The height that goes with `width` in a video format: 3/4 of it for 4:3, 9/16 for 16:9
+// (nearest integer, a half to the even one); `otherwise` for any other format.
+int VideoFormatHeight(int format, int width, int otherwise);
 
 // ---- the video album node -------------------------------------------------------------------
 
@@ -102,6 +117,44 @@ public:
     std::string FolderName() const { return Get().FolderName; }
     void SetFolderName(const std::string& value) { Set(&Values::FolderName, value); }
 
+    // Under the node lock: stores the template folder and reads its "template.xml" (none for
+    // an empty path).
+    void SetTemplatePath(const std::string& value);
+    // The template's colours, frame width, picture width and page extension; the height from
+    // the width by Format (the template's own for the source format). A file that cannot be
+    // read gives the template defaults.
+    void ImportTemplate(const std::string& filename);
+
+    // Queues the album's folder: the template's files, the viewer, the index page, "data.xml"
+    // with its script twin, the conversion of the video to "videos/video.flv" (with the
+    // browsers' "videos/video.mp4" beside it) and, on the hosting service, the protection
+    // files. Run thread.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    // Queues only the conversion, as "video_<childNumber>.flv" (and ".mp4") in the exporter's
+    // current folder; always true.
+    bool FTPExportAsChild(TAlbarixExporter& exporter, int childNumber) override;
+
+    // Fills a page held as Windows-1252 bytes with the album's values.
+    void FillPageTemplate(std::string& stream, const std::string& version) const;
+    // The "mediaChannel" document of "data.xml" for one video.
+    std::unique_ptr<TKivo_XmlElem> DataXml() const;
+    bool WriteDataXml(TAlbarixExporter& exporter);
+    // The video album makes no preview picture.
+    bool RenderPreviewPicture(TAlbarixExporter& exporter);
+    // The video's duration in whole seconds as the converter reports it; 0 when it cannot
+    // tell (no converter, no work folder, an unreadable file). Blocks the run thread while the
+    // converter runs, at most the probe time limit, and less when the run is cancelled.
+    std::int64_t ProbeDuration(TAlbarixExporter& exporter);
+    // The conversion's argv: `program` reads the video and writes `workFile` as Flash video.
+    std::vector<std::string> ConversionCommand(
+        const std::string& program, const std::string& workFile) const;
+    // The converter's output size counted twice (conversion and upload).
+    std::int64_t ConversionEstimate(std::int64_t duration) const;
+
 private:
+    // Probes the video and queues its conversion (and the browsers' copy) as `dstFileName`
+    // in the exporter's current folder.
+    void QueueConversion(TAlbarixExporter& exporter, const std::string& dstFileName);
+
     Values FValues;
 };

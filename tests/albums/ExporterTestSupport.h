@@ -2,6 +2,7 @@
 // that behave in a chosen way, and reading back a folder tree.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,6 +113,14 @@ inline publishing::Limits QuickLimits()
     limits.progressInterval = std::chrono::milliseconds(0);
     limits.idleCheck = std::chrono::milliseconds(20);
     return limits;
+}
+
+// Starts the workers and waits until every one has ended.
+inline void RunToEnd(TAlbarixExporter& exporter, int workers)
+{
+    exporter.NPStart(workers);
+    exporter.WaitForWorkers();
+    EXPECT_EQ(exporter.GetNPNumberOfThreadRunning(), 0);
 }
 
 } // namespace exportertest

@@ -11,6 +11,7 @@
 #include "PasswordBox.h"
 #include "Registry.h"
 #include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_Server.h"
 #include "U_Kivo_Xml.h"
 
@@ -149,4 +150,26 @@ TEST_F(StoredPasswords, ProjectFilesHoldNoPasswordText)
     readAlbum->AssignXML(albumXml.get(), info);
     EXPECT_EQ(readTarget->Passwd(), "target-s3cret");
     EXPECT_EQ(readAlbum->Passwords(), (AOWS { "visitor-one", "visitor-two" }));
+}
+
+// The video kinds keep their visitors' passwords the same way.
+TEST_F(StoredPasswords, VideoKindsHoldNoPasswordText)
+{
+    auto video = New<TKivo_VideoAlbum>();
+    video->Set(&TKivo_VideoAlbum::Values::Passwords, AOWS { "video-s3cret" });
+    auto channel = New<TKivo_MediaChannel>();
+    channel->SetPasswords({ "channel-s3cret" });
+    const std::unique_ptr<TKivo_XmlElem> videoXml = video->GenXML(nullptr);
+    const std::unique_ptr<TKivo_XmlElem> channelXml = channel->GenXML(nullptr);
+    const std::string text = KivoXmlToText(*videoXml) + KivoXmlToText(*channelXml);
+    for (const char* secret : { "video-s3cret", "channel-s3cret" })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+
+    auto readVideo = New<TKivo_VideoAlbum>();
+    auto readChannel = New<TKivo_MediaChannel>();
+    TXMLParserInfo info;
+    readVideo->AssignXML(videoXml.get(), info);
+    readChannel->AssignXML(channelXml.get(), info);
+    EXPECT_EQ(readVideo->Get().Passwords, AOWS { "video-s3cret" });
+    EXPECT_EQ(readChannel->Passwords(), AOWS { "channel-s3cret" });
 }

@@ -98,12 +98,6 @@ private:
     int port_ = 0;
 };
 
-void RunToEnd(TAlbarixExporter& exporter, int workers)
-{
-    exporter.NPStart(workers);
-    exporter.WaitForWorkers();
-}
-
 std::string Bytes(size_t n, unsigned seed)
 {
     std::string out(n, '\0');

@@ -23,13 +23,6 @@ std::unique_ptr<TAlbarixLocalExporter> MakeExporter(const std::string& folder, R
     return exporter;
 }
 
-void RunToEnd(TAlbarixExporter& exporter, int workers)
-{
-    exporter.NPStart(workers);
-    exporter.WaitForWorkers();
-    EXPECT_EQ(exporter.GetNPNumberOfThreadRunning(), 0);
-}
-
 } // namespace
 
 TEST(ExporterFolders, ChangeDirAndChangeDirUp)

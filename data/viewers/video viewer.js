@@ -1,0 +1,186 @@
+/*
+ * The video page's player: reads the album's "data.xml" (root "mediaChannel") and shows each of
+ * its videos in an HTML5 <video> element of the video's aspect ratio. The data names the Flash
+ * video ("videos/video.flv"); browsers play the H.264 copy published beside it under the same
+ * name with ".mp4", and a link offers the file itself. Published beside the index page as
+ * "viewer.js" and loaded deferred.
+ *
+ * Over http(s) the data is fetched from "data.xml". A page opened from disk (file://) may not
+ * read a sibling file, so there it comes from "data.xml.js", which assigns the same text, as one
+ * JSON string, to the global albarixDataXml.
+ */
+(function () {
+    "use strict";
+
+    var TWIN_GLOBAL = "albarixDataXml";
+
+    function fromHttp() {
+        return fetch("data.xml", { credentials: "same-origin" }).then(function (response) {
+            if (!response.ok)
+                throw new Error("data.xml: HTTP " + response.status);
+            return response.text();
+        });
+    }
+
+    function fromTwin() {
+        return new Promise(function (resolve, reject) {
+            if (typeof window[TWIN_GLOBAL] === "string") {
+                resolve(window[TWIN_GLOBAL]);
+                return;
+            }
+            var script = document.createElement("script");
+            script.src = "data.xml.js";
+            script.onload = function () {
+                if (typeof window[TWIN_GLOBAL] === "string")
+                    resolve(window[TWIN_GLOBAL]);
+                else
+                    reject(new Error("data.xml.js holds no video list"));
+            };
+            script.onerror = function () {
+                reject(new Error("data.xml.js could not be read"));
+            };
+            document.head.appendChild(script);
+        });
+    }
+
+    function loadDataText() {
+        if (/^https?:$/.test(location.protocol))
+            return fromHttp().catch(fromTwin);
+        return fromTwin();
+    }
+
+    function intAttr(el, name, fallback) {
+        var v = parseInt(el.getAttribute(name), 10);
+        return isFinite(v) ? v : fallback;
+    }
+
+    // A ratio of 0 (an open height) or one that does not read falls back to the root's, then 4:3.
+    function ratioAttr(el, fallback) {
+        var v = parseFloat(el ? el.getAttribute("aspectRatio") : "");
+        return isFinite(v) && v > 0 ? v : fallback;
+    }
+
+    function colourAttr(el, name) {
+        var m = /^0x([0-9a-fA-F]{6})$/.exec(el.getAttribute(name) || "");
+        return m ? "#" + m[1] : "";
+    }
+
+    function childrenNamed(parent, name) {
+        var out = [];
+        for (var n = parent.firstElementChild; n; n = n.nextElementSibling) {
+            if (n.localName === name)
+                out.push(n);
+        }
+        return out;
+    }
+
+    function parseData(text) {
+        if (text.charCodeAt(0) === 0xfeff)
+            text = text.slice(1);
+        var doc = new DOMParser().parseFromString(text, "application/xml");
+        var root = doc.documentElement;
+        if (!root || root.localName !== "mediaChannel" || doc.getElementsByTagName("parsererror").length)
+            throw new Error("data.xml is not a video list");
+        var rootRatio = ratioAttr(root, 4 / 3);
+        var videos = childrenNamed(root, "video").map(function (video) {
+            var file = childrenNamed(video, "filename")[0];
+            var name = file ? file.textContent.trim() : "";
+            return {
+                file: name,
+                ratio: ratioAttr(file && file.hasAttribute("aspectRatio") ? file : video, rootRatio)
+            };
+        });
+        return {
+            width: intAttr(root, "maxImageWidth", 640),
+            height: intAttr(root, "maxImageHeight", 480),
+            frame: colourAttr(root, "frameColor"),
+            frameSize: Math.max(0, intAttr(root, "frameSize", 0)),
+            background: colourAttr(root, "backgroundColor"),
+            ratio: rootRatio,
+            autoPlay: root.getAttribute("autoPlay") === "true",
+            videos: videos
+        };
+    }
+
+    // Only a plain relative name inside the album is used as an address.
+    function safeRelative(name) {
+        return name && !/^[a-z][a-z0-9+.-]*:/i.test(name) && name.charAt(0) !== "/"
+            && name.split(/[\\/]/).indexOf("..") < 0;
+    }
+
+    function browserFile(name) {
+        return name.replace(/\.[^./\\]*$/, "") + ".mp4";
+    }
+
+    function showMessage(host, text) {
+        var p = document.createElement("p");
+        p.className = "message";
+        p.textContent = text;
+        host.appendChild(p);
+        host.setAttribute("data-state", "error");
+    }
+
+    function build(host, data) {
+        host.style.setProperty("--max-w", String(data.width));
+        if (data.frame)
+            host.style.setProperty("--frame", data.frame);
+        host.style.setProperty("--frame-width", data.frameSize + "px");
+        if (data.background)
+            document.body.style.backgroundColor = data.background;
+        if (!data.videos.length) {
+            showMessage(host, "This page holds no video yet.");
+            return;
+        }
+        data.videos.forEach(function (video, index) {
+            var figure = document.createElement("figure");
+            figure.className = "video";
+            var player = document.createElement("video");
+            player.controls = true;
+            player.preload = "metadata";
+            player.playsInline = true;
+            player.setAttribute("data-state", "waiting");
+            player.style.aspectRatio = String(video.ratio);
+            player.setAttribute("aria-label", "Video " + (index + 1) + " of " + data.videos.length);
+            var caption = document.createElement("figcaption");
+            if (safeRelative(video.file)) {
+                var source = document.createElement("source");
+                source.src = browserFile(video.file);
+                source.type = "video/mp4";
+                player.appendChild(source);
+                var link = document.createElement("a");
+                link.href = video.file;
+                link.textContent = "Download the video";
+                caption.appendChild(link);
+            } else {
+                caption.textContent = "This video cannot be shown.";
+            }
+            player.addEventListener("loadedmetadata", function () {
+                player.setAttribute("data-state", "loaded");
+                player.setAttribute("data-duration", String(player.duration));
+            });
+            player.addEventListener("error", function () {
+                player.setAttribute("data-state", "error");
+            }, true);
+            figure.appendChild(player);
+            figure.appendChild(caption);
+            host.appendChild(figure);
+        });
+        host.setAttribute("data-state", "ready");
+    }
+
+    function start() {
+        var host = document.getElementById("videos");
+        if (!host)
+            return;
+        loadDataText().then(function (text) {
+            build(host, parseData(text));
+        }).catch(function () {
+            showMessage(host, "The video list of this page cannot be read.");
+        });
+    }
+
+    if (document.readyState === "loading")
+        document.addEventListener("DOMContentLoaded", start);
+    else
+        start();
+})();
