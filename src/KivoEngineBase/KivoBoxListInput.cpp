@@ -506,7 +506,7 @@ void TKivo_BoxList::DropPosition(const TKivo_StateVar& state, int X, int Y, int&
 }
 
 void TKivo_BoxList::DragMouseOver(
-    TKivo_StateVar& state, TShiftState, int X, int Y, int index, bool over)
+    TKivo_StateVar& state, TShiftState, int X, int Y, int& index, bool& over)
 {
     DropPosition(state, X, Y, index, over);
     ++state.Animated;

@@ -212,7 +212,7 @@ public:
     // Files dragged over the list from outside: the marker follows the pointer.
     void DragMouseOver(TKivo_StateVar& state, TShiftState Shift, int X, int Y) override;
     void DragMouseOver(
-        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int index, bool over) override;
+        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int& index, bool& over) override;
     // Where files dropped at the point would go: index to insert at, over when onto a cell.
     void DropPosition(const TKivo_StateVar& state, int X, int Y, int& index, bool& over);
 

@@ -392,7 +392,7 @@ void TKivo_Switch::DragMouseOver(TKivo_StateVar& state, TShiftState Shift, int X
 }
 
 void TKivo_Switch::DragMouseOver(
-    TKivo_StateVar& state, TShiftState Shift, int X, int Y, int index, bool over)
+    TKivo_StateVar& state, TShiftState Shift, int X, int Y, int& index, bool& over)
 {
     if (TKivo_Renderable* chosen = Chosen())
         chosen->DragMouseOver(state, Shift, X, Y, index, over);

@@ -162,7 +162,7 @@ public:
         TKivo_StateVar& state, TShiftState Shift, float WheelDelta, int X, int Y) override;
     void DragMouseOver(TKivo_StateVar& state, TShiftState Shift, int X, int Y) override;
     void DragMouseOver(
-        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int index, bool over) override;
+        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int& index, bool& over) override;
 
     // The group part and WhichChoice.
     void Assign(const TKivo_Switch& source);

@@ -63,7 +63,7 @@ void TKivo_Renderable::MouseWheel(TKivo_StateVar&, TShiftState, float, int, int)
 
 void TKivo_Renderable::DragMouseOver(TKivo_StateVar&, TShiftState, int, int) { }
 
-void TKivo_Renderable::DragMouseOver(TKivo_StateVar&, TShiftState, int, int, int, bool) { }
+void TKivo_Renderable::DragMouseOver(TKivo_StateVar&, TShiftState, int, int, int&, bool&) { }
 
 void TKivo_Renderable::PreRenderStepDone()
 {

@@ -51,8 +51,9 @@ public:
     virtual void MouseWheel(
         TKivo_StateVar& state, TShiftState Shift, float WheelDelta, int X, int Y);
     virtual void DragMouseOver(TKivo_StateVar& state, TShiftState Shift, int X, int Y);
+    // Where files dropped at X, Y would land: a scene that takes drops fills index and over.
     virtual void DragMouseOver(
-        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int index, bool over);
+        TKivo_StateVar& state, TShiftState Shift, int X, int Y, int& index, bool& over);
 
     // The node's lock: guards what the prerender thread, the render thread and the main
     // thread hand to each other (textures, bitmaps, vertex data, out-of-date flags).

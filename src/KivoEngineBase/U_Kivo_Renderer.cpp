@@ -18,6 +18,11 @@ TKivo_Renderer::TKivo_Renderer(std::shared_ptr<const sound::SoundClock> clock)
 
 TKivo_Renderer::~TKivo_Renderer()
 {
+    Terminate();
+}
+
+void TKivo_Renderer::Terminate()
+{
     {
         std::lock_guard guard(FEventLock);
         FDoneEvt = true;

@@ -31,6 +31,9 @@ public:
     explicit TKivo_Renderer(std::shared_ptr<const sound::SoundClock> clock = nullptr);
     // Ends the thread and waits for it.
     virtual ~TKivo_Renderer();
+    // Ends the thread and waits for it, leaving the renderer in place: requests made after
+    // that are kept and never applied. Later calls do nothing. Not from the renderer's thread.
+    void Terminate();
     TKivo_Renderer(const TKivo_Renderer&) = delete;
     TKivo_Renderer& operator=(const TKivo_Renderer&) = delete;
 

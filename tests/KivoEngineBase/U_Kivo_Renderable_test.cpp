@@ -98,8 +98,12 @@ TEST(KivoRenderable, BaseProtocolDoesNothing)
     node->KeyPress(state, u'a');
     node->MouseDown(state, 0, shift::Left, 1, 2);
     node->MouseWheel(state, 0, 120.0f, 1, 2);
-    node->DragMouseOver(state, 0, 1, 2, 0, true);
+    int index = 7;
+    bool over = true;
+    node->DragMouseOver(state, 0, 1, 2, index, over);
     EXPECT_EQ(node->RenderAudio(state), 0);
     EXPECT_EQ(state.Animated, 3);
     EXPECT_FALSE(state.Refresh);
+    EXPECT_EQ(index, 7); // the drop position is left as the caller set it
+    EXPECT_TRUE(over);
 }

@@ -32,7 +32,8 @@ constexpr Subcommand kSubcommands[] = {
     { "render-scene", HarnessRenderScene,
         "render-scene FILE OUT.png W H  renders a node file's scene headless into a PNG" },
     { "render-album", HarnessRenderAlbum,
-        "render-album PROJECT OUT.png W H  draws a project's first album headless into a PNG" },
+        "render-album PROJECT OUT.png W H [--panel [--screenshot SHOT.png]]  draws a project's "
+        "first album into a PNG, headless or through the thumbnail grid's panel" },
     { "project", HarnessProject,
         "project new OUT | roundtrip IN OUT  writes a new project / opens one and saves it" },
     { "picture", HarnessPublishPicture,

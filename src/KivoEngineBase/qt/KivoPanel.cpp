@@ -297,6 +297,11 @@ void TKivoPanel::dropEvent(QDropEvent* event)
 
 void TKivoPanel::DoBeginDrag(TKivo_Node*, TShiftState Shift, int, int)
 {
+    StartFileDrag(Shift);
+}
+
+void TKivoPanel::StartFileDrag(TShiftState)
+{
     if (!FOnDragFile)
         return;
     std::vector<std::string> files;
@@ -316,7 +321,8 @@ void TKivoPanel::DoBeginDrag(TKivo_Node*, TShiftState Shift, int, int)
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     FIsDragging = true;
-    drag->exec(
-        Qt::CopyAction | Qt::MoveAction, (Shift & shift::Ctrl) ? Qt::CopyAction : Qt::MoveAction);
+    // The files are the user's originals: a file manager is offered a copy, never a move
+    // that would take them out of their folder, whatever keys are held.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
     FIsDragging = false;
 }

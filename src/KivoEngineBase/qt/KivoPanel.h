@@ -71,8 +71,10 @@ public:
     // Releases device, sound buffer and sound object, then makes them again at the panel's size.
     void ResetD3D();
 
-    // Begins a drag of the files OnDragFile names (Ctrl: copy, else move).
+    // Begins a drag of the files OnDragFile names (the box lists' begin-drag handler).
     void DoBeginDrag(TKivo_Node* Sender, TShiftState Shift, int X, int Y);
+    // Drags the files OnDragFile names out of the panel, offered as a copy only.
+    void StartFileDrag(TShiftState Shift);
 
     virtual void DragMouseOver(TShiftState Shift, int X, int Y);
     // Where a drop at `point` (client coordinates) lands among the shown items.

@@ -2,12 +2,21 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include "Dispatcher.h"
+#include "U_Bitmap32.h"
+#include "U_Kivo_Bitmap.h"
+#include "U_Kivo_Config.h"
+#include "U_Kivo_Geometry.h"
 #include "U_Kivo_Group.h"
+#include "U_Kivo_ImageTexture.h"
 #include "U_Kivo_Listener.h"
+#include "U_Kivo_Matrixf.h"
+#include "U_Kivo_PhotoBoxList.h"
+#include "U_Kivo_Shape.h"
 
 namespace {
 constexpr float kSquareAspect = 1.0f;
@@ -20,14 +29,46 @@ void CollectListeners(TKivo_Node* node, TKivoScrollPanel& panel)
     for (int i = 0; i < node->ChildCount(); ++i)
         CollectListeners(node->GetChild(i), panel);
 }
+
+// A shape of an image texture on a plane; the shape owns both.
+std::unique_ptr<TKivo_Shape> PictureShape(TKivo_ImageTexture*& texture, TKivo_Plane*& plane)
+{
+    auto shape = New<TKivo_Shape>();
+    auto ownedTexture = New<TKivo_ImageTexture>();
+    texture = ownedTexture.get();
+    shape->SetTexture(std::move(ownedTexture));
+    auto ownedPlane = New<TKivo_Plane>();
+    plane = ownedPlane.get();
+    shape->SetGeometry(std::move(ownedPlane));
+    return shape;
+}
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 TKivoScrollPanel::TKivoScrollPanel(
     QWidget* parent, const QString& name, std::shared_ptr<const sound::SoundClock> clock)
     : TKivoCustomPanel(parent)
+    , FBackground(std::make_unique<TBitmap32>())
+    , FPictureImage(std::make_unique<TBitmap32>())
+    , FInvalidPictureImage(std::make_unique<TBitmap32>())
     , FSwitch(New<TKivo_Switch>())
 {
     setObjectName(name);
+    FBackgroundShape = PictureShape(FBackgroundTexture, FBackgroundGeometry);
+    FMessageTextShape = PictureShape(FMessageTextTexture, FMessageTextGeometry);
     FVScrollBar = new QScrollBar(Qt::Vertical, this);
     FVScrollBar->setObjectName("sbv_" + name);
     FVScrollBar->hide();
@@ -45,20 +86,34 @@ TKivoScrollPanel::TKivoScrollPanel(
     FKivoPanel->SetAspectRatio(kSquareAspect);
     FKivoPanel->SetZBuffer(false);
     FKivoPanel->SetProject(FSwitch.get());
+    FKivoPanel->SetOnBeforeDXPaint(
+        [this](TKivoPanel*, IKivoDevice* device) { RenderBackground(device); });
     FKivoPanel->SetOnResetedD3D([this](TKivoPanel*, IKivoDevice*) {
-        FKivoPanel->PostRender(PRL_HIGH);
-        FKivoPanel->PreRender(nullptr);
+        PostRender(PRL_HIGH);
+        PreRender(nullptr);
     });
+    FKivoPanel->SetOnDblClick([this](TKivoPanel* sender) {
+        if (FOnDblClick)
+            FOnDblClick(sender);
+    });
+    FKivoPanel->installEventFilter(this);
     Layout();
 }
 
 TKivoScrollPanel::~TKivoScrollPanel()
 {
     FAlive.reset();
+    FKivoPanel->removeEventFilter(this);
+    FKivoPanel->SetOnBeforeDXPaint(nullptr);
+    FKivoPanel->SetOnResetedD3D(nullptr);
+    FKivoPanel->SetOnDblClick(nullptr);
     // The render panel's threads end before the switch they pass through goes; the listeners
     // go back to their projects untouched.
     FKivoPanel->StopThreads();
     FKivoPanel->SetProject(nullptr);
+    // The shapes let go of their textures while the render panel's device still exists.
+    FBackgroundShape->PostRender(PRL_HIGH);
+    FMessageTextShape->PostRender(PRL_HIGH);
     while (FSwitch->ChildCount() > 0)
         FSwitch->Extract(FSwitch->GetChild(0)).release();
 }
@@ -85,8 +140,11 @@ void TKivoScrollPanel::AddNode(TKivo_Node* node)
                 ListenerChangeMode(sender);
         });
     });
-    listener->SetOnBeginDrag([this](TKivo_Node* sender, TShiftState shift, int x, int y) {
-        FKivoPanel->DoBeginDrag(sender, shift, x, y);
+    // The listener may outlive the panel: a drag it begins then does nothing.
+    listener->SetOnBeginDrag([this, alive = std::weak_ptr<int>(FAlive)](
+                                 TKivo_Node* sender, TShiftState shift, int x, int y) {
+        if (alive.lock())
+            FKivoPanel->DoBeginDrag(sender, shift, x, y);
     });
     std::unique_ptr<TKivo_Node> held(listener);
     std::lock_guard guard(*FKivoPanel);
@@ -188,6 +246,9 @@ void TKivoScrollPanel::Layout()
 void TKivoScrollPanel::Resize()
 {
     Layout();
+    // The projection of the background spans one unit each way: the plane covers the panel.
+    FBackgroundGeometry->SetWidth(1);
+    FBackgroundGeometry->SetHeight(1);
     UpdateHScrollBar();
     UpdateVScrollBar();
     const int h = FKivoPanel->height();
@@ -248,8 +309,148 @@ void TKivoScrollPanel::SetMessageTextVisible(bool value)
 
 void TKivoScrollPanel::SetMessageText(const std::string& value)
 {
+    if (value == FMessageText)
+        return;
     FMessageText = value;
+    // A shape that stayed prerendered would go on showing the old text.
+    FMessageTextShape->PostRender(PRL_HIGH);
+    PreRenderShapes();
     Invalidate();
+}
+
+void TKivoScrollPanel::SetBackground(const TBitmap32& value)
+{
+    if (!FBackground->Assign(value))
+        FBackground->SetSize(0, 0);
+    FBackgroundShape->PostRender(PRL_HIGH);
+    PreRenderShapes();
+    Invalidate();
+}
+
+void TKivoScrollPanel::SetPictureImage(const TBitmap32& value)
+{
+    if (!FPictureImage->Assign(value))
+        FPictureImage->SetSize(0, 0);
+}
+
+void TKivoScrollPanel::SetInvalidPictureImage(const TBitmap32& value)
+{
+    if (!FInvalidPictureImage->Assign(value))
+        FInvalidPictureImage->SetSize(0, 0);
+}
+
+void TKivoScrollPanel::Loaded()
+{
+    if (!FPictureImage->Empty())
+        SetWaitPicture(FPictureImage.get());
+    if (!FInvalidPictureImage->Empty())
+        SetInvalidPicture(FInvalidPictureImage.get());
+}
+
+TKivo_StateVar TKivoScrollPanel::ShapeState(IKivoDevice* device) const
+{
+    TKivo_StateVar state;
+    state.ViewPort = FKivoPanel->Viewport();
+    device->SetViewport(state.ViewPort);
+    state.Alpha = 1.0f;
+    state.Buffer = nullptr;
+    state.D3D = EngineD3D();
+    state.D3DD = device;
+    state.Synchronize = false;
+    state.Time = 0;
+    state.OffsetX = 0;
+    state.OffsetY = 0;
+    state.PrerenderLevel = KIVO_MAX_LEVEL;
+    return state;
+}
+
+void TKivoScrollPanel::BuildMessageBitmap()
+{
+    TKivo_Font font;
+    const QFont& panelFont = this->font();
+    font.Family = panelFont.family().toStdString();
+    font.Size = panelFont.pointSize() > 0 ? panelFont.pointSize() : panelFont.pixelSize();
+    font.Color = MakeColor4b(0, 0, 0, 255);
+    font.OutlineSize = 0;
+    int textWidth = 0, textHeight = 0;
+    TKivo_Bitmap::TextExtent(FMessageText, font, textWidth, textHeight);
+    TKivo_Bitmap bitmap(
+        texturing::CeilPowerOfTwo(textWidth), texturing::CeilPowerOfTwo(textHeight));
+    bitmap.Clear(MakeColor4b(0, 0, 0, 0));
+    bitmap.RenderText(0, 0, bitmap.Width(), bitmap.Height(), FMessageText, font, KIVO_ALIGN_NEAR,
+        KIVO_ALIGN_NEAR, 0);
+    FMessageTextGeometry->SetWidth(bitmap.Width());
+    FMessageTextGeometry->SetHeight(bitmap.Height());
+    FMessageTextTexture->SetBitmap(&bitmap);
+}
+
+void TKivoScrollPanel::PreRenderShapes()
+{
+    IKivoDevice* device = FKivoPanel->Direct3DDevice();
+    if (device == nullptr)
+        return;
+    if (!FBackgroundShape->FullyPrerendered()) {
+        const TKivo_StateVar state = ShapeState(device);
+        FBackgroundTexture->SetBitmap(FBackground.get());
+        FBackgroundShape->PreRender(state);
+    }
+    if (!FMessageTextShape->FullyPrerendered()) {
+        const TKivo_StateVar state = ShapeState(device);
+        BuildMessageBitmap();
+        FMessageTextShape->PreRender(state);
+    }
+}
+
+void TKivoScrollPanel::PreRender(const TKivoPrerenderLevelEvent& OnLevel)
+{
+    if (FKivoPanel->Direct3DDevice() == nullptr)
+        return;
+    FKivoPanel->PreRender(OnLevel);
+    PreRenderShapes();
+}
+
+void TKivoScrollPanel::PostRender(KIVO_POSTRENDER_LEVEL level)
+{
+    FBackgroundShape->PostRender(level);
+    FMessageTextShape->PostRender(level);
+    FKivoPanel->PostRender(level);
+}
+
+void TKivoScrollPanel::RenderBackground(IKivoDevice* device)
+{
+    if (device == nullptr)
+        return;
+    const TKivo_StateVar state = ShapeState(device);
+    kivo3d::Matrix identity, m;
+    MatrixIdentity(identity);
+    device->SetTransform(kivo3d::TS_TEXTURE0, identity);
+    device->SetTransform(kivo3d::TS_VIEW, identity);
+    device->SetTransform(kivo3d::TS_WORLD, identity);
+    // Without a picture the panel's colour, cleared before, stays.
+    if (!FBackground->Empty()) {
+        MatrixOrthoOffCenter(m, -0.5f, 0.5f, -0.5f, 0.5f, -10.0f, 10.0f);
+        device->SetTransform(kivo3d::TS_PROJECTION, m);
+        FBackgroundShape->Render(state);
+    }
+    if (!FMessageTextVisible)
+        return;
+    device->SetTransform(kivo3d::TS_TEXTURE0, identity);
+    // Pixel coordinates with (0, 0) at the bottom-left: the text one pixel in from the corner.
+    const int w = static_cast<int>(std::lround(FMessageTextGeometry->Width()));
+    const int h = static_cast<int>(std::lround(FMessageTextGeometry->Height()));
+    MatrixTranslation(m, static_cast<float>(w / 2 + 1), static_cast<float>(h / 2 + 1), 0.0f);
+    device->SetTransform(kivo3d::TS_VIEW, m);
+    MatrixOrthoOffCenter(m, -static_cast<float>(FKivoPanel->width()), 0.0f,
+        -static_cast<float>(FKivoPanel->height()), 0.0f, -10.0f, 10.0f);
+    device->SetTransform(kivo3d::TS_PROJECTION, m);
+    FMessageTextShape->Render(state);
+}
+
+bool TKivoScrollPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FKivoPanel && IsInput(event->type()))
+        Invalidate();
+    return TKivoCustomPanel::eventFilter(watched, event);
 }
 
 void TKivoScrollPanel::paintEvent(QPaintEvent*)

@@ -70,6 +70,12 @@ TKivoTimedPanel::~TKivoTimedPanel()
 
 void TKivoTimedPanel::StopThreads()
 {
+    // Each thread's pass may set the state of both renderers (an idle pass that stops the
+    // panel): both renderers stay until both threads have ended.
+    if (FRenderAudioThread)
+        FRenderAudioThread->Terminate();
+    if (FRenderThread)
+        FRenderThread->Terminate();
     FRenderAudioThread.reset();
     FRenderThread.reset();
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDrag>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
@@ -10,8 +11,13 @@
 #include "KivoRenderPanel.h"
 #include "KivoScrollPanel.h"
 #include "KivoSoundDevice.h"
+#include "U_Bitmap32.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_Config.h"
 #include "U_Kivo_Group.h"
+#include "U_Kivo_ImageTexture.h"
 #include "U_Kivo_Listener.h"
+#include "U_Kivo_PhotoBoxList.h"
 
 namespace {
 
@@ -184,6 +190,38 @@ TEST_F(PanelTest, DroppedFilesArriveAsOneOrderedCopy)
     EXPECT_EQ(drops.size(), 1u);
 }
 
+TEST_F(PanelTest, DraggedFilesAreOfferedAsACopyOnly)
+{
+    // A file manager that took a move would take the user's pictures out of their folder.
+    TKivoPanel panel;
+    panel.resize(100, 100);
+    panel.show();
+    PumpAll();
+    panel.SetOnDragFile([](TKivoPanel*, std::vector<std::string>& files, std::string& path) {
+        files = { "a.jpg", "/elsewhere/b.png" };
+        path = "/pictures";
+    });
+    for (const TShiftState keys : { TShiftState(0), TShiftState(shift::Ctrl),
+             TShiftState(shift::Shift), TShiftState(shift::Shift | shift::Ctrl) }) {
+        SCOPED_TRACE(testing::Message() << "keys " << keys);
+        panel.DoBeginDrag(nullptr, keys, 5, 5);
+        EXPECT_FALSE(panel.IsDragging());
+        // The drag object lives on until the event loop deletes it.
+        QDrag* drag = panel.findChild<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(drag, nullptr);
+        EXPECT_EQ(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
+        EXPECT_EQ(drag->defaultAction(), Qt::CopyAction);
+        EXPECT_EQ(drag->mimeData()->urls(),
+            (QList<QUrl> {
+                QUrl::fromLocalFile("/pictures/a.jpg"), QUrl::fromLocalFile("/elsewhere/b.png") }));
+        delete drag;
+    }
+    // Nothing named, nothing dragged.
+    panel.SetOnDragFile([](TKivoPanel*, std::vector<std::string>&, std::string&) {});
+    panel.DoBeginDrag(nullptr, 0, 5, 5);
+    EXPECT_EQ(panel.findChild<QDrag*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+}
+
 // A listener with a fixed ideal size that scrolls itself with the wheel, as a photo grid does.
 class TTestListener : public TKivo_Listener {
 public:
@@ -315,6 +353,169 @@ TEST_F(SmallScrollPanelTest, DestroyingThePanelLeavesTheListenersWithTheirProjec
     EXPECT_EQ(project->GetChild(0)->ChildCount(), 1);
 }
 
+// Cells of 64 x 96, 32 apart: in a view 300 wide three columns, centres at x = 48, 144, 240
+// and y = 64, 192, ...
+TEST_F(PanelTest, FilesDropLandWhereTheMouseIs)
+{
+    auto list = New<TKivo_BoxList>();
+    list->SetPrerendering(false);
+    for (int i = 0; i < 5; ++i) {
+        std::unique_ptr<TKivo_Node> item = New<TKivo_PhotoBoxList>();
+        static_cast<TKivo_PhotoBoxList*>(item.get())->SetFileName("p" + std::to_string(i));
+        list->Add(item);
+    }
+    TKivoScrollPanel panel(nullptr, "drop");
+    panel.resize(300, 600);
+    panel.show();
+    PumpAll();
+    panel.AddNode(list.get());
+    panel.BindNode(list.get());
+    panel.RenderPanel()->Idle(); // lays the grid out for the panel's size
+    int index = -100;
+    bool over = false;
+    panel.RenderPanel()->SetOnDropFile(
+        [&](TKivoPanel*, const std::vector<std::string>&, Qt::DropAction, int i, bool o) {
+            index = i;
+            over = o;
+        });
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile("/pictures/new.jpg") });
+    struct Case {
+        QPoint at;
+        int index;
+        bool over;
+    } cases[] = {
+        { { 96, 64 }, 1, false }, // between the first and the second picture
+        { { 96, 192 }, 4, false }, // between the fourth and the fifth
+        { { 240, 64 }, 2, true }, // onto the third
+        { { 240, 192 }, 5, false }, // the free cell after the last
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        index = -100;
+        // As a file manager drags: it enters, moves, drops.
+        QDragEnterEvent enter(c.at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.RenderPanel(), &enter);
+        QDragMoveEvent move(c.at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.RenderPanel(), &move);
+        QDropEvent drop(QPointF(c.at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.RenderPanel(), &drop);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(over, c.over);
+    }
+}
+
+QImage FrameOf(TKivoScrollPanel& panel)
+{
+    panel.RenderPanel()->repaint();
+    return panel.RenderPanel()->FrameImage();
+}
+
+// Pixels darker than `limit` in the rectangle.
+int DarkPixels(const QImage& image, QRect area, int limit = 80)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < limit)
+                ++dark;
+    return dark;
+}
+
+TEST_F(SmallScrollPanelTest, BackgroundAndMessageAreDrawnBehindTheGrid)
+{
+    const QColor panelColour = panel->RenderPanel()->palette().color(QPalette::Window);
+    EXPECT_EQ(FrameOf(*panel).pixelColor(100, 75), panelColour) << "no picture: the colour";
+
+    TBitmap32 blue(2, 2);
+    blue.Clear(0xFF0000FFu); // opaque blue, 0xAARRGGBB
+    panel->SetBackground(blue);
+    panel->PreRender(nullptr);
+    QImage frame = FrameOf(*panel);
+    for (const QPoint p : { QPoint(1, 1), QPoint(100, 75), QPoint(198, 148) })
+        EXPECT_EQ(frame.pixelColor(p), QColor(0, 0, 255)) << p.x() << "," << p.y();
+
+    // A new picture shows at once, not the one prepared before.
+    TBitmap32 green(2, 2);
+    green.Clear(0xFF00FF00u);
+    panel->SetBackground(green);
+    EXPECT_EQ(FrameOf(*panel).pixelColor(100, 75), QColor(0, 255, 0));
+
+    // The message text: black, in the bottom-left corner, one pixel in.
+    panel->SetMessageText("Loading pictures");
+    panel->SetMessageTextVisible(true);
+    frame = FrameOf(*panel);
+    const int bottomLeft = DarkPixels(frame, QRect(0, 110, 100, 40));
+    EXPECT_GT(bottomLeft, 20);
+    EXPECT_EQ(DarkPixels(frame, QRect(0, 0, 200, 60)), 0) << "nothing at the top";
+    EXPECT_EQ(DarkPixels(frame, QRect(0, 149, 200, 1)), 0) << "the bottom row stays free";
+    EXPECT_EQ(DarkPixels(frame, QRect(0, 0, 1, 150)), 0) << "the left column stays free";
+    // A longer text is drawn anew and reaches further right.
+    panel->SetMessageText("Loading pictures, please wait");
+    EXPECT_GT(DarkPixels(FrameOf(*panel), QRect(100, 110, 100, 40)),
+        DarkPixels(frame, QRect(100, 110, 100, 40)));
+    panel->SetMessageTextVisible(false);
+    EXPECT_EQ(DarkPixels(FrameOf(*panel), QRect(0, 0, 200, 150)), 0);
+
+    // A rebuilt device prepares the panel's shapes again.
+    panel->RenderPanel()->LoseDevice(TKivoPanel::EDeviceLoss::NotReset);
+    panel->RenderPanel()->repaint();
+    EXPECT_EQ(FrameOf(*panel).pixelColor(100, 75), QColor(0, 255, 0));
+}
+
+TEST_F(SmallScrollPanelTest, LoadedHandsThePicturesToThePhotoItems)
+{
+    TBitmap32 wait(4, 4), invalid(8, 2);
+    panel->SetPictureImage(wait);
+    panel->SetInvalidPictureImage(invalid);
+    panel->Loaded();
+    TKivo_StateVar state;
+    state.D3D = EngineD3D();
+    state.D3DD = panel->D3DD();
+    state.ViewPort = panel->RenderPanel()->Viewport();
+    WaitPictureTexture->PreRender(state);
+    InvalidPictureTexture->PreRender(state);
+    EXPECT_EQ(WaitPictureTexture->Width(), 4);
+    EXPECT_EQ(InvalidPictureTexture->Width(), 8);
+
+    // Empty pictures leave the items' pictures alone.
+    panel->SetPictureImage(TBitmap32());
+    panel->SetInvalidPictureImage(TBitmap32());
+    panel->Loaded();
+    EXPECT_EQ(WaitPictureTexture->Width(), 4);
+    SetWaitPicture(nullptr);
+    SetInvalidPicture(nullptr);
+    WaitPictureTexture->PostRender(PRL_HIGH);
+    InvalidPictureTexture->PostRender(PRL_HIGH);
+}
+
+TEST_F(SmallScrollPanelTest, InputOnTheGridReachesTheHost)
+{
+    std::vector<TKivoPanel*> clicks;
+    panel->SetOnDblClick([&](TKivoPanel* sender) { clicks.push_back(sender); });
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel->RenderPanel(), &dbl);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], panel->RenderPanel());
+
+    // What the grid leaves, the host's own handling sees (the Delete key of the main window).
+    struct Watch : QObject {
+        std::vector<int> keys;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                keys.push_back(static_cast<QKeyEvent*>(event)->key());
+            return false;
+        }
+    } watch;
+    panel->installEventFilter(&watch);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(panel->RenderPanel(), &del);
+    panel->removeEventFilter(&watch);
+    EXPECT_EQ(watch.keys, std::vector<int> { Qt::Key_Delete });
+}
+
 TEST_F(PanelTest, TimedPanelStartsStopsAndIsDestroyedWhileRunning)
 {
     auto clock = std::make_shared<sound::ManualSoundClock>();
@@ -336,6 +537,25 @@ TEST_F(PanelTest, TimedPanelStartsStopsAndIsDestroyedWhileRunning)
             panel.SetRun(KIVOTP_PAUSE);
             panel.SetRun(KIVOTP_STOP);
         }
+        panel.SetProject(nullptr);
+    }
+    PumpAll();
+}
+
+TEST_F(PanelTest, PanelThatStopsItselfIsDestroyedSafely)
+{
+    // A scene with nothing to animate stops the panel from the render thread's own pass,
+    // which sets the state of both threads while the panel may be ending them.
+    for (int round = 0; round < 100; ++round) {
+        auto scene = New<TKivo_Group>();
+        TKivoRenderPanel panel;
+        panel.resize(16, 16);
+        panel.show();
+        PumpAll();
+        panel.SetProject(scene.get());
+        panel.SetRun(KIVOTP_RUN);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 8)));
+        panel.StopThreads();
         panel.SetProject(nullptr);
     }
     PumpAll();
