@@ -351,6 +351,11 @@ TEST_F(SmallScrollPanelTest, DestroyingThePanelLeavesTheListenersWithTheirProjec
     PumpAll();
     EXPECT_EQ(project->GetChild(0)->GetChild(0), listener);
     EXPECT_EQ(project->GetChild(0)->ChildCount(), 1);
+    // The panel's handlers the listener keeps do nothing now.
+    ASSERT_TRUE(listener->OnBeginDrag());
+    listener->OnBeginDrag()(listener, 0, 1, 1);
+    listener->OnChangeMode()(listener);
+    EXPECT_EQ(PumpAll(), 1);
 }
 
 // Cells of 64 x 96, 32 apart: in a view 300 wide three columns, centres at x = 48, 144, 240
