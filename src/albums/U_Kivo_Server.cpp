@@ -1,12 +1,23 @@
 #include "U_Kivo_Server.h"
 
+#include "FolderListing.h"
 #include "HostingService.h"
 #include "PasswordBox.h"
+#include "U_AlbarixExporter.h"
 #include "U_Kivo_Group.h"
+#include "U_SysUtils.h"
 
 TKivo_Server::TKivo_Server()
     : FHost(HostingFtpHost)
 {
+    // Without a hosting service a new target could publish nowhere: it writes into a folder of
+    // the user's documents, where the published index page opens in any browser.
+    if (FHost.empty()) {
+        FServerType = -1;
+        const std::string documents = GetMyDocumentsFolder();
+        FFolder = documents.empty() ? std::string(kLocalFolderName)
+                                    : documents + "/" + kLocalFolderName;
+    }
     AddFields(
         "Host", [this] { return FHost; }, [this](const std::string& v) { FHost = v; });
     AddFieldi(
@@ -111,6 +122,67 @@ template <class F> void ForEachExportable(const TKivo_Server& server, F f)
 }
 
 } // namespace
+
+bool TKivo_Server::FTPExport(TAlbarixExporter& exporter)
+{
+    exporter.IndexExt = FServerType < 0 ? ".html" : "";
+    exporter.Host = FHost;
+    exporter.Port = FPort;
+    exporter.User = FUser;
+    exporter.Passwd = FPasswd;
+    if (!exporter.Preview)
+        exporter.Folder = FFolder;
+    // The hosting service accepts passive transfers only.
+    exporter.PassiveMode = FPassiveMode || FServerType == 1;
+
+    FChecker->Setpreview(exporter.Preview);
+    FChecker->Clear();
+    FChecker->SetTookPart();
+    if (!exporter.Preview && GetExportState() != FChecker->GetLastExportState()) {
+        // A changed target (another place, another account) holds none of what was sent.
+        unckeckChildrenExportState(1);
+        if (FServerType == 1 || (FServerType == 0 && FAutoMenu))
+            CopyFolderToTarget(
+                exporter, exporter.SoftwareFolder + "/" + kMainMenuFolder, std::string(), false);
+    }
+
+    bool answer = true;
+    for (int i = 0; i < Group()->GetChildCount() && answer && !exporter.IsTerminated(); ++i) {
+        TKivo_Node* child = Group()->GetChild(i);
+        if (!exporter.isUpdatable(child))
+            continue;
+        publishing::Exportable* exportable = AsExportable(child);
+        if (exportable != nullptr && exportable->ExportEnabled())
+            answer = exportable->FTPExport(exporter);
+    }
+    return answer;
+}
+
+bool TKivo_Server::CopyFolderToTarget(TAlbarixExporter& exporter, const std::string& localFolder,
+    const std::string& subFolder, bool descend)
+{
+    if (exporter.IsTerminated())
+        return false;
+    const std::vector<publishing::FolderEntry> entries = publishing::ListFolder(localFolder);
+    if (entries.empty())
+        return true;
+    if (descend)
+        exporter.ChangeDir(subFolder);
+    bool answer = true;
+    for (const publishing::FolderEntry& entry : entries) {
+        if (entry.isFolder)
+            answer = CopyFolderToTarget(exporter, entry.path, entry.name, true);
+        else if (entry.isFile)
+            exporter.NPPublishFile(entry.path, entry.name, FChecker.get(), -1, false);
+        if (!answer || exporter.IsTerminated()) {
+            answer = false;
+            break;
+        }
+    }
+    if (descend)
+        exporter.ChangeDirUp();
+    return answer;
+}
 
 void TKivo_Server::CheckExported(int Mode)
 {

@@ -8,12 +8,16 @@
 #include "U_Kivo_Clip.h"
 #include "U_Kivo_FTPExportable.h"
 
+class TAlbarixExporter;
+
 class TKivo_Server : public TKivo_Clip {
 public:
     static constexpr const char* kClassName = "TKivo_Server";
     const char* ClassName() const override { return kClassName; }
 
-    // A hosting-service target on the hosting FTP host, port 21, passive, with the main menu.
+    // A hosting-service target on the hosting FTP host, port 21, passive, with the main menu;
+    // with no hosting service (no hosting FTP host) a local-folder target writing into
+    // kLocalFolderName in the user's documents instead.
     TKivo_Server();
     void InitInfo() override;
     std::string GetNodeType() const override { return "Server"; }
@@ -25,6 +29,22 @@ public:
     void Assign(const TKivo_Server& source);
     // Name and the connection settings; not the children, not the export state.
     void AssignParameters(const TKivo_Server& source);
+
+    // The folder of the user's documents into which a new local-folder target publishes.
+    static constexpr const char* kLocalFolderName = "Albarix";
+    // The program's main-menu folder below the program folder, copied to the start folder of
+    // a hosting or FTP target when the target changed.
+    static constexpr const char* kMainMenuFolder = "MainMenu";
+
+    // Prepares the exporter (index extension, connection values, passive mode), queues the
+    // main menu when the target changed, then lets every enabled child on the run's path queue
+    // its output, stopping at the first child that answers false or when the run is cancelled.
+    // Run thread. Answers the last child's answer.
+    bool FTPExport(TAlbarixExporter& exporter);
+    // Queues every file of the local folder (sub-folders included) into the exporter's current
+    // folder, with `subFolder` entered first when `descend`. False once the run is cancelled.
+    bool CopyFolderToTarget(TAlbarixExporter& exporter, const std::string& localFolder,
+        const std::string& subFolder, bool descend);
 
     // Name, host, port, user, folder, type, display name, "AutoMenu" and "Template" when set.
     // The password and the passive mode are not part of it.

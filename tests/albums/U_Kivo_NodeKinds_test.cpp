@@ -67,7 +67,8 @@ TEST(NodeKinds, NewNodesOfTheOtherKinds)
 
     auto target = New<TKivo_Server>();
     EXPECT_EQ(target->Name(), "Server");
-    EXPECT_EQ(target->ServerType(), 1);
+    // Without a hosting service a new target is a local folder (see the engine's tests).
+    EXPECT_EQ(target->ServerType(), HostingFtpHost.empty() ? -1 : 1);
     EXPECT_EQ(target->Host(), HostingFtpHost);
     EXPECT_EQ(target->Port(), 21);
     EXPECT_TRUE(target->PassiveMode());

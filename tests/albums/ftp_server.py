@@ -1,7 +1,8 @@
 """An FTP server for the upload tests: pyftpdlib over a folder on 127.0.0.1, with faults.
 
 Prints the port it listens on as its first line, then serves until it is killed. Every
-connection, login and upload is appended to the event log (one line each) for the tests to read.
+connection, login, transfer set-up and upload is appended to the event log (one line each) for
+the tests to read.
 
   ftp_server.py ROOT LOG --user NAME --password WORD [fault options]
 """
@@ -56,6 +57,23 @@ def main():
 
         def on_file_received(self, path):
             event("stored " + os.path.relpath(path, args.root))
+
+        # How each transfer is set up: "passive" (PASV, EPSV) or "active" (PORT, EPRT).
+        def ftp_PASV(self, line):
+            event("passive")
+            return super().ftp_PASV(line)
+
+        def ftp_EPSV(self, line):
+            event("passive")
+            return super().ftp_EPSV(line)
+
+        def ftp_PORT(self, line):
+            event("active")
+            return super().ftp_PORT(line)
+
+        def ftp_EPRT(self, line):
+            event("active")
+            return super().ftp_EPRT(line)
 
         def respond(self, resp, logfun=None):
             if args.slow:

@@ -19,6 +19,7 @@ int HarnessRenderScene(int argc, char** argv);
 int HarnessRenderAlbum(int argc, char** argv);
 int HarnessProject(int argc, char** argv);
 int HarnessPublishPicture(int argc, char** argv);
+int HarnessPublish(int argc, char** argv);
 int HarnessOptions(int argc, char** argv);
 
 // The largest width or height a drawing subcommand accepts.

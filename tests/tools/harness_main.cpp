@@ -39,6 +39,8 @@ constexpr Subcommand kSubcommands[] = {
     { "picture", HarnessPublishPicture,
         "picture IN OUTDIR [--box WxH] [--thumb WxH] [--rotation R] [--bw]  publishes a picture "
         "into a folder" },
+    { "publish", HarnessPublish,
+        "publish PROJECT [--preview] [--runs N]  publishes (or previews) a project N times" },
     { "options", HarnessOptions,
         "options dump | save-defaults  the stored option tree / stores a fresh one" },
 };
