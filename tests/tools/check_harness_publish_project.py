@@ -246,6 +246,13 @@ try:
     requests = [p for p in hosting.events() if "updatemod" in p or "pubnotice" in p]
     check(r.code == 0 and requests == ["/ok/en/software/updatemod.php?login=ann"],
           "without SendEmail: %s" % requests)
+    # A hosting target followed by another: the last target is not on the service, no notice.
+    reset_peers()
+    r = publish(write_project(os.path.join(work, "notlast.zarn"),
+                              [ftp_target(ServerType=1, Folder=""),
+                               local_target(os.path.join(work, "after"))]))
+    requests = [p for p in hosting.events() if "updatemod" in p or "pubnotice" in p]
+    check(r.code == 0 and not requests, "hosting target not last: notices %s" % requests)
     # A failed hosting target sends no notice at all.
     reset_peers()
     r = publish(write_project(os.path.join(work, "failed.zarn"),
