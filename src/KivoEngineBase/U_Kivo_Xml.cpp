@@ -87,7 +87,9 @@ void AppendElement(std::string& out, const TKivo_XmlElem& root, const OutputForm
     std::vector<Frame> stack;
     auto open = [&](const TKivo_XmlElem& e) {
         AppendStartTag(out, e, form);
-        const bool hasText = form.text && !e.Text.empty();
+        // A CDATA text is written even when empty: readers of such files expect the section.
+        const bool hasText
+            = form.text && (!e.Text.empty() || e.TextKind == TKivo_XmlTextKind::CData);
         if (e.Items.empty() && !hasText) {
             out += "/>\r\n";
             return;

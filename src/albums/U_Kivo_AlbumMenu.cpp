@@ -1,5 +1,31 @@
 #include "U_Kivo_AlbumMenu.h"
 
+#include <vector>
+
+#include "File.h"
+#include "U_AlbarixExporter.h"
+#include "U_UniFile.h"
+
+namespace {
+
+// The page's pieces lie beside the program; they are copied byte for byte.
+constexpr std::size_t kMaxSnippetBytes = 1 << 20;
+
+bool ReadSnippet(TAlbarixExporter& exporter, const std::string& name, std::string& page)
+{
+    std::string bytes;
+    const platform::FileResult read = platform::ReadRegularFile(
+        UniIncludeTrailingBackslash(exporter.SoftwareFolder) + name, bytes, kMaxSnippetBytes);
+    if (!read) {
+        exporter.NPFail(read.message, 0);
+        return false;
+    }
+    page += bytes;
+    return true;
+}
+
+} // namespace
+
 TKivo_AlbumMenu::TKivo_AlbumMenu()
 {
     AddFields(
@@ -35,4 +61,33 @@ void TKivo_AlbumMenu::Assign(const TKivo_AlbumMenu& source)
 {
     TKivo_Group::Assign(source);
     FFolder = source.FFolder;
+}
+
+bool TKivo_AlbumMenu::FTPExport(TAlbarixExporter& exporter)
+{
+    if (!exporter.isUpdatable(this))
+        return true;
+    exporter.MakeDir(FFolder);
+    exporter.ChangeDir(FFolder);
+    // Only nested menus are linked: an album kind lists itself in the site's main menu.
+    std::vector<TKivo_FTPExportable*> menus;
+    for (int i = 0; i < GetChildCount(); ++i)
+        if (auto* menu = dynamic_cast<TKivo_FTPExportable*>(GetChild(i)))
+            menus.push_back(menu);
+    std::string page;
+    bool answer = ReadSnippet(exporter, "test1.html", page);
+    for (std::size_t i = 0; answer && i < menus.size(); ++i) {
+        // The node name is UTF-8 like everything else inside; the link is written so.
+        page += "<a href=\"./" + menus[i]->GetFTPFolder() + "/" + menus[i]->GetFTPFileName() + "\">"
+            + menus[i]->GetName() + "</a>";
+        answer = ReadSnippet(exporter, "test2.html", page);
+    }
+    answer = answer && ReadSnippet(exporter, "test3.html", page);
+    if (answer && !page.empty())
+        exporter.NPPublishStream(std::move(page), "index.html", FChecker.get(), false, -1);
+    for (std::size_t i = 0; answer && i < menus.size(); ++i)
+        if (exporter.isUpdatable(menus[i]))
+            answer = menus[i]->FTPExport(exporter);
+    exporter.ChangeDirUp();
+    return answer;
 }

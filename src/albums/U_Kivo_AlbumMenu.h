@@ -21,6 +21,10 @@ public:
     bool Accept(const TKivo_Node* node) const override;
     std::string GetFTPFileName() const override { return "index.html"; }
     std::string GetFTPFolder() const override { return FFolder; }
+    // Queues the menu page in its folder: the program's "test1.html", a link to every nested
+    // menu, each followed by "test2.html", then "test3.html"; then publishes the nested menus.
+    // False, with the run failed, when a snippet cannot be read.
+    bool FTPExport(TAlbarixExporter& exporter) override;
 
     // The node part, clones of the children and the folder.
     void Assign(const TKivo_AlbumMenu& source);

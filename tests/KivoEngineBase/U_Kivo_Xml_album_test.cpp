@@ -60,6 +60,7 @@ TEST(KivoAlbumXml, WriterLayout)
     video->AddProp("aspectRatio", "1.33333333333333");
     video->AddItem(Elem("filename", "videos/video.flv"));
     root->AddItem(Elem("Comment", "a]]>b", TKivo_XmlTextKind::CData));
+    root->AddItem(Elem("Comment", "", TKivo_XmlTextKind::CData));
     root->AddItem(Elem("empty"));
     EXPECT_EQ(KivoAlbumXmlToText(*root),
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n"
@@ -68,6 +69,7 @@ TEST(KivoAlbumXml, WriterLayout)
         "<filename>videos/video.flv</filename>\r\n"
         "</video>\r\n"
         "<Comment><![CDATA[a]]]]><![CDATA[>b]]></Comment>\r\n"
+        "<Comment><![CDATA[]]></Comment>\r\n"
         "<empty/>\r\n"
         "</mediaChannel>\r\n");
 }

@@ -27,7 +27,7 @@ for target, fd in zip((%d, %d), moved):
     os.close(fd)
 os.execvp(sys.argv[3], sys.argv[3:])
 """ % (CMD_FD, ANSWER_FD)
-KEY_CODES = {"ArrowLeft": 37, "ArrowRight": 39, "Home": 36, "End": 35, "Escape": 27, "Tab": 9,
+KEY_CODES = {"ArrowLeft": 37, "ArrowRight": 39, "ArrowUp": 38, "ArrowDown": 40, "Home": 36, "End": 35, "Escape": 27, "Tab": 9,
              "Enter": 13}
 
 
