@@ -509,6 +509,12 @@ void T_Morb3_StructView::InsertVirtualNode(const QModelIndex& entry, int index)
     FModel->InsertChild(node, child, row);
 }
 
+void T_Morb3_StructView::ReinitNode(const QModelIndex& entry)
+{
+    if (entry.isValid())
+        emit FModel->dataChanged(entry, entry);
+}
+
 void T_Morb3_StructView::RemoveVirtualNode(const QModelIndex& entry)
 {
     TKivo_Node* node = GetNode(entry);

@@ -52,6 +52,8 @@ public:
     // below 0, first for 0, otherwise after the child at index - 1. Nothing when the entry
     // has as many children as its node, or the node has not been shown.
     void InsertVirtualNode(const QModelIndex& entry, int index);
+    // Takes the entry's text and width again from its node and repaints it.
+    void ReinitNode(const QModelIndex& entry);
     // Removes an entry with everything below it.
     void RemoveVirtualNode(const QModelIndex& entry);
     // Expands the entry (the whole tree for an invalid index) and every entry below it.
