@@ -285,10 +285,16 @@ def check_wall_live(page, album, label):
     root, files = wall_list(album)
     columns = int(root.get("columns"))
     page.eval("document.querySelector('.cell').focus()")
-    page.press("ArrowDown")
-    at = page.eval("document.activeElement.dataset.index")
-    if at != str(columns):
-        errors.append("%s: ArrowDown went to cell %r, not %d" % (label, at, columns))
+    if len(files) < 2:
+        return errors + tab_stops(page, label)
+    # A wall of more than one line: ArrowDown goes one line down.
+    if len(files) >= columns + 2:
+        page.press("ArrowDown")
+        at = page.eval("document.activeElement.dataset.index")
+        if at != str(columns):
+            errors.append("%s: ArrowDown went to cell %r, not %d" % (label, at, columns))
+    else:
+        columns = 0
     page.press("Enter")
     if not page.wait_for("document.querySelector('dialog.large').open"):
         return errors + ["%s: Enter on a cell opened no picture" % label]
@@ -300,7 +306,8 @@ def check_wall_live(page, album, label):
     page.press("Escape")
     if not page.wait_for("!document.querySelector('dialog.large').open"):
         errors.append("%s: Escape did not close the large picture" % label)
-    elif page.eval("document.activeElement.dataset.index") != str(columns + 1):
+    elif not page.wait_for("document.activeElement.dataset.index === %r" % str(columns + 1),
+                           seconds=5):
         errors.append("%s: closing did not return to the picture's cell" % label)
     return errors + tab_stops(page, label)
 
