@@ -1,10 +1,17 @@
 #include "U_Kivo_AlbumKinds.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
 
+#include "AlbumOutput.h"
 #include "C_Hashes.h"
 #include "Format.h"
+#include "HostingService.h"
 #include "PasswordBox.h"
+#include "StrUtils.h"
+#include "U_AlbarixExporter.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Xml.h"
 #include "U_UniFile.h"
@@ -134,6 +141,180 @@ std::string TKivo_Album::GetExportState() const
         if (auto* picture = dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i)))
             state += picture->Caption() + "/" + picture->Comments() + "/";
     return state;
+}
+
+namespace {
+
+const char* NavPositionWord(int position)
+{
+    switch (position) {
+    case 0:
+        return "bottom";
+    case 2:
+        return "right";
+    case 3:
+        return "top";
+    default:
+        return "left";
+    }
+}
+
+// Seconds as whole milliseconds, halves to even; a duration no file can mean gives 0.
+std::string DurationMilliseconds(double seconds)
+{
+    const double ms = std::nearbyint(seconds * 1000.0);
+    if (!std::isfinite(ms) || std::fabs(ms) > 1e15)
+        return "0";
+    return std::to_string(static_cast<long long>(ms));
+}
+
+std::unique_ptr<TKivo_XmlElem> TextElem(
+    const char* name, std::string text, TKivo_XmlTextKind kind = TKivo_XmlTextKind::Raw)
+{
+    auto elem = std::make_unique<TKivo_XmlElem>(name);
+    elem->Text = std::move(text);
+    elem->TextKind = kind;
+    return elem;
+}
+
+} // namespace
+
+std::unique_ptr<TKivo_XmlElem> TKivo_Album::GalleryXml() const
+{
+    auto root = std::make_unique<TKivo_XmlElem>("simpleviewerGallery");
+    root->AddProp("maxImageWidth", std::to_string(MaxImageWidth()));
+    root->AddProp("maxImageHeight", std::to_string(MaxImageHeight()));
+    root->AddProp("textColor", "0x" + Color4bToHex(TextColor()));
+    root->AddProp("frameColor", "0x" + Color4bToHex(FrameColor()));
+    root->AddProp("bgColor", "0x" + Color4bToHex(BGColor()));
+    root->AddProp("captionTextColor", "0x" + Color4bToHex(CaptionTextColor()));
+    root->AddProp("frameWidth", std::to_string(FrameWidth()));
+    root->AddProp("stagePadding", std::to_string(StagePadding()));
+    root->AddProp("thumbnailColumns", std::to_string(ThumbnailColumns()));
+    root->AddProp("thumbnailRows", std::to_string(ThumbnailRows()));
+    root->AddProp("navPosition", NavPositionWord(NavPosition()));
+    root->AddProp("title", XmlEscape(Title()));
+    root->AddProp("enableRightClickOpen", EnableRigthClickOpen() ? "true" : "false");
+    root->AddProp("backgroundImagePath", "");
+    root->AddProp("imagePath", "");
+    root->AddProp("thumbPath", "");
+    root->AddProp("photoDuration", DurationMilliseconds(FPhotoDuration));
+    for (int i = 0; i < GetChildCount(); ++i) {
+        const auto* photo = dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i));
+        auto* image = root->AddItem(std::make_unique<TKivo_XmlElem>("image"));
+        image->AddItem(TextElem("filename",
+            publishing::PictureWebName(photo ? photo->FileName() : std::string()) + ".jpg"));
+        // Users write markup into captions: it stays when it is well-formed, else it is
+        // escaped, so the file always reads.
+        image->AddItem(TextElem(
+            "Caption", photo ? photo->Caption() : std::string(), TKivo_XmlTextKind::Markup));
+        image->AddItem(TextElem("Comments",
+            photo ? platform::ReplaceAll(photo->Comments(), "\r\n", "\n") : std::string(),
+            TKivo_XmlTextKind::Markup));
+    }
+    return root;
+}
+
+bool TKivo_Album::WriteGallery(TAlbarixExporter& exporter, const std::string& folder)
+{
+    publishing::QueueDataFile(
+        exporter, FChecker.get(), *GalleryXml(), folder + "/gallery.xml", "albarixGalleryXml");
+    return true;
+}
+
+bool TKivo_Album::WritePhotosRss(TAlbarixExporter& exporter, const std::string& folder)
+{
+    publishing::QueueDataFile(
+        exporter, FChecker.get(), *publishing::PhotosRssXml(*this), folder + "/photos.rss");
+    return true;
+}
+
+bool TKivo_Album::QueuePictures(TAlbarixExporter& exporter, const std::string& folder)
+{
+    const int mode = exporter.Preview ? 0 : 1;
+    // Pictures whose web names meet are published to the same files: the later one in the
+    // album is what the files show, so an earlier one is not sent (its workers could finish
+    // after the later one's). It stays unpublished, to be sent once it has its name alone.
+    std::map<std::string, int> lastWithName;
+    for (int i = 0; i < GetChildCount(); ++i)
+        if (auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i)))
+            lastWithName[publishing::PictureWebName(picture->FileName())] = i;
+    for (int i = 0; i < GetChildCount(); ++i) {
+        if (exporter.IsTerminated())
+            break;
+        auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i));
+        if (picture == nullptr)
+            continue;
+        const std::string webName = publishing::PictureWebName(picture->FileName());
+        if (lastWithName[webName] != i) {
+            picture->Checker()->Mode = mode;
+            picture->SetLastExportState(std::string());
+            continue;
+        }
+        publishing::PictureTakesPart(*picture, mode);
+        if (picture->LastExportState() == picture->GetExportState())
+            continue;
+        TKivo_Checker* checker = picture->Checker();
+        checker->Clear();
+        const std::string name = webName + ".jpg";
+        exporter.NPPublishPhoto(*picture, checker, MaxImageWidth(), MaxImageHeight(),
+            folder + "/images/" + name, 64, 64, folder + "/thumbs/" + name, Quality(), -1);
+        exporter.NPPublishPhoto(
+            *picture, checker, 320, 320, folder + "/piclens_thumbs/" + name, Quality(), -1);
+    }
+    return true;
+}
+
+bool TKivo_Album::FTPExport(TAlbarixExporter& exporter)
+{
+    const bool preview = exporter.Preview;
+    const int mode = preview ? 0 : 1;
+    const std::string fingerprint = GetExportState();
+    const bool changed = publishing::AlbumChanged(*FChecker, fingerprint, preview);
+
+    // A new folder name means no picture is on the server under it yet: every picture's
+    // state of this run's mode is forgotten (whatever mode its tracker was left in).
+    const std::size_t colon = fingerprint.find(':');
+    if (colon != std::string::npos && colon > 0) {
+        const std::string stored = FChecker->GetLastExportState();
+        if (stored.compare(0, colon + 1, fingerprint, 0, colon + 1) != 0) {
+            for (int i = 0; i < GetChildCount(); ++i)
+                if (auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i))) {
+                    picture->Checker()->Mode = mode;
+                    picture->SetLastExportState(std::string());
+                }
+        }
+    }
+
+    bool result = true;
+    if (changed) {
+        FChecker->Clear();
+        const std::string folder = publishing::AlbumRunFolder(exporter, *this);
+        auto goOn = [&] { return result && !exporter.IsTerminated(); };
+        if (goOn())
+            result
+                = publishing::QueueTemplateFiles(exporter, FChecker.get(), TemplatePath(), folder);
+        if (goOn())
+            result = publishing::QueueViewer(exporter, FChecker.get(), "photo viewer.js", folder);
+        if (goOn())
+            result = publishing::QueueIndexPage(exporter, *this, FChecker.get(), folder);
+        if (goOn())
+            result = WriteGallery(exporter, folder);
+        if (goOn())
+            result = WriteMenuEntry(exporter, folder);
+        if (goOn())
+            result = WritePhotosRss(exporter, folder);
+        if (goOn() && !preview)
+            result = RenderPreviewPicture(exporter);
+        if (goOn() && publishing::ProtectionFilesWanted(exporter)) {
+            result = WriteHtaccess(exporter);
+            if (goOn())
+                result = WriteHtpasswd(exporter);
+        }
+    }
+    if (result && !exporter.IsTerminated())
+        result = QueuePictures(exporter, publishing::AlbumRunFolder(exporter, *this));
+    return result;
 }
 
 void TKivo_Album::ResetExported(int Mode)

@@ -3,9 +3,12 @@
 // of the grid and the visitor logins of its own.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "U_Kivo_FTPExportable.h"
+
+class TKivo_XmlElem;
 
 // The visitor logins of an album (passwords one per login, same order).
 struct TKivo_Visitors {
@@ -29,6 +32,19 @@ public:
     void SetLogins(const AOWS& value) { FVisitors.Logins = value; }
     const AOWS& Passwords() const { return FVisitors.Passwords; }
     void SetPasswords(const AOWS& value) { FVisitors.Passwords = value; }
+    const TKivo_Visitors& Visitors() const { return FVisitors; }
+
+    // Writers every grid kind publishes with, each queuing with the album's tracker.
+    // The template folder's files (see publishing::CopyTemplateFolder).
+    bool CopyTemplateFolder(TAlbarixExporter& exporter, const std::string& localFolder,
+        const std::string& name, bool descend);
+    // "menu_entry.xml" into `folder`.
+    bool WriteMenuEntry(TAlbarixExporter& exporter, const std::string& folder);
+    // "preview.jpg", the album's three cards drawn off-screen; nothing without a device.
+    bool RenderPreviewPicture(TAlbarixExporter& exporter);
+    // ".htaccess" and ".htpasswd" written for the visitors, or deleted when the album is open.
+    bool WriteHtaccess(TAlbarixExporter& exporter);
+    bool WriteHtpasswd(TAlbarixExporter& exporter);
 
 protected:
     // Reads the children of "Children" into this album.
@@ -54,6 +70,19 @@ public:
     void ResetExported(int Mode) override;
     void CheckExported(int Mode) override;
     void UncheckExported(int Mode) override;
+
+    // Queues the album's web output when it changed (template files, viewer, index page,
+    // "gallery.xml" with its script twin, "menu_entry.xml", "photos.rss", in publications the
+    // preview picture and, on the hosting service, the protection files), then every picture
+    // that changed. False when a step stopped it.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    // The viewer's data and the feed, and their writers into `folder`.
+    std::unique_ptr<TKivo_XmlElem> GalleryXml() const;
+    bool WriteGallery(TAlbarixExporter& exporter, const std::string& folder);
+    bool WritePhotosRss(TAlbarixExporter& exporter, const std::string& folder);
+    // Every changed picture: fitted into MaxImageWidth x MaxImageHeight to "images/" with a
+    // 64 x 64 thumbnail to "thumbs/", and fitted into 320 x 320 to "piclens_thumbs/".
+    bool QueuePictures(TAlbarixExporter& exporter, const std::string& folder);
 
     // The grid part, the visitors and the slide-show duration.
     void Assign(const TKivo_Album& source);

@@ -135,6 +135,9 @@ public:
     // A new grid names itself "BoxList" through the kind's own SetName, which also gives the
     // publication folder that name; a kind renames itself afterwards in AfterNaming.
     void AfterConstruction() override;
+    // "menu_entry.xml" with the title and the number of children, into "test" in a preview
+    // run and FolderName otherwise; answers true.
+    bool FTPExportXMLMenuInfo(TAlbarixExporter& exporter);
 
 protected:
     virtual void AfterNaming() { }
@@ -145,6 +148,9 @@ class TKivo_FTPExportable3 : public publishing::ExportableOn<TKivo_PhotoBoxList>
 public:
     static constexpr const char* kClassName = "TKivo_FTPExportable3";
     const char* ClassName() const override { return kClassName; }
+    // The template folder's files with the node's tracker (see publishing::CopyTemplateFolder).
+    bool CopyTemplateFolder(TAlbarixExporter& exporter, const std::string& localFolder,
+        const std::string& name, bool descend);
 };
 
 // Whether a node is an exportable of any of the three bases (nil otherwise).
