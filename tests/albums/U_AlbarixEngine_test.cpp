@@ -14,6 +14,7 @@
 #include "../main/TestSupport.h"
 #include "Dispatcher.h"
 #include "ExporterTestSupport.h"
+#include "File.h"
 #include "HostingService.h"
 #include "PictureCodecs.h"
 #include "U_AlbarixEngine.h"
@@ -22,6 +23,7 @@
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_Server.h"
+#include "XdgFolders.h"
 
 namespace {
 
@@ -220,7 +222,10 @@ TEST_F(EngineRun, ALocalTargetReportsThePageItsFirstAlbumWrote)
     album->SetFolderName("Summer");
     std::unique_ptr<TKivo_Node> node = std::move(album);
     ASSERT_TRUE(target->Add(node));
+    // The album sends the program's viewer: the data folder beside the tests.
+    engine.SetSoftwareFolder(platform::ParentFolder(platform::ExecutablePath()) + "/data");
     Publish();
+    EXPECT_EQ(events.errors, std::vector<std::string> {});
     EXPECT_EQ(events.addresses, std::vector<std::string> { folder / "site/Summer/index.html" });
 }
 
