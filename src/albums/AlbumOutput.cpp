@@ -137,7 +137,7 @@ bool QueueFilledPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKi
     std::string page;
     const platform::FileResult read = platform::ReadRegularFile(pagePath, page, kMaxPageBytes);
     if (!read) {
-        exporter.NPFail(read.message, 0);
+        exporter.NPRefuse("Error Copying file : " + read.message);
         return false;
     }
     album.FillPageTemplate(page, exporter.Version);
@@ -464,33 +464,45 @@ bool ProtectionFilesWanted(const TAlbarixExporter& exporter)
     return !exporter.Preview && !HostingFtpHost.empty() && exporter.Host == HostingFtpHost;
 }
 
-bool QueueHtaccess(TAlbarixExporter& exporter, const TKivo_BoxList& album,
-    const TKivo_Visitors& visitors, TKivo_Checker* checker)
+bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
+    const TKivo_Visitors& visitors, const std::string& folderName)
 {
-    const std::string path = WithoutTrailingSlash(album.FolderName()) + "/.htaccess";
+    const std::string folder = WithoutTrailingSlash(folderName);
     if (!VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins)) {
-        exporter.NPDeleteFile(path, checker);
+        exporter.NPDeleteFile(folder + "/.htaccess", checker);
         return true;
     }
     // The password file lies where this run puts it: the target's start folder, then the
     // album's folder.
-    exporter.NPPublishStream(HtaccessText(HostingRootFolder, exporter.User,
-                                 HtpasswdFolder(exporter.Folder, album.FolderName())),
-        path, checker, false, -1);
+    exporter.NPPublishStream(
+        HtaccessText(HostingRootFolder, exporter.User, HtpasswdFolder(exporter.Folder, folder)),
+        folder + "/.htaccess", checker, false, -1);
     return true;
+}
+
+bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
+    const TKivo_Visitors& visitors, const std::string& folderName)
+{
+    const std::string folder = WithoutTrailingSlash(folderName);
+    if (!VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins)) {
+        exporter.NPDeleteFile(folder + "/.htpasswd", checker);
+        return true;
+    }
+    exporter.NPPublishStream(HtpasswdText(visitors.Logins, visitors.Passwords),
+        folder + "/.htpasswd", checker, false, -1);
+    return true;
+}
+
+bool QueueHtaccess(TAlbarixExporter& exporter, const TKivo_BoxList& album,
+    const TKivo_Visitors& visitors, TKivo_Checker* checker)
+{
+    return QueueHtaccess(exporter, checker, visitors, album.FolderName());
 }
 
 bool QueueHtpasswd(TAlbarixExporter& exporter, const TKivo_BoxList& album,
     const TKivo_Visitors& visitors, TKivo_Checker* checker)
 {
-    const std::string path = WithoutTrailingSlash(album.FolderName()) + "/.htpasswd";
-    if (!VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins)) {
-        exporter.NPDeleteFile(path, checker);
-        return true;
-    }
-    exporter.NPPublishStream(
-        HtpasswdText(visitors.Logins, visitors.Passwords), path, checker, false, -1);
-    return true;
+    return QueueHtpasswd(exporter, checker, visitors, album.FolderName());
 }
 
 } // namespace publishing

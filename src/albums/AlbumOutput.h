@@ -110,6 +110,11 @@ bool QueueHtaccess(TAlbarixExporter& exporter, const TKivo_BoxList& album,
     const TKivo_Visitors& visitors, TKivo_Checker* checker);
 bool QueueHtpasswd(TAlbarixExporter& exporter, const TKivo_BoxList& album,
     const TKivo_Visitors& visitors, TKivo_Checker* checker);
+// The same for any node publishing into `folderName`.
+bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
+    const TKivo_Visitors& visitors, const std::string& folderName);
+bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
+    const TKivo_Visitors& visitors, const std::string& folderName);
 
 // The run-thread stop check: true when the exporter's run was cancelled.
 bool RunTerminated(const TAlbarixExporter& exporter);

@@ -1,49 +1,18 @@
 #include "VideoAlbumOutput.h"
 
-#include <filesystem>
-
+#include "AlbumOutput.h"
 #include "File.h"
-#include "HostingService.h"
 #include "U_AlbarixExporter.h"
-#include "U_Kivo_Album.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_Xml.h"
 #include "U_UniFile.h"
-
-namespace {
-
-bool CopyTree(TAlbarixExporter& exporter, TKivo_Checker* checker, const std::string& local)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(local, ec)) {
-        if (exporter.IsTerminated())
-            return true;
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory(ec)) {
-            exporter.ChangeDir(name);
-            const bool copied = CopyTree(exporter, checker, entry.path().string());
-            exporter.ChangeDirUp();
-            if (!copied)
-                return false;
-        } else if (name != "index.html" && name != "template.xml" && name != "preview.jpg") {
-            exporter.NPPublishFile(entry.path().string(), name, checker, -1, false);
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 bool videoalbum::CopyTemplate(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const std::string& templatePath, const std::string& folder)
 {
     if (templatePath.empty())
         return true;
-    exporter.ChangeDir(folder);
-    const bool result = CopyTree(exporter, checker, templatePath);
-    exporter.ChangeDirUp();
-    return result;
+    return publishing::QueueTemplateFiles(exporter, checker, templatePath, folder);
 }
 
 bool videoalbum::QueueViewer(
@@ -83,32 +52,17 @@ void videoalbum::QueueDataFile(TAlbarixExporter& exporter, TKivo_Checker* checke
 
 bool videoalbum::ProtectionWanted(const TAlbarixExporter& exporter)
 {
-    return !exporter.Preview && !HostingFtpHost.empty() && exporter.Host == HostingFtpHost;
+    return publishing::ProtectionFilesWanted(exporter);
 }
 
 bool videoalbum::QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_Visitors& visitors, const std::string& folderName)
 {
-    const std::string folder = UniExcludeTrailingBackslash(folderName);
-    if (!VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins)) {
-        exporter.NPDeleteFile(folder + "/.htaccess", checker);
-        return true;
-    }
-    exporter.NPPublishStream(
-        HtaccessText(HostingRootFolder, exporter.User, HtpasswdFolder(exporter.Folder, folder)),
-        folder + "/.htaccess", checker, false, -1);
-    return true;
+    return publishing::QueueHtaccess(exporter, checker, visitors, folderName);
 }
 
 bool videoalbum::QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_Visitors& visitors, const std::string& folderName)
 {
-    const std::string folder = UniExcludeTrailingBackslash(folderName);
-    if (!VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins)) {
-        exporter.NPDeleteFile(folder + "/.htpasswd", checker);
-        return true;
-    }
-    exporter.NPPublishStream(HtpasswdText(visitors.Logins, visitors.Passwords),
-        folder + "/.htpasswd", checker, false, -1);
-    return true;
+    return publishing::QueueHtpasswd(exporter, checker, visitors, folderName);
 }

@@ -430,4 +430,19 @@ TEST_F(AlbumOutput, TemplateCopySkipsItsOwnFilesAndDescends)
     EXPECT_EQ(none.tree.count("summer/gallery.xml"), 1u);
 }
 
+// A template page that exists but cannot be read fails the run with a clear error, and nothing
+// of the album is reported as published.
+TEST_F(AlbumOutput, AnUnreadablePageFailsTheRun)
+{
+    TempFolder tmpl("album_template");
+    std::filesystem::create_directories(tmpl.path() + "/index.html");
+    WriteFile(tmpl / "style.css", "body{}");
+    album->SetTemplatePath(tmpl.path());
+    const RunOutput run = Publish(*album, out.path(), false);
+    EXPECT_FALSE(run.answer);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_NE(run.errors[0].text.find("index.html"), std::string::npos) << run.errors[0].text;
+    EXPECT_EQ(album->LastExportState(), "");
+}
+
 } // namespace

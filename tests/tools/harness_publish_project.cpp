@@ -1,6 +1,9 @@
-// `publish PROJECT [--preview] [--runs N]`: opens a project and publishes it as the program's
-// Publish command does (or previews it), N times in a row in one session, with the data folder
-// beside the harness as the program folder. Prints, one per line:
+// `publish PROJECT [--preview] [--runs N] [--preview-at I]... [--set I NODE FIELD VALUE]...`:
+// opens a project and publishes it as the program's Publish command does (or previews it), N
+// times in a row in one session, with the data folder beside the harness as the program folder.
+// Run I is a preview with --preview-at I; --set changes, before run I, the field FIELD of the
+// first node named NODE to VALUE (written as the project file writes it), as an edit in the
+// window between two runs would. Prints, one per line:
 //   hosting ftp host: HOST     the hosting service's FTP host taken at start-up
 //   run I                      before run I
 //   log: TEXT                  every record the run logs, in order
@@ -14,7 +17,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "AlbumKindTypes.h"
 #include "File.h"
@@ -23,6 +28,7 @@
 #include "U_AlbarixEngine.h"
 #include "U_KivoZarn_PublishOption.h"
 #include "U_Kivo_Server.h"
+#include "U_Kivo_Xml.h"
 #include "U_LogComponent.h"
 #include "XdgFolders.h"
 #include "harness.h"
@@ -31,7 +37,9 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: albarix-harness publish PROJECT [--preview] [--runs N]\n");
+    std::fprintf(stderr,
+        "usage: albarix-harness publish PROJECT [--preview] [--runs N] [--preview-at I]... "
+        "[--set I NODE FIELD VALUE]...\n");
     return 2;
 }
 
@@ -100,23 +108,78 @@ bool PreviewSucceeded(TKivo_Project& project)
     return true;
 }
 
+// A field change made before one run.
+struct FieldChange {
+    int run = 0;
+    std::string node, field, value;
+};
+
+// The run number of an option; false when it is not one of 1 to 100.
+bool ReadRun(const char* text, int& run)
+{
+    char* end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || n < 1 || n > 100)
+        return false;
+    run = static_cast<int>(n);
+    return true;
+}
+
+// Sets the field of the first node of that name in the project; false, with a message on
+// standard error, when there is no such node or field or the value does not read.
+bool ApplyChange(TKivo_Project& project, const FieldChange& change)
+{
+    for (int i = 0; TKivo_Node* node = project.Getn(i); ++i) {
+        if (node->Name() != change.node)
+            continue;
+        TField* field = node->GetField(change.field);
+        if (field == nullptr)
+            break;
+        TKivo_XmlElem elem(change.field);
+        elem.AddProp("Value", change.value);
+        try {
+            field->Assign(elem);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "albarix-harness publish: %s\n", e.what());
+            return false;
+        }
+        return true;
+    }
+    std::fprintf(stderr, "albarix-harness publish: no node \"%s\" with a field \"%s\"\n",
+        change.node.c_str(), change.field.c_str());
+    return false;
+}
+
 } // namespace
 
 int HarnessPublish(int argc, char** argv)
 {
     if (argc < 1)
         return Usage();
-    bool preview = false;
+    bool previewAll = false;
     int runs = 1;
+    std::set<int> previewAt;
+    std::vector<FieldChange> changes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--preview") == 0)
-            preview = true;
+            previewAll = true;
         else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (*end != 0 || n < 1 || n > 100)
+            if (!ReadRun(argv[++i], runs))
                 return Usage();
-            runs = static_cast<int>(n);
+        } else if (std::strcmp(argv[i], "--preview-at") == 0 && i + 1 < argc) {
+            int run = 0;
+            if (!ReadRun(argv[++i], run))
+                return Usage();
+            previewAt.insert(run);
+        } else if (std::strcmp(argv[i], "--set") == 0 && i + 4 < argc) {
+            FieldChange change;
+            if (!ReadRun(argv[i + 1], change.run))
+                return Usage();
+            change.node = argv[i + 2];
+            change.field = argv[i + 3];
+            change.value = argv[i + 4];
+            changes.push_back(std::move(change));
+            i += 4;
         } else
             return Usage();
     }
@@ -164,6 +227,10 @@ int HarnessPublish(int argc, char** argv)
         engine.OnError = [&printer](const std::string& t, int c) { printer.Error(t, c); };
         engine.OnSuccess = [&printer](const std::string& url) { printer.Success(url); };
         for (int run = 1; run <= runs; ++run) {
+            for (const FieldChange& change : changes)
+                if (change.run == run && !ApplyChange(*project, change))
+                    return 2;
+            const bool preview = previewAll || previewAt.count(run) > 0;
             printer.Reset();
             std::printf("run %d\n", run);
             if (preview)
