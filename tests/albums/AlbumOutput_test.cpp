@@ -88,19 +88,6 @@ RunOutput Publish(TKivo_Album& album, const std::string& out, bool preview,
     return run;
 }
 
-// The files of `after` that are new or different from `before`.
-std::set<std::string> Sent(const std::map<std::string, std::string>& before,
-    const std::map<std::string, std::string>& after)
-{
-    std::set<std::string> sent;
-    for (const auto& [path, bytes] : after) {
-        auto it = before.find(path);
-        if (it == before.end() || it->second != bytes)
-            sent.insert(path);
-    }
-    return sent;
-}
-
 class AlbumOutput : public ::testing::Test {
 protected:
     void SetUp() override
