@@ -1,0 +1,54 @@
+// The hosting service's album-management page, shown on the main window's "Edit" page for a
+// hosting target: the address it opens, how a page reporting an error sends the user back to
+// the picture list, and how an album deleted on the page is sent in full next time.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TKivo_Server;
+
+namespace webview {
+class IWebView;
+}
+
+namespace hostingpage {
+
+// The management page of the service at `webHost` (scheme and host) for a user: login in lower
+// case and password, each percent-encoded; "_" for both when both are empty.
+QString ManagementAddress(const QString& webHost, const QString& user, const QString& password);
+
+// Whether a page's HTML is the service's error page ("<META zarn_error"); browsers give tag
+// names in either case.
+bool IsErrorPage(const QString& html);
+
+// The album folder a management-page address deletes ("&dir=" up to the confirmed delete),
+// decoded; none for any other address.
+std::optional<QString> DeletedAlbumFolder(const QString& address);
+
+// Drives a web view as the management page of the current target.
+class THostingPage {
+public:
+    THostingPage(webview::IWebView& view, QString webHost);
+    ~THostingPage();
+    THostingPage(const THostingPage&) = delete;
+    THostingPage& operator=(const THostingPage&) = delete;
+
+    // The current target (not owned), or null.
+    void SetServer(TKivo_Server* server) { FServer = server; }
+    // Shows the target's page (navigating when the view shows another address, reloading
+    // otherwise); false when the target is no hosting target, so the picture list shows.
+    bool ShowHostingPage();
+
+    // true: the "Edit" page shows; false: the picture list does.
+    std::function<void(bool showEdit)> OnShowEdit;
+
+private:
+    webview::IWebView& FView;
+    QString FWebHost;
+    TKivo_Server* FServer = nullptr;
+};
+
+} // namespace hostingpage
