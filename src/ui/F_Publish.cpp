@@ -472,10 +472,11 @@ void TfrmPublish::OnError(const QString& text, int code)
 
 TfrmUpdatePreview::TfrmUpdatePreview(appevents::EventHub& hub, QWidget* parent)
     : QDialog(parent)
+    , Clock(SteadySeconds)
 {
     setObjectName(QStringLiteral("frmUpdatePreview"));
     setWindowTitle(Tr("Updating preview"));
-    setFixedSize(333, 104);
+    setFixedSize(333, 124);
     auto* label = new QLabel(Tr("Updating preview. Please wait."), this);
     label->setAlignment(Qt::AlignCenter);
     pb_progress = new QProgressBar(this);
@@ -491,6 +492,9 @@ TfrmUpdatePreview::TfrmUpdatePreview(appevents::EventHub& hub, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(pb_progress);
+    lb_remainingtime = new QLabel(this);
+    lb_remainingtime->setObjectName(QStringLiteral("lb_remainingtime"));
+    layout->addWidget(lb_remainingtime);
     layout->addWidget(bt_cancel, 0, Qt::AlignHCenter);
 
     using appevents::EventHub;
@@ -509,12 +513,16 @@ int TfrmUpdatePreview::ShowModal()
 {
     pb_progress->setFormat(QString());
     pb_progress->setValue(0);
+    lb_remainingtime->clear();
+    FStartTime = Clock();
     return exec();
 }
 
 void TfrmUpdatePreview::OnProgress(int permille)
 {
     SetBar(pb_progress, permille);
+    lb_remainingtime->setText(
+        RemainingTimeText(permille, Clock() - FStartTime, lb_remainingtime->text()));
 }
 
 } // namespace publishwin

@@ -148,11 +148,17 @@ public:
     // 1 when the run ended, 2 Cancel.
     int ShowModal();
 
+    // Whole seconds of a monotonic clock; tests set their own.
+    std::function<std::int64_t()> Clock;
+
     QProgressBar* pb_progress = nullptr;
     QPushButton* bt_cancel = nullptr;
+    QLabel* lb_remainingtime = nullptr;
 
 private:
     void OnProgress(int permille);
+
+    std::int64_t FStartTime = 0;
 };
 
 } // namespace publishwin

@@ -272,12 +272,16 @@ TEST(PreviewWindow, ProgressAndEndOfRunAndCancel)
 {
     EventHub hub;
     TfrmUpdatePreview window(hub);
+    std::int64_t now = 50;
+    window.Clock = [&] { return now; };
     QTimer::singleShot(0, &window, [&] {
+        now += 10;
         std::thread run([&] { hub.DoPreviewProgress(0.25f); });
         run.join();
         QApplication::processEvents();
         EXPECT_EQ(window.pb_progress->format(), QStringLiteral("25 %"));
         EXPECT_EQ(window.pb_progress->value(), 250);
+        EXPECT_EQ(window.lb_remainingtime->text(), QStringLiteral("Remaining time 00:00:30"));
         hub.DoPreviewTerminate();
     });
     EXPECT_EQ(window.ShowModal(), publishwin::kResultOK);
@@ -286,6 +290,7 @@ TEST(PreviewWindow, ProgressAndEndOfRunAndCancel)
     QTimer::singleShot(0, &window, [&] { window.bt_cancel->click(); });
     EXPECT_EQ(window.ShowModal(), publishwin::kResultCancel);
     EXPECT_EQ(window.pb_progress->value(), 0);
+    EXPECT_TRUE(window.lb_remainingtime->text().isEmpty());
 }
 
 } // namespace
