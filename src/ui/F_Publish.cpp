@@ -397,7 +397,7 @@ void TfrmPublish::OnConnectionError(const QString& text)
     auto& prompter = platform::CurrentPrompter();
     if (FServer && FServer->ServerType() == 1 && FServer->User().empty()
         && FServer->Passwd().empty()) {
-        prompter.MessageBox(Localise("Connection error. Enter Login and Password."), title,
+        prompter.MessageBox(Tr("Connection error. Enter Login and Password.").toStdString(), title,
             platform::MB_OK | platform::MB_ICONWARNING);
     } else if (prompter.MessageBox(
                    text.toStdString(), title, platform::MB_OKCANCEL | platform::MB_ICONWARNING)
@@ -424,7 +424,7 @@ void TfrmPublish::OnProgress(int permille)
 {
     const int percent = RoundHalfEven(permille / 1000.0 * 100.0);
     SetBar(pb_progress, permille);
-    emit trayHint(QString::fromStdString(Localise("Publishing... %d%% completed"))
+    emit trayHint(Tr("Publishing... %d%% completed")
                       .replace(QStringLiteral("%d"), QString::number(percent))
                       .replace(QStringLiteral("%%"), QStringLiteral("%")));
     lb_remainingtime->setText(
@@ -433,7 +433,7 @@ void TfrmPublish::OnProgress(int permille)
 
 void TfrmPublish::OnSuccess(const QString& address)
 {
-    emit trayHint(QString::fromStdString(Localise("Publishing... %d%% completed"))
+    emit trayHint(Tr("Publishing... %d%% completed")
                       .replace(QStringLiteral("%d"), QStringLiteral("100"))
                       .replace(QStringLiteral("%%"), QStringLiteral("%")));
     // A success without an address still names where to look: "-".
