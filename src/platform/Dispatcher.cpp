@@ -14,6 +14,7 @@ struct Queue {
     std::condition_variable changed; // signalled on every Post and Send
     std::deque<std::function<void()>> calls; // queued calls, run by the main thread only
     std::function<void()> wake; // set by the user interface at start-up
+    WaitHook waitHook; // likewise
     // Set by the process's start-up. Until then no thread is the main thread: the first thread
     // that happens to touch the queue must not take the role.
     std::thread::id mainThread;
@@ -127,6 +128,15 @@ size_t Pump()
 void WaitPumping(const std::function<bool()>& done, std::chrono::milliseconds recheck)
 {
     Queue& q = TheQueue();
+    WaitHook hook;
+    {
+        std::lock_guard lock(q.mutex);
+        hook = q.waitHook;
+    }
+    if (hook && IsMainThread()) {
+        hook(done, recheck);
+        return;
+    }
     while (true) {
         Pump();
         if (done())
@@ -134,6 +144,12 @@ void WaitPumping(const std::function<bool()>& done, std::chrono::milliseconds re
         std::unique_lock lock(q.mutex);
         q.changed.wait_for(lock, recheck, [&] { return !q.calls.empty(); });
     }
+}
+
+void SetWaitHook(WaitHook hook)
+{
+    std::lock_guard lock(TheQueue().mutex);
+    TheQueue().waitHook = std::move(hook);
 }
 
 void SetWakeHook(std::function<void()> wake)

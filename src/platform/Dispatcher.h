@@ -29,6 +29,13 @@ size_t Pump();
 void WaitPumping(const std::function<bool()>& done,
     std::chrono::milliseconds recheck = std::chrono::milliseconds(10));
 
+// Replaces how WaitPumping waits on the main thread: a GUI loop runs a local event loop there
+// (which still pumps the queue through the wake hook) so that windows keep painting while user
+// input waits. Empty restores the plain wait.
+using WaitHook
+    = std::function<void(const std::function<bool()>& done, std::chrono::milliseconds recheck)>;
+void SetWaitHook(WaitHook hook);
+
 // Called after each Post and Send with the queue's lock released, so that a GUI loop can
 // schedule a Pump on its own thread. Empty by default.
 void SetWakeHook(std::function<void()> wake);

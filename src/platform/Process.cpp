@@ -196,10 +196,27 @@ int RunProcess(const std::vector<std::string>& argv, std::string* out, std::stri
     return child.Wait();
 }
 
+namespace {
+
+DefaultProgramOpener& InstalledOpener()
+{
+    static DefaultProgramOpener opener; // main thread only
+    return opener;
+}
+
+} // namespace
+
+void SetDefaultProgramOpener(DefaultProgramOpener opener)
+{
+    InstalledOpener() = std::move(opener);
+}
+
 bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder)
 {
     if (target.empty())
         return false;
+    if (const DefaultProgramOpener& opener = InstalledOpener())
+        return opener(target, workingFolder);
     // A name that begins with "-" would be read as an option of xdg-open.
     const std::string arg = target[0] == '-' ? "./" + target : target;
     auto child = std::make_unique<ChildProcess>();

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,7 +70,14 @@ int RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr,
 
 // Opens a file or an address with the user's preferred program (xdg-open, found in PATH),
 // started in workingFolder (the caller's when empty), without waiting for it. False when the
-// target is empty or xdg-open cannot be started.
+// target is empty or xdg-open cannot be started. Every file and address the program opens for
+// the user goes through here.
 bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder = {});
+
+// Replaces what OpenWithDefaultProgram does with a non-empty target (tests record the targets
+// instead of starting a browser). Empty restores xdg-open. Main thread only.
+using DefaultProgramOpener
+    = std::function<bool(const std::string& target, const std::string& workingFolder)>;
+void SetDefaultProgramOpener(DefaultProgramOpener opener);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // and answers the box's default button, so nothing waits for a user who is not there.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -36,11 +37,25 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// What a file or folder choice shows: its title, the folder it opens in, a proposed file name
+// and the filter ("Projects (*.zarn);;All files (*)").
+struct FileChoice {
+    std::string title;
+    std::string folder;
+    std::string fileName;
+    std::string filter;
+};
+
 class IPrompter {
 public:
     virtual ~IPrompter() = default;
     // Shows a message box on the main thread and returns the id of the pressed button.
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // The file the user chose to open, to save to, or the folder chosen; nothing when the
+    // choice was cancelled. Without a user interface every choice is cancelled.
+    virtual std::optional<std::string> ChooseOpenFile(const FileChoice& choice) { return {}; }
+    virtual std::optional<std::string> ChooseSaveFile(const FileChoice& choice) { return {}; }
+    virtual std::optional<std::string> ChooseFolder(const FileChoice& choice) { return {}; }
 };
 
 // The button a box of these flags answers when the user just confirms it: the default button

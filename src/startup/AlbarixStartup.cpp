@@ -8,6 +8,7 @@
 #include "File.h"
 #include "HostingService.h"
 #include "HttpGet.h"
+#include "QtPlatform.h"
 #include "Registry.h"
 #include "SttFramework.h"
 #include "U_AlbarixData.h"
@@ -69,6 +70,9 @@ void AlbarixInit()
         return;
     // Calls queued for the main thread are run by this thread from now on.
     platform::dispatcher::SetMainThread();
+    // With a QApplication running (the program, the window tests): questions through Qt
+    // dialogs, the queue above pumped by the Qt loop, waits that keep the windows painting.
+    qtplatform::InstallQtPlatform();
     // File and system helpers: code pages, the system's description.
     UniFileInit();
     SysUtilsInit();
@@ -154,5 +158,6 @@ void AlbarixDone()
     net::NetDone();
     SysUtilsDone();
     UniFileDone();
+    qtplatform::RemoveQtPlatform();
     gStarted = false;
 }
