@@ -123,6 +123,7 @@ std::string StringList::Text() const
 
 void StringList::SetText(std::string_view text)
 {
+    changing_ = true;
     lines_.clear();
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -136,6 +137,8 @@ void StringList::SetText(std::string_view text)
         if (pos < text.size() && text[pos] == '\n')
             ++pos;
     }
+    changing_ = false;
+    Changed();
 }
 
 Font::Font()
@@ -143,25 +146,55 @@ Font::Font()
 {
     AddInteger(
         "Charset", [this] { return charset; },
-        [this](std::int64_t v) { charset = static_cast<int>(v & 0xFF); });
+        [this](std::int64_t v) {
+            charset = static_cast<int>(v & 0xFF);
+            Changed();
+        });
     AddInteger(
         "Color", [this] { return color; },
-        [this](std::int64_t v) { color = static_cast<std::int32_t>(v); });
+        [this](std::int64_t v) {
+            color = static_cast<std::int32_t>(v);
+            Changed();
+        });
     AddInteger(
         "Height", [this] { return height; },
-        [this](std::int64_t v) { height = static_cast<int>(v); });
-    AddString("Name", &name);
+        [this](std::int64_t v) {
+            height = static_cast<int>(v);
+            Changed();
+        });
+    PropInfo nameProp;
+    nameProp.name = "Name";
+    nameProp.kind = TypeKind::UString;
+    nameProp.getStr = [this] { return name; };
+    nameProp.setStr = [this](const std::string& v) {
+        name = v;
+        Changed();
+    };
+    AddProperty(std::move(nameProp));
     AddInteger(
         "Orientation", [this] { return orientation; },
-        [this](std::int64_t v) { orientation = static_cast<int>(v); });
+        [this](std::int64_t v) {
+            orientation = static_cast<int>(v);
+            Changed();
+        });
     AddEnumeration(
         "Pitch", { "fpDefault", "fpVariable", "fpFixed" }, [this] { return pitch; },
-        [this](std::int64_t v) { pitch = static_cast<Pitch>(v); });
+        [this](std::int64_t v) {
+            pitch = static_cast<Pitch>(v);
+            Changed();
+        });
     AddInteger(
-        "Size", [this] { return Size(); }, [this](std::int64_t v) { SetSize(int(v)); });
+        "Size", [this] { return Size(); },
+        [this](std::int64_t v) {
+            SetSize(int(v));
+            Changed();
+        });
     AddSet(
         "Style", { "fsBold", "fsItalic", "fsUnderline", "fsStrikeOut" }, [this] { return style; },
-        [this](std::int64_t v) { style = static_cast<int>(v & 0xF); });
+        [this](std::int64_t v) {
+            style = static_cast<int>(v & 0xF);
+            Changed();
+        });
 }
 
 int Font::Size() const

@@ -110,25 +110,43 @@ public:
     std::size_t Count() const { return lines_.size(); }
     const std::string& operator[](std::size_t i) const { return lines_[i].text; }
     std::intptr_t Tag(std::size_t i) const { return lines_[i].tag; }
-    void Set(std::size_t i, std::string text) { lines_[i].text = std::move(text); }
+    void Set(std::size_t i, std::string text)
+    {
+        lines_[i].text = std::move(text);
+        Changed();
+    }
     void SetTag(std::size_t i, std::intptr_t tag) { lines_[i].tag = tag; }
     void Add(std::string text, std::intptr_t tag = 0)
     {
         lines_.push_back({ std::move(text), tag });
+        Changed();
     }
-    void Clear() { lines_.clear(); }
+    void Clear()
+    {
+        lines_.clear();
+        Changed();
+    }
     // The lines joined by "\n".
     std::string Text() const;
     // Replaces every line: the text is split at CR LF, CR or LF; a final line break adds no
     // empty line.
     void SetText(std::string_view text);
 
+    // Told after the lines changed (a list that stands for a widget's lines writes them back).
+    std::function<void()> OnChange;
+
 private:
     struct Line {
         std::string text;
         std::intptr_t tag = 0;
     };
+    void Changed()
+    {
+        if (OnChange && !changing_)
+            OnChange();
+    }
     std::vector<Line> lines_;
+    bool changing_ = false; // set while SetText rebuilds the list: it tells once, at its end
 };
 
 // A font as windows describe it. Size and Height are two views of one value at 96 pixels per
@@ -150,6 +168,16 @@ public:
 
     int Size() const;
     void SetSize(int points);
+
+    // Told after a property was written (a font that stands for a widget's font applies it).
+    std::function<void()> OnChange;
+
+private:
+    void Changed()
+    {
+        if (OnChange)
+            OnChange();
+    }
 };
 
 class CollectionItem : public Persistent {

@@ -39,6 +39,7 @@
 #include "U_TeskResamplersLowLevel.h"
 #include "U_TeskScaler.h"
 #include "U_UniFile.h"
+#include "UiInCodeTexts.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ void AlbarixInit()
     localisation::RegisterInCodeTexts(logsys::InCodeTexts());
     localisation::RegisterInCodeTexts(localisation::OwnInCodeTexts());
     localisation::RegisterInCodeTexts(updater::InCodeTexts());
+    localisation::RegisterInCodeTexts(uikit::InCodeTexts());
     gStarted = true;
 }
 

@@ -1,0 +1,25 @@
+// A localiser for the window tests, as the program's: its translation folder is "Lang" below
+// the test's own folder, where the test writes a French translation of in-code texts and of
+// component paths; the start-up then selects it and walks the application's windows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "U_Localiser.h"
+
+namespace uitest {
+
+struct FrenchTexts {
+    std::vector<std::pair<std::string, std::string>> inCode; // English, French
+    std::vector<std::pair<std::string, std::string>> components; // path, French
+};
+
+// Writes the translation file, makes a localiser owned by `application` with the English texts
+// and component paths in its catalogue, and runs its start-up (which applies French and binds
+// the components the application owns). The localiser answers Localise while it lives.
+TLocaliser* StartFrenchLocaliser(components::Component& application, const FrenchTexts& texts);
+
+} // namespace uitest
