@@ -230,14 +230,15 @@ bool QueueMenuEntry(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKiv
     return true;
 }
 
-std::unique_ptr<TKivo_XmlElem> PhotosRssXml(const TKivo_BoxList& album)
+std::unique_ptr<TKivo_XmlElem> PhotosRssXml(
+    const TKivo_BoxList& album, const std::string& thumbFolder, bool withIcon)
 {
     auto rss = std::make_unique<TKivo_XmlElem>("rss");
     rss->AddProp("xmlns:media", "http://search.yahoo.com/mrss");
     rss->AddProp("xmlns:atom", "http://www.w3.org/2005/Atom");
     auto* channel = rss->AddItem(std::make_unique<TKivo_XmlElem>("channel"));
     // Without the service's web address the icon would be a bare "/i/..." path.
-    if (!hosting::CurrentSettings().webUrl.empty()) {
+    if (withIcon && !hosting::CurrentSettings().webUrl.empty()) {
         auto icon = std::make_unique<TKivo_XmlElem>("atom:icon");
         icon->Text = hosting::HostingFeedIconAddress();
         channel->AddItem(std::move(icon));
@@ -255,7 +256,7 @@ std::unique_ptr<TKivo_XmlElem> PhotosRssXml(const TKivo_BoxList& album)
         content->AddProp("url", "images/" + file);
         item->AddItem(std::move(content));
         auto thumbnail = std::make_unique<TKivo_XmlElem>("media:thumbnail");
-        thumbnail->AddProp("url", "piclens_thumbs/" + file);
+        thumbnail->AddProp("url", thumbFolder + "/" + file);
         item->AddItem(std::move(thumbnail));
     }
     return rss;

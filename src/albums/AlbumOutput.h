@@ -96,9 +96,11 @@ bool RenderPreviewBitmap(const TKivo_BoxList& album, const std::string& programF
 bool QueuePreviewPicture(
     TAlbarixExporter& exporter, const TKivo_BoxList& album, TKivo_Checker* checker);
 
-// "photos.rss": a Media RSS feed of the album's pictures ("images/" and "piclens_thumbs/"),
-// its icon on the hosting service's site only when the service has a web address.
-std::unique_ptr<TKivo_XmlElem> PhotosRssXml(const TKivo_BoxList& album);
+// "photos.rss": a Media RSS feed of the album's pictures ("images/" and the thumbnails in
+// `thumbFolder`), its icon on the hosting service's site only when `withIcon` and the service
+// has a web address.
+std::unique_ptr<TKivo_XmlElem> PhotosRssXml(const TKivo_BoxList& album,
+    const std::string& thumbFolder = "piclens_thumbs", bool withIcon = true);
 
 // Whether the album's protection files go with this run: publication runs to the hosting
 // service's FTP host (set by the service; with no service no host matches).
