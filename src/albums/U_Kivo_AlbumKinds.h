@@ -106,6 +106,12 @@ public:
     void InitInfo() override;
     std::string GetNodeType() const override { return "SlideShow"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
+    // Queues everything on every run, in the album's folder also in a preview: the template,
+    // the slide viewer, the page, "gallery.xml", "menu_entry.xml", "images.ptm" listing the
+    // pictures' published names, the preview picture and the pictures.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    // Every picture fitted into the album's box to "images/" + web name + ".jpg".
+    bool QueuePictures(TAlbarixExporter& exporter);
 
 protected:
     void AfterNaming() override { SetName("SlideShow"); }
@@ -127,6 +133,16 @@ public:
     void Assign(const TKivo_Slide& source);
     // The grid's state and the thumbnail limits; never stored.
     std::string GetExportState() const;
+
+    // Queues the pictures, then the template, the story viewer, the page, "data.xml", the menu
+    // entry, the preview picture and the protection files. Nothing is remembered between runs,
+    // so all of it goes on every run.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    // Every picture fitted into the album's box to "images/" + web name + ".jpg".
+    bool QueuePictures(TAlbarixExporter& exporter);
+    // "data.xml" and its script twin: the story's look, then per picture its file, its comment
+    // and the box it was published in.
+    bool WriteDataXml(TAlbarixExporter& exporter);
 
     double PhotoDuration() const { return FPhotoDuration; }
     void SetPhotoDuration(double value) { FPhotoDuration = value; }
@@ -157,6 +173,13 @@ public:
     // The grid's state and the thumbnail limits; never stored.
     std::string GetExportState() const;
 
+    // The photo story's publication with the wall's viewer and data file.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    bool QueuePictures(TAlbarixExporter& exporter);
+    // "data.xml" and its script twin: the wall's cell size, columns, lines and frame, then
+    // every picture's file.
+    bool WriteDataXml(TAlbarixExporter& exporter);
+
 protected:
     void AfterNaming() override { SetName("ImageWall"); }
 
@@ -185,6 +208,16 @@ public:
     // The grid's state, the thumbnail limits and the visitor settings (each password as its
     // SHA-1 digest), so that a change of the protection is published.
     std::string GetExportState() const;
+
+    // When the fingerprint changed since the last complete run of the mode: the program's
+    // "PicLens" folder, its page filled, "photos.rss", the preview picture and the protection
+    // files; then every picture whose own state changed.
+    bool FTPExport(TAlbarixExporter& exporter) override;
+    // Each changed picture fitted into the album's box to "images/", with a 320 x 240
+    // thumbnail to "thumbs/".
+    bool QueuePictures(TAlbarixExporter& exporter);
+    // "photos.rss" and its script twin: one item per picture, no feed icon.
+    bool WritePhotosRss(TAlbarixExporter& exporter);
 
     double PhotoDuration() const { return FPhotoDuration; }
     void SetPhotoDuration(double value) { FPhotoDuration = value; }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "AlbumOutput.h"
 #include "File.h"
 #include "U_AlbarixExporter.h"
-#include "U_UniFile.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ bool ReadSnippet(TAlbarixExporter& exporter, const std::string& name, std::strin
 {
     std::string bytes;
     const platform::FileResult read = platform::ReadRegularFile(
-        UniIncludeTrailingBackslash(exporter.SoftwareFolder) + name, bytes, kMaxSnippetBytes);
+        publishing::ProgramFolder(exporter) + "/" + name, bytes, kMaxSnippetBytes);
     if (!read) {
         exporter.NPFail(read.message, 0);
         return false;
