@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "ExporterTestSupport.h"
+#include "HostingService.h"
 #include "TestSupport.h"
 #include "U_AlbarixLocalExporter.h"
+#include "U_Kivo_Album.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_VideoAlbum.h"
@@ -26,7 +28,8 @@ using namespace exportertest;
 namespace {
 
 // The stand-in converter. "mode" beside it chooses: ok (default), fail, nothing, empty,
-// sleep (the conversion never ends), probe-sleep (the probe never ends), no-duration.
+// fail-mp4 (only the browsers' copy fails), sleep (the conversion never ends), probe-sleep (the
+// probe never ends), no-duration.
 constexpr const char* kFakeConverter = R"(#!/bin/sh
 here=$(dirname "$0")
 mode=$(cat "$here/mode" 2>/dev/null)
@@ -40,6 +43,7 @@ if [ "$#" -eq 2 ]; then
 fi
 for out; do :; done
 case "$mode" in
+  fail-mp4) case "$out" in *.mp4) echo "Unknown encoder 'libx264'" >&2; exit 1 ;; esac ;;
   fail) printf 'half' > "$out"; echo "Error while opening encoder" >&2; exit 1 ;;
   nothing) exit 0 ;;
   empty) : > "$out"; exit 0 ;;
@@ -316,6 +320,7 @@ TEST_F(VideoPublishing, AFailedConversionFailsItsVideoAndLeavesNothing)
     };
     const Case cases[] = {
         { "fail", "Error while opening encoder" },
+        { "fail-mp4", "videos/video.mp4 (exit status 1: Unknown encoder 'libx264')" },
         { "nothing", "no output file" },
         { "empty", "empty output file" },
         { "missing", "missing" },
@@ -437,4 +442,51 @@ TEST(TemplatePaths, AProjectsVideoAlbumUsesTheProgramsTemplates)
     TXMLParserInfo info;
     read->AssignXML(xml.get(), info);
     EXPECT_EQ(read->Get().TemplatePath, TKivo_BoxList::TemplateFolder() + "etc");
+}
+
+// Protection files go only to the hosting service's host, written for protected visitors and
+// deleted otherwise; other hosts never get them.
+TEST_F(VideoPublishing, ProtectionFilesOnTheHostingServiceOnly)
+{
+    const std::string savedHost = HostingFtpHost;
+    HostingFtpHost = "hosting.invalid";
+    struct Case {
+        const char* name;
+        std::string host;
+        bool protect;
+        bool files;
+    };
+    const Case cases[] = {
+        { "hosting, protected", "hosting.invalid", true, true },
+        { "hosting, open", "hosting.invalid", false, false },
+        { "other host, protected", "elsewhere.invalid", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(site);
+        fs::create_directories(site + "/holiday");
+        WriteFile(site + "/holiday/.htpasswd", "old");
+        Recorder events;
+        auto exporter = Exporter(events);
+        exporter->Host = c.host;
+        exporter->User = "Ann";
+        auto album = Album("holiday");
+        album->Set(&TKivo_VideoAlbum::Values::PasswordEnabled, c.protect);
+        album->Set(&TKivo_VideoAlbum::Values::Logins, AOWS { "guest" });
+        album->Set(&TKivo_VideoAlbum::Values::Passwords, AOWS { "pw" });
+        album->FTPExport(*exporter);
+        RunToEnd(*exporter, 2);
+        EXPECT_TRUE(exporter->Success());
+        EXPECT_EQ(fs::exists(site + "/holiday/.htaccess"), c.files);
+        const bool onHost = c.host == HostingFtpHost;
+        EXPECT_EQ(fs::exists(site + "/holiday/.htpasswd"), c.files || !onHost);
+        if (c.files) {
+            EXPECT_EQ(ReadFile(site + "/holiday/.htpasswd"), HtpasswdText({ "guest" }, { "pw" }));
+            // The target's start folder, then the album's folder.
+            EXPECT_NE(ReadFile(site + "/holiday/.htaccess")
+                          .find("/ann/" + site.substr(1) + "/holiday/.htpasswd"),
+                std::string::npos);
+        }
+    }
+    HostingFtpHost = savedHost;
 }
