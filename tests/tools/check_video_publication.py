@@ -1,0 +1,255 @@
+#!/usr/bin/python3
+"""Publishes videos with Debian's ffmpeg through `albarix-harness publish` to a loopback FTP
+server (pyftpdlib) and checks what arrives, then opens the published pages in headless
+chromium over a loopback http.server.
+
+A two-second clip made here (320 x 240 test picture, a sine tone) goes out twice: as a video
+album, whose folder must hold videos/video.flv (Flash video at the album's 640 x 480, read by
+ffprobe) and videos/video.mp4 (H.264 and AAC of the same size and duration), and as three
+children of a media channel, giving video_0 to video_2 and three "video" entries in data.xml.
+No work file may be left in the work folder. On the pages every video must have its <video>
+element (also on the page opened from disk), and over http it reports a duration near two
+seconds once its metadata is loaded.
+
+    check_video_publication.py HARNESS FTP_SERVER_SCRIPT OUT_DIR
+"""
+
+import functools
+import html.parser
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import xml.etree.ElementTree as ET
+
+CHROMIUM = os.environ.get("ALBARIX_CHROMIUM", "chromium")
+CLIP_SECONDS = 2.0
+USER, PASSWORD = "ann", "v1deo-pass"
+
+VIDEO_ALBUM = """<VideoAlbum>
+<Name Value="{name}"/>
+<FileName Value="{clip}"/>
+<Comments Value="A clip &amp; its sound"/>
+<Format Value="1"/>
+<FrameRate Value="0"/>
+<BitRate Value="1024"/>
+<Deinterlace Value="FALSE"/>
+<MaxImageWidth Value="640"/>
+<MaxImageHeight Value="480"/>
+<TemplatePath Value="C:\\Program Files\\Albarix\\Template\\Video\\Cinema\\"/>
+<TextColor R="240" G="240" B="240" A="255"/>
+<Title Value="{title}"/>
+<PDP Value=""/>
+<FileExt Value=".html"/>
+<PasswordEnabled Value="FALSE"/>
+<BGColor R="16" G="16" B="16" A="255"/>
+<FrameColor R="255" G="255" B="255" A="255"/>
+<FrameWidth Value="0"/>
+<QuantizerScale Value="1"/>
+</VideoAlbum>
+"""
+
+PROJECT = """\ufeff<?xml encoding="UTF-8" version="1.0" standalone="no"?>
+<TKivo_Project>
+<Name Value="Videos"/>
+<Root>
+<Name Value="Root"/>
+<Children>
+<Server>
+<Name Value="Server"/>
+<Host Value="127.0.0.1"/>
+<Port Value="{port}"/>
+<User Value="{user}"/>
+<Passwd Value="{password}"/>
+<Folder Value=""/>
+<ServerType Value="0"/>
+<ServerName Value="Loopback"/>
+<WebUrl Value="http://127.0.0.1/"/>
+<AutoMenu Value="FALSE"/>
+<Template Value="FALSE"/>
+<PassiveMode Value="TRUE"/>
+<Children>
+{album}<MediaChannel>
+<Name Value="Channel"/>
+<Title Value="Three clips"/>
+<FolderName Value="channel"/>
+<TemplatePath Value="Cinema"/>
+<FileExt Value=".html"/>
+<MaxWidth Value="640"/>
+<MaxHeight Value="480"/>
+<Format Value="1"/>
+<Children>
+{children}</Children>
+</MediaChannel>
+</Children>
+</Server>
+</Children>
+</Root>
+</TKivo_Project>
+"""
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, timeout=300, **kw)
+
+
+def probe(path):
+    out = run(["ffprobe", "-v", "error", "-print_format", "json", "-show_format", "-show_streams",
+               path])
+    if out.returncode != 0:
+        return None
+    return json.loads(out.stdout)
+
+
+class Failures(list):
+    def check(self, ok, text):
+        if not ok:
+            self.append(text)
+        return ok
+
+
+def check_flv(failures, path):
+    info = probe(path)
+    if not failures.check(info is not None, "%s: ffprobe cannot read it" % path):
+        return
+    failures.check(info["format"]["format_name"] == "flv", "%s: not FLV: %s" % (path, info["format"]))
+    video = [s for s in info["streams"] if s["codec_type"] == "video"]
+    failures.check(video and (video[0]["width"], video[0]["height"]) == (640, 480),
+                   "%s: not 640 x 480: %s" % (path, video))
+
+
+def check_mp4(failures, path):
+    info = probe(path)
+    if not failures.check(info is not None, "%s: ffprobe cannot read it" % path):
+        return
+    codecs = sorted(s["codec_name"] for s in info["streams"])
+    failures.check(codecs == ["aac", "h264"], "%s: streams %s" % (path, codecs))
+    video = [s for s in info["streams"] if s["codec_type"] == "video"]
+    failures.check(video and (video[0]["width"], video[0]["height"]) == (640, 480),
+                   "%s: not 640 x 480" % path)
+    duration = float(info["format"].get("duration", 0))
+    failures.check(abs(duration - CLIP_SECONDS) < 0.3, "%s: lasts %.2f s" % (path, duration))
+
+
+class VideoTags(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.videos = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "video":
+            self.videos.append(dict(attrs))
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def check_page(failures, url, expected, out, label, loaded=True):
+    profile = tempfile.mkdtemp(prefix="albarix-chromium-")
+    try:
+        shot = os.path.join(out, label + ".png")
+        page = run([CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--disable-extensions", "--user-data-dir=" + profile, "--window-size=1024,900",
+                    "--autoplay-policy=no-user-gesture-required", "--virtual-time-budget=15000",
+                    "--screenshot=" + shot, "--dump-dom", url])
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    if not failures.check(page.returncode == 0 and "<html" in page.stdout,
+                          "%s: chromium failed: %s" % (label, page.stderr[-1500:])):
+        return
+    tags = VideoTags()
+    tags.feed(page.stdout)
+    failures.check(len(tags.videos) == expected, "%s: %d <video> elements, %d expected"
+                   % (label, len(tags.videos), expected))
+    for i, video in enumerate(tags.videos if loaded else []):
+        duration = float(video.get("data-duration", "0") or 0)
+        failures.check(video.get("data-state") == "loaded" and abs(duration - CLIP_SECONDS) < 0.3,
+                       "%s: video %d state %s, duration %s" % (label, i, video.get("data-state"),
+                                                               video.get("data-duration")))
+
+
+def main():
+    harness, ftp_script, out = sys.argv[1:4]
+    os.makedirs(out, exist_ok=True)
+    failures = Failures()
+    work = tempfile.mkdtemp(prefix="albarix-video-")
+    server = None
+    try:
+        clip = os.path.join(work, "my clip.mp4")
+        made = run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc=duration=2:size=320x240", "-f", "lavfi", "-i", "sine=duration=2",
+                    "-shortest", clip])
+        if made.returncode != 0:
+            print("cannot make the clip: " + made.stderr)
+            return 1
+        root = os.path.join(work, "ftp")
+        os.makedirs(root)
+        server = subprocess.Popen(["/usr/bin/python3", ftp_script, root, os.path.join(work, "ftp.log"),
+                                   "--user", USER, "--password", PASSWORD],
+                                  stdout=subprocess.PIPE, text=True)
+        port = int(server.stdout.readline())
+        album = VIDEO_ALBUM.format(name="Clip", clip=clip, title="One clip")
+        children = "".join(VIDEO_ALBUM.format(name="v%d" % i, clip=clip, title="Clip %d" % i)
+                           for i in range(3))
+        project = os.path.join(work, "videos.zarn")
+        with open(project, "w", encoding="utf-8", newline="\r\n") as f:
+            f.write(PROJECT.format(port=port, user=USER, password=PASSWORD, album=album,
+                                   children=children))
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "appdata"),
+                   XDG_CONFIG_HOME=os.path.join(work, "config"))
+        published = run([harness, "publish", project], env=env)
+        print(published.stdout, published.stderr)
+        failures.check(published.returncode == 0, "publish failed (%d)" % published.returncode)
+
+        check_flv(failures, os.path.join(root, "Clip/videos/video.flv"))
+        check_mp4(failures, os.path.join(root, "Clip/videos/video.mp4"))
+        for i in range(3):
+            check_flv(failures, os.path.join(root, "channel/videos/video_%d.flv" % i))
+            check_mp4(failures, os.path.join(root, "channel/videos/video_%d.mp4" % i))
+        for folder in ("Clip", "channel"):
+            for name in ("index.html", "viewer.js", "style.css", "data.xml", "data.xml.js"):
+                failures.check(os.path.isfile(os.path.join(root, folder, name)),
+                               "%s/%s missing" % (folder, name))
+        data = ET.parse(os.path.join(root, "channel/data.xml")).getroot()
+        files = [(v.get("aspectRatio"), v.find("filename").text, v.find("filename").get("aspectRatio"))
+                 for v in data.findall("video")]
+        ratio = "1.33333333333333"
+        failures.check(files == [(ratio, "videos/video_%d.flv" % i, ratio) for i in range(3)],
+                       "channel data.xml entries: %s" % files)
+        left = os.listdir(os.path.join(work, "appdata", "Corvantis"))
+        failures.check(left == [], "work files left: %s" % left)
+
+        # From disk the page reads the data file's script twin; the elements must be there.
+        check_page(failures, "file://" + os.path.join(root, "Clip/index.html"), 1, out,
+                   "video-album-file", loaded=False)
+        check_page(failures, "file://" + os.path.join(root, "channel/index.html"), 3, out,
+                   "media-channel-file", loaded=False)
+        handler = functools.partial(QuietHandler, directory=root)
+        httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=httpd.serve_forever, daemon=True).start()
+        base = "http://127.0.0.1:%d/" % httpd.server_address[1]
+        try:
+            check_page(failures, base + "Clip/index.html", 1, out, "video-album")
+            check_page(failures, base + "channel/index.html", 3, out, "media-channel")
+        finally:
+            httpd.shutdown()
+            httpd.server_close()
+    finally:
+        if server:
+            server.kill()
+            server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL: " + f)
+    print("video publication: %s" % ("ok" if not failures else "%d failures" % len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
