@@ -1,55 +1,52 @@
-// The program's entry. Until the main window exists it tells its name and version, both read
-// from the version data of its own file. The application's localiser starts on the first
-// activation: it applies the language of the "Lang" folder, and with "-co" or "/co" writes the
-// original-strings file for translators there. With the switch "co" (any spelling) the program
-// then writes the update control file of a release beside itself and ends, showing no window.
-#include <cstdio>
-#include <string>
+// The program's entry: the application object, the start-up of every module, the windows in
+// their order, the message loop, then the windows and modules ended in reverse. The main
+// window runs the rest of the start-up at its first activation; with the switch "co" (any
+// spelling) it writes the update control file of a release beside the program and ends.
+#include <QApplication>
+#include <QIcon>
 
+#include <cstdlib>
+
+#include "AlbarixForms.h"
 #include "AlbarixStartup.h"
-#include "NetUpdaterSetup.h"
+#include "F_Main.h"
+#include "TerminationSignals.h"
 #include "U_CmdLine.h"
-#include "U_Localiser.h"
-#include "U_SysUtils.h"
-#include "U_VersionInfo.h"
 
 namespace {
 
-int RunProgram()
+// A release script writes the control file on a machine without a display: the window that
+// is never seen then needs none either.
+void UseOffscreenWithoutDisplay(const std::vector<std::string>& parameters)
 {
-    components::Application application;
-    TLocaliser* localiser = application.Add<TLocaliser>("Localiser1");
-    localisation::SetProgramLocaliserSettings(*localiser);
-    bool originalWritten = true;
-    localiser->OnFileSaved = [&](TLocaliser&, const std::string& fileName) {
-        if (!fileName.empty())
-            return;
-        originalWritten = false;
-        std::fprintf(stderr, "%s\n",
-            FormatSafe(Localise("Cannot write the original-strings file %s"),
-                { localiser->original_file_name() })
-                .c_str());
-    };
-    localiser->Loaded();
-    localisation::NotifyApplicationActivated();
-
-    if (TCmdLine().FindSwitch("co")) {
-        const int result = updater::WriteProgramControlFile();
-        return originalWritten ? result : 1;
-    }
-    TVersionInfo info;
-    info.GetProcessInfos();
-    const std::string name = info.ProductName().empty() ? "Albarix" : info.ProductName();
-    std::printf("%s %s\n", name.c_str(), info.FileVersion().c_str());
-    return 0;
+    if (!TCmdLine(parameters).FindSwitch("co") || std::getenv("QT_QPA_PLATFORM") != nullptr)
+        return;
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::vector<std::string> parameters = ProcessParameters();
+    UseOffscreenWithoutDisplay(parameters);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Albarix"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Albarix"));
+    QApplication::setDesktopFileName(QStringLiteral("albarix"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("albarix"),
+        QIcon(QApplication::applicationDirPath() + QStringLiteral("/data/icons/albarix.png"))));
     AlbarixInit();
-    const int result = RunProgram();
+    int result = 0;
+    {
+        forms::ApplicationForms windows(parameters);
+        termination::CloseOnTerminationSignals(&windows.Main());
+        windows.Main().show();
+        result = QApplication::exec();
+        if (windows.Main().TerminateRequested())
+            result = windows.Main().ExitCode();
+    }
     AlbarixDone();
     return result;
 }

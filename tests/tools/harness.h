@@ -21,6 +21,7 @@ int HarnessProject(int argc, char** argv);
 int HarnessPublishPicture(int argc, char** argv);
 int HarnessPublish(int argc, char** argv);
 int HarnessOptions(int argc, char** argv);
+int HarnessScreenshot(int argc, char** argv);
 
 // The largest width or height a drawing subcommand accepts.
 constexpr int kHarnessMaxSide = 8192;

@@ -43,6 +43,8 @@ constexpr Subcommand kSubcommands[] = {
         "publish PROJECT [--preview] [--runs N]  publishes (or previews) a project N times" },
     { "options", HarnessOptions,
         "options dump | save-defaults  the stored option tree / stores a fresh one" },
+    { "screenshot", HarnessScreenshot,
+        "screenshot OUT.png       grabs the X screen of DISPLAY into a PNG" },
 };
 
 int Usage()

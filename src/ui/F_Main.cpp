@@ -1,0 +1,452 @@
+// The main window's construction: its widgets, menus, toolbars, dock panels and non-visual
+// components, each named as the translation files and the other windows know it.
+#include "F_Main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "C_NetUpdater.h"
+#include "Component.h"
+#include "KivoScrollPanel.h"
+#include "NetUpdaterSetup.h"
+#include "U_Kivo_ManagedEngine.h"
+#include "U_Localiser.h"
+#include "U_LogComponent.h"
+
+namespace {
+
+QAction* AddItem(QMenu* menu, const char* caption, const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+QAction* AddCheckItem(QMenu* menu, const char* caption)
+{
+    QAction* action = AddItem(menu, caption);
+    action->setCheckable(true);
+    return action;
+}
+
+// A named place that a later window part fills (a web view, an editor-frame panel).
+QWidget* NamedPlace(const char* name, QWidget* parent)
+{
+    auto* place = new QWidget(parent);
+    place->setObjectName(QString::fromUtf8(name));
+    new QVBoxLayout(place);
+    place->layout()->setContentsMargins(0, 0, 0, 0);
+    return place;
+}
+
+QToolBar* NamedToolBar(const char* name, const char* title, QWidget* parent)
+{
+    auto* bar = new QToolBar(QString::fromUtf8(title), parent);
+    bar->setObjectName(QString::fromUtf8(name));
+    return bar;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(
+    components::Application& application, std::vector<std::string> parameters, QWidget* parent)
+    : QMainWindow(parent)
+    , FParameters(std::move(parameters))
+{
+    setObjectName(QStringLiteral("FrmMain"));
+    BuildNonVisual(application);
+    BuildWindow();
+    FormCreate();
+    FIgnoreErrorMessages = false;
+    FEditMode = -1;
+}
+
+TFrmMain::~TFrmMain()
+{
+    FormDestroy();
+    if (FComponents != nullptr && FComponents->Owner() != nullptr)
+        FComponents->Owner()->Remove(FComponents); // freed here with the localiser and checker
+}
+
+void TFrmMain::BuildNonVisual(components::Application& application)
+{
+    FComponents
+        = application.Insert(std::make_unique<components::Component>("FrmMain", "TFrmMain"));
+    FLocalizer = FComponents->Add<TLocaliser>("Localizer");
+    localisation::SetProgramLocaliserSettings(*FLocalizer);
+    FLocalizer->set_parameters(FParameters);
+    FNetUpdater = FComponents->Add<TNetUpdater>("NetUpdater");
+    updater::ConfigureForProgram(*FNetUpdater);
+    // The log is made with the window but its session starts only at the end of the first
+    // activation, after a waiting hand-over file was imported.
+    FLog = std::make_unique<Tlog>();
+    SetProgramLogFiles(*FLog);
+}
+
+void TFrmMain::BuildWindow()
+{
+    setWindowTitle(QStringLiteral("Albarix"));
+    setMinimumSize(640, 480);
+    resize(1000, 750);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    BuildMenus();
+    BuildToolbars();
+    BuildDocks();
+    BuildPages();
+    BuildPopups();
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("TBXStatusBar1"));
+    lb_info1 = new QLabel(status);
+    lb_info1->setObjectName(QStringLiteral("lb_info1"));
+    status->addWidget(lb_info1, 1);
+    setStatusBar(status);
+
+    struct DialogName {
+        const char* name;
+        QFileDialog::FileMode mode;
+    };
+    for (const DialogName& d : { DialogName { "OpenDialog", QFileDialog::ExistingFiles },
+             DialogName { "SaveDialog", QFileDialog::AnyFile },
+             DialogName { "OpenProjectDialog", QFileDialog::ExistingFile },
+             DialogName { "od_import", QFileDialog::ExistingFiles },
+             DialogName { "sd_selectfolder", QFileDialog::Directory } }) {
+        auto* dialog = new QFileDialog(this);
+        dialog->setObjectName(QString::fromUtf8(d.name));
+        dialog->setFileMode(d.mode);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+    }
+
+    ti_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    ti_tray->setObjectName(QStringLiteral("ti_tray"));
+    ti_tray->setToolTip(QStringLiteral("Albarix"));
+    connect(ti_tray, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason) { Seticonized(false); });
+    ConnectWindowCommands();
+}
+
+void TFrmMain::BuildMenus()
+{
+    dp_Menu = NamedToolBar("dp_Menu", "Menu", this);
+    dp_Menu->setMovable(false);
+    auto* bar = new QMenuBar(dp_Menu);
+    bar->setObjectName(QStringLiteral("tb_menu"));
+    bar->setNativeMenuBar(false);
+    dp_Menu->addWidget(bar);
+    addToolBar(Qt::TopToolBarArea, dp_Menu);
+    addToolBarBreak(Qt::TopToolBarArea);
+    TFrmMainActions& a = FActions;
+
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    QMenu* fileNew = file->addMenu(QStringLiteral("New"));
+    a.FileNew = fileNew->menuAction();
+    a.CreateNewAlbum = AddItem(fileNew, "Create new album");
+    a.EmptyProject = AddItem(fileNew, "Empty project");
+    a.Open = AddItem(file, "Open");
+    a.Save = AddItem(file, "Save");
+    a.SaveAs = AddItem(file, "Save as...");
+    a.Close = AddItem(file, "Close");
+    a.CloseAll = AddItem(file, "Close All");
+    a.Import = AddItem(file, "Import");
+    a.ProjectProperties = AddItem(file, "Project properties");
+    file->addSeparator();
+    a.Exit = AddItem(file, "Exit");
+    a.CloseAll->setVisible(false);
+    a.Import->setVisible(false);
+
+    QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+    a.Undo = AddItem(edit, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    a.Redo = AddItem(edit, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    edit->addSeparator();
+    a.Cut = AddItem(edit, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X));
+    a.Copy = AddItem(edit, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    a.Paste = AddItem(edit, "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    a.Delete = AddItem(edit, "Delete", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    a.SelectAll = AddItem(edit, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    QMenu* object = bar->addMenu(QStringLiteral("Object"));
+    a.AddAlbum = AddItem(object, "Add album");
+    a.AddSlide = AddItem(object, "Add slide");
+    a.AddImageWall = AddItem(object, "Add image wall");
+    a.AddMenu = AddItem(object, "Add menu");
+    a.AddSlideShow = AddItem(object, "Add slideshow");
+    a.ObjectSeparator1 = object->addSeparator();
+    a.AddVideo = AddItem(object, "Add video");
+    a.AddVideoChannel = AddItem(object, "Add video channel");
+    a.ObjectSeparator2 = object->addSeparator();
+    a.AddPictures = AddItem(object, "Add pictures");
+    a.AddFolder = AddItem(object, "Add folder");
+    a.AddCooliris = AddItem(object, "Add Cooliris");
+    for (QAction* hidden : { a.AddSlide, a.AddImageWall, a.AddMenu, a.AddSlideShow, a.AddVideo,
+             a.AddVideoChannel, a.AddCooliris })
+        hidden->setVisible(false);
+
+    QMenu* projects = bar->addMenu(QStringLiteral("Projects"));
+    projects->addMenu(QStringLiteral("Albums"));
+    a.ProjectsMenu = projects->menuAction();
+    a.ProjectsMenu->setVisible(false);
+
+    QMenu* action = bar->addMenu(QStringLiteral("Action"));
+    a.Publish = AddItem(action, "Publish");
+    a.PublishSelected = AddItem(action, "Publish selected album");
+    a.PublishSelected->setVisible(false);
+
+    QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
+    a.Options = AddItem(tools, "Options");
+    QMenu* templ = tools->addMenu(QStringLiteral("Template"));
+    AddItem(templ, "Load");
+    AddItem(templ, "Save");
+    AddItem(templ, "Save as...");
+    a.TemplateMenu = templ->menuAction();
+    a.TemplateMenu->setVisible(false);
+    QMenu* photo = tools->addMenu(QStringLiteral("Photo"));
+    a.RotateClockwise = AddItem(photo, "Rotate clockwise");
+    a.RotateCounterclockwise = AddItem(photo, "Rotate Counterclockwise");
+    a.AdditionalEditing = AddItem(photo, "Additional editing");
+    a.ShowLog = AddItem(tools, "Log");
+    a.Server = AddItem(tools, "Server");
+
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    a.ViewPictureList = AddItem(view, "Picture list");
+    a.ViewPreview = AddItem(view, "Preview");
+    a.ViewSeparator = view->addSeparator();
+    QMenu* sort = view->addMenu(QStringLiteral("Sort"));
+    for (const char* mode : { "By name", "By date", "By range", "By type", "By size" })
+        AddItem(sort, mode);
+    a.SortAscending = AddItem(sort, "Ascending");
+    a.SortDescending = AddItem(sort, "Descending");
+    for (QAction* hidden : { a.ViewPictureList, a.ViewPreview, a.SortAscending, a.SortDescending })
+        hidden->setVisible(false);
+
+    QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    a.WindowProject = AddCheckItem(window, "Project");
+    a.WindowParameters = AddCheckItem(window, "Parameters");
+    a.WindowExport = AddCheckItem(window, "Export");
+    QMenu* shortCut = window->addMenu(QStringLiteral("Short cut"));
+    a.ShortCutObject = AddCheckItem(shortCut, "Object");
+    a.ShortCutExport = AddCheckItem(shortCut, "Export");
+    a.ShortCutFile = AddCheckItem(shortCut, "File");
+    window->addSeparator();
+    a.WindowStart = AddCheckItem(window, "Start");
+    a.WindowEdit = AddCheckItem(window, "Edit");
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    for (const char* item : { "Add more web space", "Albarix help", "Open log file",
+             "Corvantis home page", "Albarix home page", "About" })
+        AddItem(help, item);
+}
+
+void TFrmMain::BuildToolbars()
+{
+    TFrmMainActions& a = FActions;
+    tb_scfile = NamedToolBar("tb_scfile", "File", this);
+    tb_scfile->addAction(a.CreateNewAlbum);
+    a.ToolEmptyProject = tb_scfile->addAction(QStringLiteral("Empty project"));
+    a.ToolEmptyProject->setVisible(false);
+    tb_scfile->addAction(a.Open);
+    tb_scfile->addAction(a.Save);
+
+    tb_scObject = NamedToolBar("tb_scObject", "Object", this);
+    tb_scObject->addAction(a.AddAlbum);
+    a.ToolAddMenu = tb_scObject->addAction(QStringLiteral("Add menu"));
+    a.ToolAddSlideShow = tb_scObject->addAction(QStringLiteral("Add slideshow"));
+    tb_scObject->addAction(a.AddPictures);
+    tb_scObject->addAction(a.AddFolder);
+
+    tb_scExport = NamedToolBar("tb_scExport", "Export", this);
+    tb_scExport->addAction(a.Publish);
+    a.ToolPublishSelected = tb_scExport->addAction(QStringLiteral("Publish selected album"));
+
+    tb_sctools = NamedToolBar("tb_sctools", "Tools", this);
+    tb_sctools->addAction(a.Server);
+    tb_sctools->setVisible(false);
+
+    tb_scObject2 = NamedToolBar("tb_scObject2", "Photo objects", this);
+    a.ToolAddCooliris = tb_scObject2->addAction(QStringLiteral("Cooliris"));
+    tb_scObject2->setVisible(false);
+
+    for (QToolBar* bar : { tb_scfile, tb_scObject, tb_scExport, tb_sctools, tb_scObject2 })
+        addToolBar(Qt::TopToolBarArea, bar);
+}
+
+void TFrmMain::BuildDocks()
+{
+    TFrmMainActions& a = FActions;
+    dp_project = new QDockWidget(QStringLiteral("Project"), this);
+    dp_project->setObjectName(QStringLiteral("dp_project"));
+    QWidget* projectPane = new QWidget(dp_project);
+    auto* projectLayout = new QVBoxLayout(projectPane);
+    projectLayout->setContentsMargins(0, 0, 0, 0);
+    QToolBar* tb_project = NamedToolBar("tb_project", "Project", projectPane);
+    tb_project->addAction(a.ProjectProperties);
+    QAction* import = tb_project->addAction(QStringLiteral("Import"));
+    import->setVisible(false);
+    tb_project->addAction(QStringLiteral("Add Picture"));
+    auto* addObject = new QMenu(QStringLiteral("Add object"), tb_project);
+    addObject->addAction(a.AddAlbum);
+    addObject->addAction(a.AddPictures);
+    addObject->addAction(a.AddFolder);
+    tb_project->addAction(addObject->menuAction());
+    projectLayout->addWidget(tb_project);
+    // The structure tree's place: the structure view takes it over.
+    auto* structView = new QTreeView(projectPane);
+    structView->setObjectName(QStringLiteral("StructView"));
+    structView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    structView->setHeaderHidden(true);
+    projectLayout->addWidget(structView, 1);
+    dp_project->setWidget(projectPane);
+
+    dp_Parameters = new QDockWidget(QStringLiteral("Parameters"), this);
+    dp_Parameters->setObjectName(QStringLiteral("dp_Parameters"));
+    dp_Parameters->setMinimumSize(250, 250);
+    dp_Parameters->setWidget(NamedPlace("p_Parameters", dp_Parameters));
+
+    dp_Export = new QDockWidget(QStringLiteral("Publish"), this);
+    dp_Export->setObjectName(QStringLiteral("dp_Export"));
+    QWidget* buttons = new QWidget(dp_Export);
+    auto* buttonLayout = new QHBoxLayout(buttons);
+    buttonLayout->setContentsMargins(4, 2, 4, 2);
+    auto* publish = new QPushButton(QStringLiteral("Publish"), buttons);
+    publish->setObjectName(QStringLiteral("jbt_publish"));
+    auto* publishSelected = new QPushButton(QStringLiteral("Publish selected"), buttons);
+    publishSelected->setObjectName(QStringLiteral("jbt_publishselected"));
+    connect(publish, &QPushButton::clicked, a.Publish, &QAction::trigger);
+    connect(publishSelected, &QPushButton::clicked, a.PublishSelected, &QAction::trigger);
+    buttonLayout->addWidget(publish);
+    buttonLayout->addWidget(publishSelected);
+    buttons->setFixedHeight(40);
+    dp_Export->setWidget(buttons);
+
+    for (QDockWidget* dock : { dp_project, dp_Parameters, dp_Export })
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+void TFrmMain::BuildPages()
+{
+    pc_base = new QTabWidget(this);
+    pc_base->setObjectName(QStringLiteral("pc_base"));
+    ts_start = new QWidget(pc_base);
+    ts_start->setObjectName(QStringLiteral("ts_start"));
+    ts_edit = new QWidget(pc_base);
+    ts_edit->setObjectName(QStringLiteral("ts_edit"));
+    ts_server = new QWidget(pc_base);
+    ts_server->setObjectName(QStringLiteral("ts_server"));
+    pc_base->addTab(ts_start, QStringLiteral("Start"));
+    pc_base->addTab(ts_edit, QStringLiteral("Picture List"));
+    pc_base->addTab(ts_server, QStringLiteral("Edit"));
+    pc_base->tabBar()->setTabVisible(2, false);
+    setCentralWidget(pc_base);
+
+    auto* startLayout = new QVBoxLayout(ts_start);
+    htl_Nav = new QLabel(ts_start);
+    htl_Nav->setObjectName(QStringLiteral("htl_Nav"));
+    htl_Nav->setTextFormat(Qt::RichText);
+    htl_Nav->setAlignment(Qt::AlignCenter);
+    htl_Nav->setText(QStringLiteral("<h2>Albarix</h2>"));
+    startLayout->addWidget(htl_Nav, 1);
+
+    auto* editLayout = new QVBoxLayout(ts_edit);
+    editLayout->setContentsMargins(0, 0, 0, 0);
+    editLayout->addWidget(NamedPlace("p_ViewMode", ts_edit));
+    QToolBar* modeBar = NamedToolBar("tb_ScrollPanelMode", "Mode", ts_edit);
+    cb_editmode = new QComboBox(modeBar);
+    cb_editmode->setObjectName(QStringLiteral("cb_editmode"));
+    cb_editmode->addItems({ QStringLiteral("Picture list"), QStringLiteral("Preview") });
+    FActions.EditModeBar = modeBar->toggleViewAction();
+    modeBar->addWidget(cb_editmode);
+    editLayout->addWidget(modeBar);
+    pc_main = new QStackedWidget(ts_edit);
+    pc_main->setObjectName(QStringLiteral("pc_main"));
+    QWidget* imageView = NamedPlace("ts_ImageView", pc_main);
+    KivoScrollPanel1 = new TKivoScrollPanel(imageView, QStringLiteral("KivoScrollPanel1"));
+    KivoScrollPanel1->setObjectName(QStringLiteral("KivoScrollPanel1"));
+    KivoScrollPanel1->setAcceptDrops(true);
+    imageView->layout()->addWidget(KivoScrollPanel1);
+    QWidget* preview = NamedPlace("ts_Preview", pc_main);
+    preview->layout()->addWidget(NamedPlace("wb_preview", preview));
+    pc_main->addWidget(imageView);
+    pc_main->addWidget(preview);
+    editLayout->addWidget(pc_main, 1);
+
+    auto* serverLayout = new QVBoxLayout(ts_server);
+    serverLayout->setContentsMargins(0, 0, 0, 0);
+    serverLayout->addWidget(NamedPlace("WebBrowser2", ts_server));
+}
+
+void TFrmMain::BuildPopups()
+{
+    TFrmMainActions& a = FActions;
+    pm_structview = new QMenu(this);
+    pm_structview->setObjectName(QStringLiteral("pm_structview"));
+    for (const char* item : { "Cut", "Copy", "Paste", "Delete" })
+        AddItem(pm_structview, item);
+    pm_structview->addSeparator();
+    AddItem(pm_structview, "Clockwise rotation");
+    AddItem(pm_structview, "Counterclockwise rotation");
+    QMenu* addObject = pm_structview->addMenu(QStringLiteral("Add object"));
+    AddItem(addObject, "Add pictures");
+    AddItem(addObject, "Add picture folder");
+    AddItem(addObject, "Album");
+    a.PopupAddMenu = AddItem(addObject, "Menu");
+    a.PopupAddSlide = AddItem(addObject, "Slide");
+    a.PopupAddImageWall = AddItem(addObject, "Image wall");
+    a.PopupAddSlideShow = AddItem(addObject, "SlideShow");
+    a.PopupAddVideo = AddItem(addObject, "Video");
+    a.PopupAddVideoChannel = AddItem(addObject, "Video channel");
+    a.PopupAddCooliris = AddItem(addObject, "Cooliris");
+    a.PopupPublishSelectedSeparator = pm_structview->addSeparator();
+    a.PopupPublishSelected = AddItem(pm_structview, "Publish selected album");
+
+    pm_ImageListView = new QMenu(this);
+    pm_ImageListView->setObjectName(QStringLiteral("pm_ImageListView"));
+    AddItem(pm_ImageListView, "Add pictures");
+    AddItem(pm_ImageListView, "Add picture folder");
+    a.PopupPreviewSeparator = pm_ImageListView->addSeparator();
+    a.PopupPreview = AddItem(pm_ImageListView, "Preview");
+    pm_ImageListView->addSeparator();
+    for (const char* item :
+        { "Cut", "Copy", "Paste", "Delete", "Clockwise rotation", "Counterclockwise rotation" })
+        AddItem(pm_ImageListView, item);
+    KivoScrollPanel1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(KivoScrollPanel1, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { pm_ImageListView->popup(KivoScrollPanel1->mapToGlobal(at)); });
+}
+
+void TFrmMain::SetPublishWindow(QWidget* window, std::function<void()> activationStep)
+{
+    FPublishWindow = window;
+    FPublishActivation = std::move(activationStep);
+}
+
+void TFrmMain::SetWorkAreaForTest(const QRect& area)
+{
+    FWorkArea = area;
+}
+
+void TFrmMain::SetStatusText(const QString& text)
+{
+    lb_info1->setText(text);
+}

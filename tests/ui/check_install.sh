@@ -1,0 +1,38 @@
+#!/bin/sh
+# The desktop install into a temporary prefix: the program and its data files in lib/albarix, a
+# link in bin, a menu entry that desktop-file-validate accepts, the icons and the project file
+# type; the installed program, started through its link without a display, writes the update
+# control file of a release ("-co") beside itself and ends with 0.
+# Usage: check_install.sh BUILD_DIR OUT_DIR
+set -eu
+build=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out/home"
+prefix=$out/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+desktop-file-validate "$prefix/share/applications/albarix.desktop"
+grep -qx 'Exec=albarix %f' "$prefix/share/applications/albarix.desktop"
+for size in 16 24 32 48 64 128 256; do
+  test -s "$prefix/share/icons/hicolor/${size}x${size}/apps/albarix.png"
+done
+/usr/bin/python3 - "$prefix/share/mime/packages/albarix-project.xml" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
+kind = ET.parse(sys.argv[1]).getroot().find(ns + "mime-type")
+assert kind.get("type") == "application/x-albarix-project"
+assert kind.find(ns + "glob").get("pattern") == "*.zarn"
+PY
+grep -q 'MimeType=application/x-albarix-project;' "$prefix/share/applications/albarix.desktop"
+test -L "$prefix/bin/albarix"
+test -x "$prefix/lib/albarix/albarix"
+test -f "$prefix/lib/albarix/data/Template/Default/template.xml"
+test -f "$prefix/lib/albarix/data/icons/albarix.png"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u ALBARIX_REGISTRY_USER \
+  HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_DATA_HOME="$out/home/.local/share" \
+  XDG_CACHE_HOME="$out/home/.cache" "$prefix/bin/albarix" -co
+test -s "$prefix/lib/albarix/albarix.htm"
+# "co" ends before the documents folder is made.
+test ! -e "$out/home/Albarix"
+echo "installed and started"
