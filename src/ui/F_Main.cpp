@@ -26,7 +26,7 @@
 #include "Component.h"
 #include "KivoScrollPanel.h"
 #include "NetUpdaterSetup.h"
-#include "U_Kivo_ManagedEngine.h"
+#include "U_AlbarixEngine.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
 

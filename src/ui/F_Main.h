@@ -25,7 +25,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class TKivoScrollPanel;
-class TKivo_ManagedEngine;
+class TKivo_AlbarixEngine;
 class TKivo_AlbarixProjectProperties;
 class TKivo_BoxList;
 class TKivo_Node;
@@ -166,7 +166,7 @@ public:
     // "Save as...": true when the project was written.
     bool SaveProjectAs();
 
-    TKivo_ManagedEngine* Engine() const { return FAlbarix.get(); }
+    TKivo_AlbarixEngine* Engine() const { return FAlbarix.get(); }
     TKivo_Project* CurrentProject() const { return FProject; }
     const std::string& MyDocFolder() const { return FMyDoc; }
     const std::string& MyPicFolder() const { return FMyPic; }
@@ -202,15 +202,9 @@ private:
     void FormDestroy();
     void AppEventMessage(QEvent* event, bool& handled);
     void FlipWindowOption(int which, QObject* sender);
-    // Whether a publication or preview run works, and stopping it (waited for).
-    bool EngineExporting() const;
-    void StopEngineExport();
-    // The bound project's modified flag (kept in its properties node).
-    bool EngineModified() const;
-    void SetEngineModified(bool value);
 
     // ---- the window's own fields ----
-    std::unique_ptr<TKivo_ManagedEngine> FAlbarix;
+    std::unique_ptr<TKivo_AlbarixEngine> FAlbarix;
     TKivo_Project* FProject = nullptr;
     TKivo_Node* FNode = nullptr;
     TKivo_BoxList* FBoxList = nullptr;

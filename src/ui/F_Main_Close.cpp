@@ -14,9 +14,9 @@
 
 #include "Prompter.h"
 #include "U_AlbarixData.h"
+#include "U_AlbarixEngine.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
-#include "U_Kivo_ManagedEngine.h"
 #include "U_Kivo_Project.h"
 #include "U_Localise.h"
 
@@ -66,17 +66,17 @@ bool TFrmMain::FormCloseQuery()
 {
     if (!FAlbarix || FAlbarix->Count() == 0)
         return true;
-    if (EngineExporting()) {
+    if (FAlbarix->Exporting()) {
         if (AskYesNo("Do you want to stop the publication", platform::MB_YESNO) != platform::IDYES)
             return false;
-        StopEngineExport();
+        FAlbarix->SetExporting(false);
     }
     return AskSaveProject();
 }
 
 bool TFrmMain::AskSaveProject()
 {
-    if (!FAlbarix || !EngineModified())
+    if (!FAlbarix || !FAlbarix->Modified())
         return true;
     switch (AskYesNo("Do you want to save your project", platform::MB_YESNOCANCEL)) {
     case platform::IDYES:
@@ -105,8 +105,7 @@ void TFrmMain::FormDestroy()
         }
         AlbarixData()->SaveReg();
     }
-    if (FAlbarix && EngineExporting())
-        StopEngineExport();
+    // Freeing the engine stops a run that still works and waits for it.
     FAlbarix.reset();
 }
 

@@ -4,8 +4,8 @@
 
 #include "FileResult.h"
 #include "Prompter.h"
+#include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
-#include "U_Kivo_ManagedEngine.h"
 #include "U_Kivo_Project.h"
 #include "U_Localise.h"
 
@@ -33,31 +33,6 @@ bool TFrmMain::SaveProjectAs()
             result.message, Localise("Albarix"), platform::MB_OK | platform::MB_ICONERROR);
         return false;
     }
-    SetEngineModified(false);
+    FAlbarix->SetModified(false);
     return true;
-}
-
-bool TFrmMain::EngineExporting() const
-{
-    return false;
-}
-
-void TFrmMain::StopEngineExport() { }
-
-bool TFrmMain::EngineModified() const
-{
-    const TKivo_Project* project = FAlbarix ? FAlbarix->BindedProject() : nullptr;
-    const auto* properties = project != nullptr
-        ? dynamic_cast<const TKivo_AlbarixProjectProperties*>(project->Properties())
-        : nullptr;
-    return properties != nullptr && properties->Modified();
-}
-
-void TFrmMain::SetEngineModified(bool value)
-{
-    const TKivo_Project* project = FAlbarix ? FAlbarix->BindedProject() : nullptr;
-    if (project == nullptr)
-        return;
-    if (auto* properties = dynamic_cast<TKivo_AlbarixProjectProperties*>(project->Properties()))
-        properties->SetModified(value);
 }

@@ -20,22 +20,25 @@
 
 #include "AppMessages.h"
 #include "C_NetUpdater.h"
+#include "File.h"
 #include "KivoScrollPanel.h"
 #include "MainWindowPlacement.h"
 #include "Prompter.h"
 #include "U_AlbarixData.h"
+#include "U_AlbarixEngine.h"
 #include "U_CmdLine.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Album.h"
 #include "U_Kivo_BaseTypes.h"
-#include "U_Kivo_ManagedEngine.h"
 #include "U_Kivo_Project.h"
 #include "U_Localise.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
 #include "U_SysUtils.h"
 #include "U_UniFile.h"
+#include "U_VersionInfo.h"
+#include "XdgFolders.h"
 
 // The application-wide message filter: sees every event of the main thread's queue, whatever
 // object it was posted to.
@@ -108,7 +111,13 @@ void TFrmMain::AppEventActivate()
     RegisterBaseNodeTypes();
     RegisterAlbumNodeTypes();
     Step("engine");
-    FAlbarix = std::make_unique<TKivo_ManagedEngine>();
+    FAlbarix = std::make_unique<TKivo_AlbarixEngine>();
+    // The program's data files (templates, viewers, the main menu) stand beside it.
+    FAlbarix->SetSoftwareFolder(platform::ParentFolder(platform::ExecutablePath()) + "/data");
+    Step("version");
+    TVersionInfo version;
+    version.GetProcessInfos();
+    FAlbarix->SetVersion(version.FileVersion());
     Step("parameter panel");
     if (QWidget* parameters = findChild<QWidget*>(QStringLiteral("p_Parameters")))
         parameters->hide();
@@ -148,7 +157,7 @@ void TFrmMain::AppEventActivate()
             project = FProject;
     }
     SetCurrentProject(project);
-    SetEngineModified(false);
+    FAlbarix->SetModified(false);
     UpdateCommands();
 
     Step("folders");
@@ -220,7 +229,7 @@ void TFrmMain::HideUnusedCommands()
 
 void TFrmMain::LoadTemplates()
 {
-    // The template list is the publication engine's; the album frames receive it.
+    FAlbarix->UpdateTemplateList(FAlbarix->SoftwareFolder() + "/Template");
 }
 
 void TFrmMain::PlacePublishWindow()

@@ -15,6 +15,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "C_NetUpdater.h"
@@ -23,9 +26,9 @@
 #include "MainWindowPlacement.h"
 #include "Prompter.h"
 #include "U_AlbarixData.h"
+#include "U_AlbarixEngine.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
-#include "U_Kivo_ManagedEngine.h"
 #include "U_Kivo_Project.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
@@ -64,8 +67,8 @@ constexpr const char* kProjectXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\
                                     "</Children>\n</Root>\n</TKivo_Project>\n";
 
 const std::vector<std::string> kStepsBeforeCommandLine = { "localiser", "hide unused commands",
-    "pages", "node types", "engine", "parameter panel", "edit mode", "publish panel", "options",
-    "templates", "publish window place", "project views", "command line" };
+    "pages", "node types", "engine", "version", "parameter panel", "edit mode", "publish panel",
+    "options", "templates", "publish window place", "project views", "command line" };
 
 std::vector<std::string> Joined(
     std::vector<std::string> head, std::initializer_list<const char*> tail)
@@ -179,13 +182,15 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceInOrderAfterThePublishWindowsStep)
         expected, { "folders", "update check", "work area", "hand-over import", "log session" });
     EXPECT_EQ(window.StartSteps(), expected);
     ASSERT_NE(window.Engine(), nullptr);
+    EXPECT_FALSE(window.Engine()->Version().empty());
+    EXPECT_GT(window.Engine()->TemplateCount(), 0);
     EXPECT_TRUE(window.Log().Started());
     EXPECT_TRUE(fs::is_directory(home_ / "Albarix"));
     EXPECT_EQ(window.MyDocFolder(), (home_ / "Albarix").string());
     EXPECT_EQ(window.CurrentProject(), nullptr);
 
     // Showing the window again or asking again runs nothing more.
-    TKivo_ManagedEngine* engine = window.Engine();
+    TKivo_AlbarixEngine* engine = window.Engine();
     window.hide();
     window.show();
     window.FirstActivation();
@@ -480,6 +485,79 @@ TEST_F(MainWindowTest, EveryDocumentedComponentNameExistsOnce)
     EXPECT_EQ(window.NetUpdater().Name(), "NetUpdater");
     EXPECT_EQ(window.windowTitle(), "Albarix");
     EXPECT_EQ(window.minimumSize(), QSize(640, 480));
+}
+
+// A peer that takes connections and never greets: a run publishing to it keeps working until it
+// is stopped.
+class SilentPeer {
+public:
+    SilentPeer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(fd_, 16) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPeer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(MainWindowTest, ClosingWhileARunWorksAsksToStopItBeforeTheSaveQuestion)
+{
+    SilentPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    const std::string project = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TKivo_Project>\n"
+                                "<Name Value=\"Trip\"/>\n<Root>\n<Name Value=\"Root\"/>\n"
+                                "<Children>\n<Server><Name Value=\"Server\"/>"
+                                "<Host Value=\"127.0.0.1\"/><Port Value=\""
+        + std::to_string(peer.Port())
+        + "\"/><User Value=\"ann\"/><Folder Value=\"/albums\"/><ServerType Value=\"0\"/>"
+          "<AutoMenu Value=\"TRUE\"/></Server>\n</Children>\n</Root>\n</TKivo_Project>\n";
+    struct Case {
+        const char* name;
+        bool modified;
+        int stopAnswer;
+        int saveAnswer; // 0: not asked
+        bool closes;
+        bool stillRunning;
+    };
+    const Case cases[] = {
+        { "No to stop: stays open, the run goes on", true, platform::IDNO, 0, false, true },
+        { "Yes to stop, unmodified: closes", false, platform::IDYES, 0, true, false },
+        { "Yes to stop, modified, No: closes", true, platform::IDYES, platform::IDNO, true, false },
+        { "Yes to stop, modified, Cancel: stays open, stopped", true, platform::IDYES,
+            platform::IDCANCEL, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrmMain& window = Start({ WriteProject("run.zarn", project).string() });
+        ASSERT_NE(window.CurrentProject(), nullptr);
+        window.Engine()->FTPExport(false);
+        ASSERT_TRUE(window.Engine()->Exporting());
+        window.Engine()->SetModified(c.modified);
+        prompter_.script.push_back({ "Do you want to stop the publication", c.stopAnswer });
+        if (c.saveAnswer != 0)
+            prompter_.script.push_back({ "Do you want to save your project", c.saveAnswer });
+        EXPECT_EQ(window.close(), c.closes);
+        EXPECT_TRUE(prompter_.script.empty());
+        EXPECT_EQ(window.Engine()->Exporting(), c.stillRunning);
+        // Freeing the window stops a run that still works.
+        window_.reset();
+    }
 }
 
 } // namespace
