@@ -93,6 +93,8 @@ void TFrmMain::BuildNonVisual(components::Application& application)
     FLocalizer = FComponents->Add<TLocaliser>("Localizer");
     localisation::SetProgramLocaliserSettings(*FLocalizer);
     FLocalizer->set_parameters(FParameters);
+    // Its start-up waits for the application's first activation.
+    FLocalizer->Loaded();
     FNetUpdater = FComponents->Add<TNetUpdater>("NetUpdater");
     updater::ConfigureForProgram(*FNetUpdater);
     // The log is made with the window but its session starts only at the end of the first
