@@ -8,6 +8,7 @@ usage: check_co_switch.py PROGRAM VERSION
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -60,12 +61,30 @@ def main():
                 first_line.pattern + r"0\.9\.0\.0\t2010/01/01 00:00:00\r\n", lines):
             failures.append("-co over an older file: exit %d, %r" % (newer.returncode, lines))
 
-        # Without the switch the program does not touch the file.
+        # Without the switch the program opens its window (offscreen here, with a home of its
+        # own) and does not touch the file; SIGTERM closes it as Exit does.
         os.remove(control)
-        plain = run(program, [], env)
+        home = tempfile.mkdtemp(prefix="albarix-co-home-")
+        window_env = dict(env, HOME=home, QT_QPA_PLATFORM="offscreen",
+                          XDG_CONFIG_HOME=os.path.join(home, "config"),
+                          XDG_DATA_HOME=os.path.join(home, "data"),
+                          XDG_CACHE_HOME=os.path.join(home, "cache"),
+                          ALBARIX_REGISTRY_USER=os.path.join(home, "registry-user.reg"))
+        plain = subprocess.Popen([program], env=window_env, cwd=work, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        try:
+            plain.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            plain.send_signal(signal.SIGTERM)
+        try:
+            _, plain_err = plain.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            plain.kill()
+            _, plain_err = plain.communicate()
         if plain.returncode != 0 or os.path.exists(control):
-            failures.append("no switch: exit %d, file written: %s"
-                            % (plain.returncode, os.path.exists(control)))
+            failures.append("no switch: exit %d, file written: %s, %r"
+                            % (plain.returncode, os.path.exists(control), plain_err[-500:]))
+        shutil.rmtree(home, ignore_errors=True)
 
         leftovers = sorted(set(os.listdir(folder)) - {"albarix", "albarix.htm", "config", "data",
                                                       "registry-user.reg"})
