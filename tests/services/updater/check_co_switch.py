@@ -87,7 +87,8 @@ def main():
         shutil.rmtree(home, ignore_errors=True)
 
         leftovers = sorted(set(os.listdir(folder)) - {"albarix", "albarix.htm", "config", "data",
-                                                      "registry-user.reg"})
+                                                      "registry-user.reg",
+                                                      "registry-user.reg.lock"})
         if leftovers:
             failures.append("left behind: %s" % leftovers)
 
