@@ -584,3 +584,42 @@ TEST(Engine, FindsAlbumsByExactNameBelowTheFirstTarget)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Engine, SortingSetsTheModeAndRecordsOneEdit)
+{
+    TKivo_AlbarixEngine engine;
+    engine.SortByName(nullptr); // nothing to sort, no project: nothing happens
+    TKivo_Project* project = engine.AddProject();
+    engine.BindProject(project);
+    TKivo_Server* target = AddLocalTarget(*project, "Local", "/tmp/unused");
+    auto album = New<TKivo_Album>();
+    album->SetName("Summer");
+    TKivo_Album* raw = album.get();
+    std::unique_ptr<TKivo_Node> node = std::move(album);
+    ASSERT_TRUE(target->Add(node));
+    const int before = engine.CommandManager()->Size();
+    struct Case {
+        void (TKivo_AlbarixEngine::*sort)(TKivo_BoxList*);
+        TKivo_SORT_MODE mode;
+    };
+    const Case cases[] = {
+        { &TKivo_AlbarixEngine::SortByName, KIVO_SORT_BY_NAME },
+        { &TKivo_AlbarixEngine::SortByDate, KIVO_SORT_BY_DATE },
+        { &TKivo_AlbarixEngine::SortByRange, KIVO_SORT_BY_RANGE },
+        { &TKivo_AlbarixEngine::SortByType, KIVO_SORT_BY_TYPE },
+        { &TKivo_AlbarixEngine::SortBySize, KIVO_SORT_BY_SIZE },
+    };
+    int edits = 0;
+    for (const Case& c : cases) {
+        (engine.*c.sort)(raw);
+        ++edits;
+        EXPECT_EQ(raw->SortMode(), c.mode);
+        EXPECT_FALSE(engine.Auto());
+        EXPECT_EQ(raw->Name(), "Summer");
+        EXPECT_EQ(engine.CommandManager()->Size(), before + edits);
+    }
+}
+
+} // namespace
