@@ -1,7 +1,8 @@
 """Publishes projects through `albarix-harness publish` to real peers on 127.0.0.1: a pyftpdlib
 server (tests/albums/ftp_server.py) and a logging http.server standing in for the album hosting
 service (tests/albums/hosting_test_server.py). Checks, from outside: the run's log lines in
-order; the published address of each kind of target; a failing first target that is sent
+order; the published address of each kind of target, where a local album's page is found;
+nothing sent again by a second run when nothing changed; a failing first target that is sent
 again on the next run while the second target reports its address; the main menu sent only on
 the first publication of a hosting or AutoMenu target, never into a local folder; hosting always
 passive; the hosting notices only after a successful hosting target, the publication notice
@@ -45,9 +46,12 @@ def field(name, value):
     return '<%s Value="%s"/>' % (name, esc(str(value)))
 
 
-def album_xml(name, folder):
-    return "<Album>%s%s%s</Album>" % (field("Name", name), field("FolderName", folder),
-                                      field("FileName", "index.html"))
+def album_xml(name, folder, pictures=()):
+    children = "".join("<PhotoAlbum>%s%s</PhotoAlbum>" % (field("Name", "PhotoAlbum"),
+                                                         field("FileName", p)) for p in pictures)
+    return "<Album>%s%s%s%s</Album>" % (
+        field("Name", name), field("FolderName", folder), field("FileName", "index.html"),
+        "<Children>%s</Children>" % children if children else "")
 
 
 def target_xml(t):
@@ -58,7 +62,7 @@ def target_xml(t):
                 "AutoMenu", "PassiveMode"):
         if key in t:
             parts.append(field(key, t[key]))
-    children = "".join(album_xml(n, f) for n, f in t.get("albums", []))
+    children = "".join(album_xml(*a) for a in t.get("albums", []))
     if children:
         parts.append("<Children><Group>%s<Children>%s</Children></Group></Children>"
                      % (field("Name", "Group"), children))
@@ -198,6 +202,24 @@ try:
                              if os.path.exists(os.path.join(work, "local", f))]
             check(not menu_in_local, "local: main menu written into a local folder")
 
+    # ---- a local album: the page at the reported address; nothing sent again unchanged -----
+    picture = os.path.join(work, "beach.jpg")
+    shutil.copy(os.path.join(SOURCE, "tests", "Imagery", "data", "camera-intel.jpg"), picture)
+    site = os.path.join(work, "album-site")
+    r = publish(write_project(os.path.join(work, "album.zarn"),
+                              [local_target(site, albums=[("Beach node", "Beach", [picture])])]),
+                "--runs", "2")
+    page = os.path.join(site, "Beach", "index.html")
+    check(r.code == 0 and r.values("address") == [page, page],
+          "local album: exit %d, addresses %s" % (r.code, r.values("address")))
+    check(os.path.isfile(page), "local album: no page at the reported address")
+    check(os.path.isfile(os.path.join(site, "Beach", "images", "beach.jpg")),
+          "local album: the picture was not published")
+    exported = [l for l in r.run_lines(1) if l.startswith("log: File exported")]
+    check(exported, "local album: the first run exported nothing")
+    again = [l for l in r.run_lines(2) if l.startswith("log: File exported")]
+    check(not again, "local album: the second run sent %s" % again)
+
     # ---- the main menu: only the first publication of a hosting or AutoMenu target ----------
     for what, target, menu in (("hosting", ftp_target(ServerType=1, Folder=""), True),
                                ("FTP with AutoMenu", ftp_target(), True),
@@ -283,12 +305,18 @@ try:
     reset_peers()
     preview_root = os.path.join(base_env["XDG_DATA_HOME"], "AlbarixTmp")
     r = publish(write_project(os.path.join(work, "preview.zarn"),
-                              [ftp_target(ServerType=1, Folder="")]), "--preview")
+                              [ftp_target(ServerType=1, Folder="",
+                                          albums=[("Beach node", "Beach", [picture])])]),
+                "--preview")
     check(r.code == 0, "preview: exit %d %s" % (r.code, r.lines[-5:]))
     check(r.values("address") == [preview_root], "preview: address %s" % r.values("address"))
     check(not r.values("error"), "preview: errors")
     check("log: photo album successfully uploaded." not in r.lines, "preview: success logged")
     check(not ftp.events(), "preview: the FTP server was reached")
+    check(os.path.isfile(os.path.join(preview_root, "test", "index.html")),
+          "preview: the album's page is not below the preview folder")
+    check(not os.path.exists(os.path.join(preview_root, "test", "preview.jpg")),
+          "preview: a preview picture was written")
     check(not [p for p in hosting.events() if "updatemod" in p or "pubnotice" in p],
           "preview: notices sent")
 finally:
