@@ -147,8 +147,9 @@ TEST_F(NodeViewsTest, DeletingTheCurrentAlbumBindsTheEntryTakingTheFocus)
     EXPECT_FALSE(tree.Get(sample.q[0]).isValid());
     for (TKivo_Node* kept : { views.Node(), static_cast<TKivo_Node*>(views.BoxList()),
              static_cast<TKivo_Node*>(views.Server()), views.Root(), frameNode })
-        if (kept != nullptr)
+        if (kept != nullptr) {
             EXPECT_NE(sample.project->GetParentNode(kept), nullptr) << kept->Name();
+        }
 
     // Another command pushes the removal out of the history and frees the album; nothing of
     // the views may touch it afterwards (AddressSanitizer watches this).

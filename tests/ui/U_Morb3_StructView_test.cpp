@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "StructTreeSupport.h"
+#include "U_Bitmap32Qt.h"
 #include "U_Morb3_StructView.h"
 
 namespace {
@@ -315,4 +316,41 @@ TEST_F(StructView, FocusBindsTheEntrysNodeAndTellsTheWindow)
     ASSERT_FALSE(selected.empty());
     EXPECT_EQ(selected.back(), std::make_pair(static_cast<TKivo_Node*>(sample.p[1]), true));
     EXPECT_EQ(tree.GetFirstSelectedNode(), sample.p[1]);
+}
+
+TEST_F(StructView, EntriesDrawTheirTypesIconAtRowHeightBeforeTheName)
+{
+    const QModelIndex entry = tree.Get(sample.album2);
+    const TKivo_NodeInfo* info = sample.album2->NodeInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->icon32x32, nullptr) << "the album icons are loaded at start-up";
+    const QRect cell = tree.visualRect(entry);
+    const int side = cell.height();
+    ASSERT_GT(side, 8);
+    const QImage shot = tree.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = qtview::AsQImage(*info->icon32x32)
+                            .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32);
+    // Probes inside the square at the cell's left edge match the icon drawn at that size
+    // where the icon is opaque.
+    int compared = 0;
+    for (int y = side / 4; y < side; y += side / 4)
+        for (int x = side / 4; x < side; x += side / 4) {
+            const QColor want = QColor::fromRgba(icon.pixel(x, y));
+            if (want.alpha() < 250)
+                continue;
+            const QColor got = shot.pixelColor(cell.left() + x, cell.top() + y);
+            EXPECT_NEAR(got.red(), want.red(), 24) << x << "," << y;
+            EXPECT_NEAR(got.green(), want.green(), 24) << x << "," << y;
+            EXPECT_NEAR(got.blue(), want.blue(), 24) << x << "," << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 0) << "the icon has opaque pixels to compare";
+    // The name is drawn to the right of the icon, in the window-text colour.
+    const QColor text = tree.palette().color(QPalette::WindowText);
+    bool textFound = false;
+    for (int x = cell.left() + side; x < cell.left() + side + 60 && !textFound; ++x)
+        for (int y = cell.top(); y <= cell.bottom() && !textFound; ++y)
+            textFound = shot.pixelColor(x, y) == text;
+    EXPECT_TRUE(textFound);
 }
