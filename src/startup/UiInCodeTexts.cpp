@@ -76,6 +76,20 @@ localisation::InCodeTexts InCodeTexts()
         { "Add main menu", 1, "ui" },
         { "Path", 1, "ui" },
         { "Server name", 1, "ui" },
+        // the main window's questions
+        { "Do you want to stop the publication", 1, "ui" },
+        { "Do you want to save your project", 1, "ui" },
+        // the publish and preview windows
+        { "Connection error. Enter Login and Password.", 1, "ui" },
+        { "Description", 1, "ui" },
+        { "Publish", 1, "ui" },
+        { "Publishing... %d%% completed", 1, "ui" },
+        { "Remaining time", 1, "ui" },
+        { "Time", 1, "ui" },
+        { "Updating preview", 1, "ui" },
+        { "Updating preview. Please wait.", 1, "ui" },
+        { "Your album is now published.", 1, "ui" },
+        { "Your album is published here:", 1, "ui" },
     };
     return kTexts;
 }
