@@ -18,10 +18,7 @@ bool videoalbum::CopyTemplate(TAlbarixExporter& exporter, TKivo_Checker* checker
 bool videoalbum::QueueViewer(
     TAlbarixExporter& exporter, TKivo_Checker* checker, const std::string& folder)
 {
-    exporter.NPPublishFile(
-        UniIncludeTrailingBackslash(exporter.SoftwareFolder) + "viewers/" + kViewerFile,
-        folder + "/viewer.js", checker, -1, false);
-    return true;
+    return publishing::QueueViewer(exporter, checker, kViewerFile, folder);
 }
 
 bool videoalbum::QueuePage(TAlbarixExporter& exporter, TKivo_Checker* checker,
@@ -47,7 +44,8 @@ bool videoalbum::QueuePage(TAlbarixExporter& exporter, TKivo_Checker* checker,
 void videoalbum::QueueDataFile(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_XmlElem& root, const std::string& path)
 {
-    exporter.NPPublishStream(KivoAlbumXmlToText(root), path, checker, false, -1);
+    // The page reads "data.xml" over http(s), its script twin when opened from disk.
+    publishing::QueueDataFile(exporter, checker, root, path, "albarixDataXml");
 }
 
 bool videoalbum::ProtectionWanted(const TAlbarixExporter& exporter)

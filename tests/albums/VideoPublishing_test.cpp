@@ -295,8 +295,8 @@ TEST_F(VideoPublishing, PublishedAlbumHoldsBothVideos)
         names.push_back(name);
     EXPECT_EQ(names,
         (std::vector<std::string> { "holiday/css/page.css", "holiday/data.xml",
-            "holiday/index.html", "holiday/videos/video.flv", "holiday/videos/video.mp4",
-            "holiday/viewer.js" }));
+            "holiday/data.xml.js", "holiday/index.html", "holiday/videos/video.flv",
+            "holiday/videos/video.mp4", "holiday/viewer.js" }));
     EXPECT_EQ(tree.at("holiday/index.html"), "<title>Tom &amp; Jerry</title>640x480");
     // The browsers' copy is made from the converted file, after it.
     const auto calls = Calls();

@@ -8,7 +8,8 @@ album, whose folder must hold videos/video.flv (Flash video at the album's 640 x
 ffprobe) and videos/video.mp4 (H.264 and AAC of the same size and duration), and as three
 children of a media channel, giving video_0 to video_2 and three "video" entries in data.xml.
 No work file may be left in the work folder. On the pages every video must have its <video>
-element, which over http reports a duration near two seconds once its metadata is loaded.
+element (also on the page opened from disk), and over http it reports a duration near two
+seconds once its metadata is loaded.
 
     check_video_publication.py HARNESS FTP_SERVER_SCRIPT OUT_DIR
 """
@@ -223,7 +224,7 @@ def main():
             check_flv(failures, os.path.join(root, "channel/videos/video_%d.flv" % i))
             check_mp4(failures, os.path.join(root, "channel/videos/video_%d.mp4" % i))
         for folder in ("Clip", "channel"):
-            for name in ("index.html", "viewer.js", "style.css", "data.xml"):
+            for name in ("index.html", "viewer.js", "style.css", "data.xml", "data.xml.js"):
                 failures.check(os.path.isfile(os.path.join(root, folder, name)),
                                "%s/%s missing" % (folder, name))
         data = ET.parse(os.path.join(root, "channel/data.xml")).getroot()
@@ -235,6 +236,11 @@ def main():
         left = os.listdir(os.path.join(work, "appdata", "Corvantis"))
         failures.check(left == [], "work files left: %s" % left)
 
+        # From disk the page reads the data file's script twin; the elements must be there.
+        check_page(failures, "file://" + os.path.join(root, "Clip/index.html"), 1, out,
+                   "video-album-file", loaded=False)
+        check_page(failures, "file://" + os.path.join(root, "channel/index.html"), 3, out,
+                   "media-channel-file", loaded=False)
         handler = functools.partial(QuietHandler, directory=root)
         httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=httpd.serve_forever, daemon=True).start()
