@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import threading
 import xml.etree.ElementTree as ET
 
@@ -153,11 +154,14 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 def check_page(failures, url, expected, out, label, loaded=True):
     # Media load on the browser's own threads, in real time: on a busy machine the virtual time
     # may end before the metadata arrived, so a page that is still waiting is loaded again.
-    for attempt in range(3):
+    # Headless chromium often ends its virtual time first even on an idle machine, so the page
+    # gets several tries, a moment apart.
+    for attempt in range(10):
         found = Failures()
         load_page(found, url, expected, out, label, loaded)
         if not any("state waiting" in f for f in found):
             break
+        time.sleep(0.5)
     failures.extend(found)
 
 
