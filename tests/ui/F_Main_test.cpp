@@ -92,6 +92,10 @@ protected:
         SetEnv("XDG_DATA_HOME", home_ / ".local/share");
         SetEnv("XDG_CACHE_HOME", home_ / ".cache");
         SetEnv("ALBARIX_REGISTRY_USER", dir_ / "registry-user.reg");
+        // "co" writes the original-strings file into "Lang" below the current folder: the
+        // test's own folder, not the source tree.
+        savedCwd_ = fs::current_path();
+        fs::current_path(dir_);
         platform::SetPrompter(&prompter_);
     }
     void TearDown() override
@@ -105,6 +109,8 @@ protected:
             ::unsetenv(name);
         if (!savedHome_.empty())
             ::setenv("HOME", savedHome_.c_str(), 1);
+        if (!savedCwd_.empty())
+            fs::current_path(savedCwd_);
         fs::remove_all(dir_);
     }
 
@@ -153,6 +159,7 @@ protected:
     fs::path dir_;
     fs::path home_;
     std::string savedHome_;
+    fs::path savedCwd_;
     ScriptedPrompter prompter_;
     std::unique_ptr<components::Application> application_;
     std::unique_ptr<TFrmMain> window_;
