@@ -90,6 +90,10 @@ localisation::InCodeTexts InCodeTexts()
         { "Updating preview. Please wait.", 1, "ui" },
         { "Your album is now published.", 1, "ui" },
         { "Your album is published here:", 1, "ui" },
+        // the video album and picture frames
+        { "A VideoAlbum named \"%s\" already exists.", 1, "ui" },
+        { "Please use a different name.", 1, "ui" },
+        { "All pictures", 1, "ui" },
     };
     return kTexts;
 }

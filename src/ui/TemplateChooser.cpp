@@ -129,8 +129,11 @@ void TemplateChooser::Choose(int index)
     const TKivo_AlbarixTemplate* chosen = FTemplates->GetTemplate(data.toInt());
     if (chosen == nullptr)
         return;
-    if (TKivo_BoxList* node = Node ? Node() : nullptr) {
-        node->ImportTemplate(UniIncludeTrailingBackslash(chosen->PathName()) + chosen->FileName());
+    const std::string file = UniIncludeTrailingBackslash(chosen->PathName()) + chosen->FileName();
+    if (Import) {
+        Import(file, chosen->PathName());
+    } else if (TKivo_BoxList* node = Node ? Node() : nullptr) {
+        node->ImportTemplate(file);
         // Not undoable: the template's values came with the import.
         node->SetTemplatePath(chosen->PathName());
     }

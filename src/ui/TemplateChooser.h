@@ -55,6 +55,9 @@ public:
     TFrmTemplatePreview* Popup() const;
     // The node a choice is imported into (the frame's album; none: a choice changes nothing).
     std::function<TKivo_BoxList*()> Node;
+    // Imports a chosen template (its file, its folder) where the frame's node is not a grid
+    // (the video album); when set, it is called instead of importing into Node.
+    std::function<void(const std::string& file, const std::string& folder)> Import;
 
     // Takes a copy of the engine's template list and lists the templates of the listed type
     // (the copies are all album templates); selects "Default", else the first entry.
