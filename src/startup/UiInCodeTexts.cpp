@@ -77,6 +77,7 @@ localisation::InCodeTexts InCodeTexts()
         { "Path", 1, "ui" },
         { "Server name", 1, "ui" },
         // the main window's questions
+        { "Do you want to save server?", 1, "ui" },
         { "Do you want to stop the publication", 1, "ui" },
         { "Do you want to save your project", 1, "ui" },
         // the publish and preview windows

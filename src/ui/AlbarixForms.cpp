@@ -1,9 +1,18 @@
 #include "AlbarixForms.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include "Component.h"
+#include "F_About.h"
+#include "F_AllowCheckUpdate.h"
+#include "F_Buy.h"
 #include "F_Main.h"
+#include "F_NewServer.h"
+#include "F_Properties.h"
+#include "F_Publish.h"
+#include "F_ServerProperties.h"
+#include "U_Kivo_Server.h"
 
 namespace forms {
 
@@ -14,9 +23,54 @@ ApplicationForms::ApplicationForms(std::vector<std::string> parameters)
         if (name == "TFrmMain") {
             main_ = std::make_unique<TFrmMain>(*application_, parameters);
             created_.emplace_back(name);
+        } else if (QWidget* window = MakeDialog(name)) {
+            others_.emplace_back(name, window);
+            created_.emplace_back(name);
         }
     }
     main_->SetPublishWindow(Form("TfrmPublish"), nullptr);
+    ConnectServerDialogs();
+}
+
+QWidget* ApplicationForms::MakeDialog(std::string_view className)
+{
+    if (className == "TFrmProperties")
+        return new TFrmProperties;
+    if (className == "TFrmNewServer")
+        return new TFrmNewServer;
+    if (className == "TFrmAbout")
+        return new TFrmAbout;
+    if (className == "TFrm_AllowCheckUpdate")
+        return new TFrm_AllowCheckUpdate;
+    if (className == "TFrmBuy")
+        return new TFrmBuy;
+    if (className == "TFrmServerProperties")
+        return new TFrmServerProperties;
+    return nullptr;
+}
+
+void ApplicationForms::ConnectServerDialogs()
+{
+    auto* properties = static_cast<TFrmServerProperties*>(Form("TFrmServerProperties"));
+    auto* notice = static_cast<TFrmBuy*>(Form("TFrmBuy"));
+    TFrmMain* mainWindow = main_.get();
+    properties->OnSaveServer
+        = [mainWindow](TKivo_Server* server) { mainWindow->SaveServer(server); };
+    auto* publish = qobject_cast<publishwin::TfrmPublish*>(Form("TfrmPublish"));
+    if (publish == nullptr)
+        return;
+    // The dialog works on its own copy; "Publish" hands the corrected values back.
+    publish->ShowServerProperties = [properties](TKivo_Server& parameters) {
+        properties->SetServer(parameters);
+        const int result = properties->ShowModal();
+        if (result == TFrmServerProperties::kResultPublish)
+            parameters.AssignParameters(*properties->Server());
+        return result;
+    };
+    publish->ShowWebSpaceNotice = [notice](const QString& text) {
+        notice->lb_message->setText(text);
+        notice->ShowModal();
+    };
 }
 
 ApplicationForms::~ApplicationForms()

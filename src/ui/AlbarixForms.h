@@ -42,6 +42,12 @@ public:
     const std::vector<std::string>& Created() const { return created_; }
 
 private:
+    // The dialog of that class, made with no parent; nil for a class made elsewhere or not yet.
+    static QWidget* MakeDialog(std::string_view className);
+    // The server-properties dialog saves through the main window; the publish window (when there
+    // is one) shows it and the web-space notice.
+    void ConnectServerDialogs();
+
     std::unique_ptr<components::Application> application_;
     std::unique_ptr<TFrmMain> main_;
     std::vector<std::pair<std::string, QWidget*>> others_; // owned here, in creation order

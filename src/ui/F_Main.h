@@ -179,6 +179,10 @@ public:
     // The status bar's text.
     void SetStatusText(const QString& text);
 
+    // ---- publish targets (F_Main_Server.cpp) ----
+    // Offers to keep a corrected target among the saved targets of the options.
+    void SaveServer(TKivo_Server* Server);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

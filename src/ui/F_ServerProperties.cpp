@@ -1,0 +1,82 @@
+#include "F_ServerProperties.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "QtPlatform.h"
+#include "U_Kivo.h"
+#include "U_KivoWA_Server.h"
+#include "U_KivoW_AttributeFrame.h"
+#include "U_Kivo_Server.h"
+
+TFrmServerProperties::TFrmServerProperties(QWidget* parent)
+    : QDialog(parent)
+    , FEngine(std::make_unique<TKivo>())
+    , FServer(New<TKivo_Server>())
+{
+    setObjectName(QStringLiteral("FrmServerProperties"));
+    setWindowTitle(QStringLiteral("Server Properties"));
+    resize(442, 364);
+    auto* layout = new QVBoxLayout(this);
+    p_parameters = new TKivoWAPanel(this);
+    p_parameters->setObjectName(QStringLiteral("p_parameters"));
+    p_parameters->setMinimumSize(442, 325);
+    layout->addWidget(p_parameters, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    bt_ok = new QPushButton(QStringLiteral("Publish"));
+    bt_ok->setObjectName(QStringLiteral("bt_ok"));
+    bt_ok->setDefault(true);
+    bt_cancel = new QPushButton(QStringLiteral("Cancel"));
+    bt_cancel->setObjectName(QStringLiteral("bt_cancel"));
+    buttons->addWidget(bt_ok);
+    buttons->addWidget(bt_cancel);
+    layout->addLayout(buttons);
+    connect(bt_ok, &QPushButton::clicked, this, &TFrmServerProperties::bt_okClick);
+    connect(bt_cancel, &QPushButton::clicked, this, &TFrmServerProperties::bt_cancelClick);
+}
+
+// The panel frees the frame before the engine and the target it refers to go.
+TFrmServerProperties::~TFrmServerProperties()
+{
+    delete p_parameters;
+    p_parameters = nullptr;
+}
+
+void TFrmServerProperties::AppEventActivate()
+{
+    if (FFrame != nullptr)
+        return;
+    p_parameters->SetEngine(FEngine.get());
+    FFrame = new TKivoWA_Server(p_parameters);
+    LocaliseFrame(FFrame);
+    p_parameters->check(FFrame);
+}
+
+void TFrmServerProperties::SetServer(const TKivo_Server& server)
+{
+    FServer->AssignParameters(server);
+}
+
+int TFrmServerProperties::ShowModal()
+{
+    AppEventActivate();
+    FFrame->SetNode(FServer.get());
+    p_parameters->Bind(FServer.get());
+    return qtplatform::RunModal(*this);
+}
+
+void TFrmServerProperties::bt_okClick()
+{
+    if (OnSaveServer)
+        OnSaveServer(FServer.get());
+    else
+        serverlist::OfferToSaveServer(FServer.get());
+    done(kResultPublish);
+}
+
+void TFrmServerProperties::bt_cancelClick()
+{
+    done(kResultCancel);
+}
