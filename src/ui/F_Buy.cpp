@@ -31,15 +31,7 @@ TFrmBuy::TFrmBuy(QWidget* parent)
     lb_message->setWordWrap(true);
     lb_message->setMinimumSize(324, 53);
     layout->addWidget(lb_message, 0, 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bt_ok = new QPushButton(QStringLiteral("OK"));
-    bt_ok->setObjectName(QStringLiteral("bt_ok"));
-    bt_ok->setDefault(true);
-    bt_cancel = new QPushButton(QStringLiteral("Cancel"));
-    bt_cancel->setObjectName(QStringLiteral("bt_cancel"));
-    buttons->addWidget(bt_ok);
-    buttons->addWidget(bt_cancel);
+    QHBoxLayout* buttons = serverframes::DialogButtons("bt_ok", "OK", bt_ok, bt_cancel);
     layout->addLayout(buttons, 1, 0);
     connect(bt_ok, &QPushButton::clicked, this, &TFrmBuy::bt_okClick);
     connect(bt_cancel, &QPushButton::clicked, this, &TFrmBuy::bt_cancelClick);

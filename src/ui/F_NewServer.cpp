@@ -40,15 +40,7 @@ TFrmNewServer::TFrmNewServer(QWidget* parent)
     p_parameters->setObjectName(QStringLiteral("p_parameters"));
     p_parameters->setMinimumSize(442, 334);
     layout->addWidget(p_parameters, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bt_ok = new QPushButton(QStringLiteral("OK"));
-    bt_ok->setObjectName(QStringLiteral("bt_ok"));
-    bt_ok->setDefault(true);
-    bt_cancel = new QPushButton(QStringLiteral("Cancel"));
-    bt_cancel->setObjectName(QStringLiteral("bt_cancel"));
-    buttons->addWidget(bt_ok);
-    buttons->addWidget(bt_cancel);
+    QHBoxLayout* buttons = serverframes::DialogButtons("bt_ok", "OK", bt_ok, bt_cancel);
     layout->addLayout(buttons);
 
     p_parameters->SetOnRefreshNode(

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "QtPlatform.h"
+#include "ServerFrameKit.h"
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
@@ -25,15 +26,7 @@ TFrmProperties::TFrmProperties(QWidget* parent)
     ed_projectname->setObjectName(QStringLiteral("ed_projectname"));
     layout->addWidget(lb_projectname, 0, 0);
     layout->addWidget(ed_projectname, 1, 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bt_OK = new QPushButton(QStringLiteral("OK"));
-    bt_OK->setObjectName(QStringLiteral("bt_OK"));
-    bt_OK->setDefault(true);
-    bt_cancel = new QPushButton(QStringLiteral("Cancel"));
-    bt_cancel->setObjectName(QStringLiteral("bt_cancel"));
-    buttons->addWidget(bt_OK);
-    buttons->addWidget(bt_cancel);
+    QHBoxLayout* buttons = serverframes::DialogButtons("bt_OK", "OK", bt_OK, bt_cancel);
     layout->addLayout(buttons, 2, 0);
     connect(ed_projectname, &QLineEdit::textChanged, this, &TFrmProperties::ed_projectnameChange);
     connect(bt_OK, &QPushButton::clicked, this, &TFrmProperties::bt_OKClick);

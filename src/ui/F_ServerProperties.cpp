@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "QtPlatform.h"
+#include "ServerFrameKit.h"
 #include "U_Kivo.h"
 #include "U_KivoWA_Server.h"
 #include "U_KivoW_AttributeFrame.h"
@@ -23,15 +24,7 @@ TFrmServerProperties::TFrmServerProperties(QWidget* parent)
     p_parameters->setObjectName(QStringLiteral("p_parameters"));
     p_parameters->setMinimumSize(442, 325);
     layout->addWidget(p_parameters, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    bt_ok = new QPushButton(QStringLiteral("Publish"));
-    bt_ok->setObjectName(QStringLiteral("bt_ok"));
-    bt_ok->setDefault(true);
-    bt_cancel = new QPushButton(QStringLiteral("Cancel"));
-    bt_cancel->setObjectName(QStringLiteral("bt_cancel"));
-    buttons->addWidget(bt_ok);
-    buttons->addWidget(bt_cancel);
+    QHBoxLayout* buttons = serverframes::DialogButtons("bt_ok", "Publish", bt_ok, bt_cancel);
     layout->addLayout(buttons);
     connect(bt_ok, &QPushButton::clicked, this, &TFrmServerProperties::bt_okClick);
     connect(bt_cancel, &QPushButton::clicked, this, &TFrmServerProperties::bt_cancelClick);

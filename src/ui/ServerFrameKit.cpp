@@ -201,4 +201,19 @@ QWidget* FolderRow(QLineEdit*& box, QPushButton*& button)
     return row;
 }
 
+QHBoxLayout* DialogButtons(
+    const char* okName, const char* okCaption, QPushButton*& ok, QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok = new QPushButton(QString::fromUtf8(okCaption));
+    ok->setObjectName(QString::fromLatin1(okName));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("bt_cancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    return buttons;
+}
+
 } // namespace serverframes

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -97,5 +98,10 @@ QWidget* NewPage(QTabWidget* pages, const char* name, const char* caption, QGrid
 void EndPage(QGridLayout* grid);
 // The local folder's row: its box and the "..." button that opens the folder dialog.
 QWidget* FolderRow(QLineEdit*& box, QPushButton*& button);
+
+// A dialog's button row at its bottom right: the default button (its name and caption) and
+// "Cancel" ("bt_cancel").
+QHBoxLayout* DialogButtons(
+    const char* okName, const char* okCaption, QPushButton*& ok, QPushButton*& cancel);
 
 } // namespace serverframes

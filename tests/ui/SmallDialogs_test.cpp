@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -162,7 +163,7 @@ const std::string kShowAgain = std::string(TFrm_AllowCheckUpdate::kProgramKey) +
 std::map<std::string, std::string> StoredDwords()
 {
     const std::string script
-        = std::string(std::getenv("ALBARIX_SOURCE_DIR")) + "/tests/ui/hive_dwords.py";
+        = (std::filesystem::path(__FILE__).parent_path() / "hive_dwords.py").string();
     std::string out, err;
     const int rc = platform::RunProcess(
         { "/usr/bin/python3", script, uitest::UserRegistryFile(), kAllowCheck, kShowAgain }, &out,
