@@ -1118,6 +1118,7 @@ void TKivo_BoxList::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserIn
     if (name.empty() || name == "." || name == "..")
         name = "Default";
     FTemplatePath = ResolveTemplatePath(name);
+    ReportAlbumRead(parserInfo);
 }
 
 // ---------------------------------------------------------------------------------------------

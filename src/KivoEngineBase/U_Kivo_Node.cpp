@@ -497,6 +497,19 @@ std::unique_ptr<TKivo_XmlElem> TKivo_Node::GenXML(TKivo_XmlElem* parent) const
     return elem;
 }
 
+void ReportAlbumRead(const TXMLParserInfo& parserInfo)
+{
+    if (!parserInfo.OnAlbumRead)
+        return;
+    int read = 0, total = 0;
+    if (parserInfo.Albums) {
+        read = ++parserInfo.Albums->read;
+        total = parserInfo.Albums->total;
+    }
+    if (!parserInfo.OnAlbumRead(read, total))
+        throw EKivoReadError("the load was cancelled");
+}
+
 void TKivo_Node::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
 {
     if (xml == nullptr)

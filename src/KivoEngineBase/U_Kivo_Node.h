@@ -197,7 +197,19 @@ struct TXMLParserInfo {
     TOnProgressMessage OnProgress;
     float Progress = 0;
     float Step = 0;
+    // After each album (grid of pictures) read from a project file: the albums read so far
+    // and the albums the file holds. Answering false stops the load, which then fails.
+    std::function<bool(int read, int total)> OnAlbumRead;
+    // The project's reader counts the albums here; the copies handed to children share it.
+    struct AlbumCount {
+        int read = 0;
+        int total = 0;
+    };
+    std::shared_ptr<AlbumCount> Albums;
 };
+
+// An album was read: OnAlbumRead hears of it. Raises EKivoReadError when it answers false.
+void ReportAlbumRead(const TXMLParserInfo& parserInfo);
 
 // The data object of a subtree walk; visitors derive their own and add fields.
 class TKivo_UserData {

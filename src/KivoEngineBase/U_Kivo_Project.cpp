@@ -1,6 +1,7 @@
 #include "U_Kivo_Project.h"
 
 #include "File.h"
+#include "U_Kivo_BoxList.h"
 #include "U_Kivo_Clip.h"
 #include "U_Kivo_CommandManager.h"
 #include "U_Kivo_NodeInfo.h"
@@ -563,6 +564,22 @@ std::unique_ptr<TKivo_ProjectProperties> NewProperties()
 
 } // namespace
 
+namespace {
+
+// The elements of a project document that are read as albums (grids of pictures).
+int CountAlbumElements(const TKivo_XmlElem& elem)
+{
+    int count = 0;
+    if (const TKivo_NodeInfo* info = FindNodeInfo(elem.Name))
+        if (dynamic_cast<const TKivo_BoxList*>(info->instance) != nullptr)
+            ++count;
+    for (const auto& item : elem.Items)
+        count += CountAlbumElements(*item);
+    return count;
+}
+
+} // namespace
+
 void TKivo_Project::ReadDocument(const TKivo_XmlElem& root, TXMLParserInfo& parserInfo)
 {
     // The root element's own name is not checked: files of older versions named it otherwise.
@@ -591,6 +608,10 @@ platform::FileResult TKivo_Project::LoadFile(
     if (!result)
         return result;
     FProperties.reset();
+    if (parserInfo.OnAlbumRead) {
+        parserInfo.Albums = std::make_shared<TXMLParserInfo::AlbumCount>();
+        parserInfo.Albums->total = CountAlbumElements(*xml);
+    }
     try {
         ReadDocument(*xml, parserInfo);
     } catch (const EKivoReadError& e) {

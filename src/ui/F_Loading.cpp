@@ -1,7 +1,10 @@
 #include "F_Loading.h"
 
 #include "AppEventHub.h"
+#include "F_Publish.h"
 #include "U_Localise.h"
+
+#include <QElapsedTimer>
 
 #include <QLabel>
 #include <QListView>
@@ -33,11 +36,28 @@ TFrmLoading::TFrmLoading(appevents::EventHub& hub, QWidget* parent)
     Button1 = new QPushButton(QString::fromStdString(Localise(std::string_view("OK"))), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(Button1, &QPushButton::clicked, this, [this] { close(); });
+    lb_remaining = new QLabel(this);
+    lb_remaining->setObjectName(QStringLiteral("lb_remaining"));
+    bt_cancel = new QPushButton(QString::fromStdString(Localise(std::string_view("Cancel"))), this);
+    bt_cancel->setObjectName(QStringLiteral("bt_cancel"));
+    bt_cancel->hide();
+    connect(bt_cancel, &QPushButton::clicked, this, [this] {
+        FCancelRequested = true;
+        bt_cancel->setEnabled(false);
+    });
+    Clock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid())
+            timer.start();
+        return static_cast<std::int64_t>(timer.elapsed());
+    };
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pb_progress);
+    layout->addWidget(lb_remaining);
     layout->addWidget(lb_warningmessage);
     layout->addWidget(vst_filelist, 1);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    layout->addWidget(bt_cancel, 0, Qt::AlignHCenter);
 
     using appevents::EventHub;
     connect(&hub, &EventHub::missingPicture, this, &TFrmLoading::OnMissingPicture,
@@ -54,6 +74,13 @@ void TFrmLoading::start()
     pb_progress->setValue(pb_progress->minimum());
     FInvalidFiles.clear();
     FList->setStringList({});
+    lb_remaining->clear();
+    FLoading = true;
+    FCancelRequested = false;
+    FStarted = Clock();
+    bt_cancel->setEnabled(true);
+    bt_cancel->show();
+    Button1->hide();
 }
 
 void TFrmLoading::close()
@@ -76,10 +103,21 @@ void TFrmLoading::OnMissingPicture(const QString& path)
 void TFrmLoading::OnLoadProgress(int percentTimes100)
 {
     pb_progress->setValue(pb_progress->maximum() * percentTimes100 / 10000);
+    if (!FLoading)
+        return;
+    const std::int64_t elapsed = Clock() - FStarted;
+    lb_remaining->setText(
+        RemainingTimeText(percentTimes100 / 10, elapsed / 1000, lb_remaining->text()));
+    if (!isVisible() && elapsed >= kShowAfterMs)
+        show();
 }
 
 void TFrmLoading::OnLoadFinished()
 {
+    FLoading = false;
+    bt_cancel->hide();
+    Button1->show();
+    lb_remaining->clear();
     if (FInvalidFiles.isEmpty())
         hide();
 }

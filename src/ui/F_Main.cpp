@@ -20,15 +20,21 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 
+#include "AppEventHub.h"
 #include "C_NetUpdater.h"
 #include "Component.h"
+#include "F_Loading.h"
+#include "F_MainCommands.h"
 #include "KivoScrollPanel.h"
+#include "MainNodeViews.h"
 #include "NetUpdaterSetup.h"
 #include "U_AlbarixEngine.h"
+#include "U_Kivo_AlbarixProjectProperties.h"
+#include "U_Kivo_Project.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
+#include "U_Morb3_StructView.h"
 
 namespace {
 
@@ -57,6 +63,13 @@ QWidget* NamedPlace(const char* name, QWidget* parent)
     return place;
 }
 
+// Names a command after the rule that enables it (see F_MainCommands.h).
+QAction* Named(QAction* action, const char* name)
+{
+    action->setObjectName(QString::fromUtf8(name));
+    return action;
+}
+
 QToolBar* NamedToolBar(const char* name, const char* title, QWidget* parent)
 {
     auto* bar = new QToolBar(QString::fromUtf8(title), parent);
@@ -74,9 +87,10 @@ TFrmMain::TFrmMain(
     setObjectName(QStringLiteral("FrmMain"));
     BuildNonVisual(application);
     BuildWindow();
+    BuildProjectCommands();
+    ConnectProjectCommands();
     FormCreate();
     FIgnoreErrorMessages = false;
-    FEditMode = -1;
 }
 
 TFrmMain::~TFrmMain()
@@ -168,20 +182,21 @@ void TFrmMain::BuildMenus()
     a.CreateNewAlbum = AddItem(fileNew, "Create new album");
     a.EmptyProject = AddItem(fileNew, "Empty project");
     a.Open = AddItem(file, "Open");
-    a.Save = AddItem(file, "Save");
-    a.SaveAs = AddItem(file, "Save as...");
-    a.Close = AddItem(file, "Close");
+    a.Save = Named(AddItem(file, "Save"), commands::kSave);
+    a.SaveAs = Named(AddItem(file, "Save as..."), commands::kSaveAs);
+    a.Close = Named(AddItem(file, "Close"), commands::kClose);
     a.CloseAll = AddItem(file, "Close All");
     a.Import = AddItem(file, "Import");
-    a.ProjectProperties = AddItem(file, "Project properties");
+    a.ProjectProperties = Named(AddItem(file, "Project properties"), commands::kProjectProperties);
     file->addSeparator();
     a.Exit = AddItem(file, "Exit");
     a.CloseAll->setVisible(false);
     a.Import->setVisible(false);
 
     QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-    a.Undo = AddItem(edit, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    a.Redo = AddItem(edit, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    Named(edit->menuAction(), commands::kEditMenu);
+    a.Undo = Named(AddItem(edit, "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)), commands::kUndo);
+    a.Redo = Named(AddItem(edit, "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y)), commands::kRedo);
     edit->addSeparator();
     a.Cut = AddItem(edit, "Cut", QKeySequence(Qt::CTRL | Qt::Key_X));
     a.Copy = AddItem(edit, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -190,30 +205,37 @@ void TFrmMain::BuildMenus()
     a.SelectAll = AddItem(edit, "Select All", QKeySequence(Qt::CTRL | Qt::Key_A));
 
     QMenu* object = bar->addMenu(QStringLiteral("Object"));
-    a.AddAlbum = AddItem(object, "Add album");
-    a.AddSlide = AddItem(object, "Add slide");
+    Named(object->menuAction(), commands::kObjectMenu);
+    a.AddAlbum = Named(AddItem(object, "Add album"), commands::kAddAlbum);
+    a.AddSlide = Named(AddItem(object, "Add slide"), commands::kAddSlide);
     a.AddImageWall = AddItem(object, "Add image wall");
-    a.AddMenu = AddItem(object, "Add menu");
+    a.AddMenu = Named(AddItem(object, "Add menu"), commands::kAddMenu);
     a.AddSlideShow = AddItem(object, "Add slideshow");
     a.ObjectSeparator1 = object->addSeparator();
-    a.AddVideo = AddItem(object, "Add video");
-    a.AddVideoChannel = AddItem(object, "Add video channel");
+    a.AddVideo = Named(AddItem(object, "Add video"), commands::kAddVideo);
+    a.AddVideoChannel = Named(AddItem(object, "Add video channel"), commands::kAddVideoChannel);
     a.ObjectSeparator2 = object->addSeparator();
-    a.AddPictures = AddItem(object, "Add pictures");
-    a.AddFolder = AddItem(object, "Add folder");
-    a.AddCooliris = AddItem(object, "Add Cooliris");
+    a.AddPictures = Named(AddItem(object, "Add pictures"), commands::kAddPictures);
+    a.AddFolder = Named(AddItem(object, "Add folder"), commands::kAddFolder);
+    a.AddCooliris = Named(AddItem(object, "Add Cooliris"), commands::kAddCooliris);
     for (QAction* hidden : { a.AddSlide, a.AddImageWall, a.AddMenu, a.AddSlideShow, a.AddVideo,
              a.AddVideoChannel, a.AddCooliris })
         hidden->setVisible(false);
 
     QMenu* projects = bar->addMenu(QStringLiteral("Projects"));
-    projects->addMenu(QStringLiteral("Albums"));
+    Named(projects->menuAction(), commands::kProjectsMenu);
+    FProjectMenu = projects->addMenu(QStringLiteral("Project"));
+    Named(FProjectMenu->menuAction(), commands::kProjectMenu)->setVisible(false);
+    FAlbumsMenu = projects->addMenu(QStringLiteral("Albums"));
+    Named(FAlbumsMenu->menuAction(), commands::kAlbumsMenu);
     a.ProjectsMenu = projects->menuAction();
     a.ProjectsMenu->setVisible(false);
 
     QMenu* action = bar->addMenu(QStringLiteral("Action"));
-    a.Publish = AddItem(action, "Publish");
-    a.PublishSelected = AddItem(action, "Publish selected album");
+    Named(action->menuAction(), commands::kActionMenu);
+    a.Publish = Named(AddItem(action, "Publish"), commands::kPublish);
+    a.PublishSelected
+        = Named(AddItem(action, "Publish selected album"), commands::kPublishSelectedAlbum);
     a.PublishSelected->setVisible(false);
 
     QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
@@ -222,9 +244,10 @@ void TFrmMain::BuildMenus()
     AddItem(templ, "Load");
     AddItem(templ, "Save");
     AddItem(templ, "Save as...");
-    a.TemplateMenu = templ->menuAction();
+    a.TemplateMenu = Named(templ->menuAction(), commands::kTemplateMenu);
     a.TemplateMenu->setVisible(false);
     QMenu* photo = tools->addMenu(QStringLiteral("Photo"));
+    Named(photo->menuAction(), commands::kPhotoMenu);
     a.RotateClockwise = AddItem(photo, "Rotate clockwise");
     a.RotateCounterclockwise = AddItem(photo, "Rotate Counterclockwise");
     a.AdditionalEditing = AddItem(photo, "Additional editing");
@@ -232,10 +255,12 @@ void TFrmMain::BuildMenus()
     a.Server = AddItem(tools, "Server");
 
     QMenu* view = bar->addMenu(QStringLiteral("View"));
+    Named(view->menuAction(), commands::kViewMenuBar);
     a.ViewPictureList = AddItem(view, "Picture list");
     a.ViewPreview = AddItem(view, "Preview");
     a.ViewSeparator = view->addSeparator();
     QMenu* sort = view->addMenu(QStringLiteral("Sort"));
+    Named(sort->menuAction(), commands::kSortMenu);
     for (const char* mode : { "By name", "By date", "By range", "By type", "By size" })
         AddItem(sort, mode);
     a.SortAscending = AddItem(sort, "Ascending");
@@ -244,6 +269,7 @@ void TFrmMain::BuildMenus()
         hidden->setVisible(false);
 
     QMenu* window = bar->addMenu(QStringLiteral("Window"));
+    Named(window->menuAction(), commands::kWindowMenu);
     a.WindowProject = AddCheckItem(window, "Project");
     a.WindowParameters = AddCheckItem(window, "Parameters");
     a.WindowExport = AddCheckItem(window, "Export");
@@ -269,18 +295,27 @@ void TFrmMain::BuildToolbars()
     a.ToolEmptyProject = tb_scfile->addAction(QStringLiteral("Empty project"));
     a.ToolEmptyProject->setVisible(false);
     tb_scfile->addAction(a.Open);
-    tb_scfile->addAction(a.Save);
+    a.ToolSave = tb_scfile->addAction(QStringLiteral("Save"));
+    Twin(a.ToolSave, a.Save, commands::kToolSave);
+    Twin(a.ToolEmptyProject, a.EmptyProject, nullptr);
 
     tb_scObject = NamedToolBar("tb_scObject", "Object", this);
-    tb_scObject->addAction(a.AddAlbum);
+    a.ToolAddAlbum = tb_scObject->addAction(QStringLiteral("Add album"));
+    Twin(a.ToolAddAlbum, a.AddAlbum, commands::kToolAddAlbum);
     a.ToolAddMenu = tb_scObject->addAction(QStringLiteral("Add menu"));
+    Twin(a.ToolAddMenu, a.AddMenu, commands::kToolAddMenu);
     a.ToolAddSlideShow = tb_scObject->addAction(QStringLiteral("Add slideshow"));
-    tb_scObject->addAction(a.AddPictures);
-    tb_scObject->addAction(a.AddFolder);
+    Twin(a.ToolAddSlideShow, a.AddSlideShow, commands::kToolAddSlideshow);
+    a.ToolAddPictures = tb_scObject->addAction(QStringLiteral("Add pictures"));
+    Twin(a.ToolAddPictures, a.AddPictures, commands::kToolAddPictures);
+    a.ToolAddFolder = tb_scObject->addAction(QStringLiteral("Add folder"));
+    Twin(a.ToolAddFolder, a.AddFolder, commands::kToolAddFolder);
 
     tb_scExport = NamedToolBar("tb_scExport", "Export", this);
-    tb_scExport->addAction(a.Publish);
+    a.ToolPublish = tb_scExport->addAction(QStringLiteral("Publish"));
+    Twin(a.ToolPublish, a.Publish, commands::kToolPublish);
     a.ToolPublishSelected = tb_scExport->addAction(QStringLiteral("Publish selected album"));
+    Twin(a.ToolPublishSelected, a.PublishSelected, commands::kToolPublishSelectedAlbum);
 
     tb_sctools = NamedToolBar("tb_sctools", "Tools", this);
     tb_sctools->addAction(a.Server);
@@ -288,6 +323,7 @@ void TFrmMain::BuildToolbars()
 
     tb_scObject2 = NamedToolBar("tb_scObject2", "Photo objects", this);
     a.ToolAddCooliris = tb_scObject2->addAction(QStringLiteral("Cooliris"));
+    Twin(a.ToolAddCooliris, a.AddCooliris, commands::kToolCooliris);
     tb_scObject2->setVisible(false);
 
     for (QToolBar* bar : { tb_scfile, tb_scObject, tb_scExport, tb_sctools, tb_scObject2 })
@@ -303,22 +339,23 @@ void TFrmMain::BuildDocks()
     auto* projectLayout = new QVBoxLayout(projectPane);
     projectLayout->setContentsMargins(0, 0, 0, 0);
     QToolBar* tb_project = NamedToolBar("tb_project", "Project", projectPane);
-    tb_project->addAction(a.ProjectProperties);
-    QAction* import = tb_project->addAction(QStringLiteral("Import"));
-    import->setVisible(false);
-    tb_project->addAction(QStringLiteral("Add Picture"));
+    Twin(tb_project->addAction(QStringLiteral("Properties")), a.ProjectProperties,
+        commands::kProjectProperties2);
+    a.ProjectImport = tb_project->addAction(QStringLiteral("Import"));
+    Twin(a.ProjectImport, a.Import, commands::kProjectImport);
+    a.ProjectImport->setVisible(false);
+    a.ProjectAddPicture = tb_project->addAction(QStringLiteral("Add Picture"));
+    Twin(a.ProjectAddPicture, a.AddPictures, commands::kProjectAddPicture);
     auto* addObject = new QMenu(QStringLiteral("Add object"), tb_project);
-    addObject->addAction(a.AddAlbum);
-    addObject->addAction(a.AddPictures);
-    addObject->addAction(a.AddFolder);
-    tb_project->addAction(addObject->menuAction());
+    Twin(addObject->addAction(QStringLiteral("Add album")), a.AddAlbum, nullptr);
+    Twin(addObject->addAction(QStringLiteral("Add pictures")), a.AddPictures, nullptr);
+    Twin(addObject->addAction(QStringLiteral("Add folder")), a.AddFolder, nullptr);
+    tb_project->addAction(Named(addObject->menuAction(), commands::kProjectAddObject));
     projectLayout->addWidget(tb_project);
-    // The structure tree's place: the structure view takes it over.
-    auto* structView = new QTreeView(projectPane);
-    structView->setObjectName(QStringLiteral("StructView"));
-    structView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    structView->setHeaderHidden(true);
-    projectLayout->addWidget(structView, 1);
+    StructView = new T_Morb3_StructView(projectPane);
+    StructView->setObjectName(QStringLiteral("StructView"));
+    StructView->setContextMenuPolicy(Qt::CustomContextMenu);
+    projectLayout->addWidget(StructView, 1);
     dp_project->setWidget(projectPane);
 
     dp_Parameters = new QDockWidget(QStringLiteral("Parameters"), this);
@@ -403,38 +440,154 @@ void TFrmMain::BuildPopups()
     TFrmMainActions& a = FActions;
     pm_structview = new QMenu(this);
     pm_structview->setObjectName(QStringLiteral("pm_structview"));
-    for (const char* item : { "Cut", "Copy", "Paste", "Delete" })
-        AddItem(pm_structview, item);
+    // Each popup item runs its menu twin's command under a name of its own.
+    auto popupItem = [this](QMenu* menu, const char* caption, QAction* item, const char* name) {
+        QAction* twin = AddItem(menu, caption);
+        Twin(twin, item, name);
+        return twin;
+    };
+    using namespace commands;
+    popupItem(pm_structview, "Cut", a.Cut, kTreeCut);
+    popupItem(pm_structview, "Copy", a.Copy, kTreeCopy);
+    popupItem(pm_structview, "Paste", a.Paste, kTreePaste);
+    popupItem(pm_structview, "Delete", a.Delete, kTreeDelete);
     pm_structview->addSeparator();
-    AddItem(pm_structview, "Clockwise rotation");
-    AddItem(pm_structview, "Counterclockwise rotation");
+    popupItem(pm_structview, "Clockwise rotation", a.RotateClockwise, kTreeRotateClockwise);
+    popupItem(pm_structview, "Counterclockwise rotation", a.RotateCounterclockwise,
+        kTreeRotateCounterclockwise);
     QMenu* addObject = pm_structview->addMenu(QStringLiteral("Add object"));
-    AddItem(addObject, "Add pictures");
-    AddItem(addObject, "Add picture folder");
-    AddItem(addObject, "Album");
-    a.PopupAddMenu = AddItem(addObject, "Menu");
-    a.PopupAddSlide = AddItem(addObject, "Slide");
-    a.PopupAddImageWall = AddItem(addObject, "Image wall");
-    a.PopupAddSlideShow = AddItem(addObject, "SlideShow");
-    a.PopupAddVideo = AddItem(addObject, "Video");
-    a.PopupAddVideoChannel = AddItem(addObject, "Video channel");
-    a.PopupAddCooliris = AddItem(addObject, "Cooliris");
+    popupItem(addObject, "Add pictures", a.AddPictures, kTreeAddPictures);
+    popupItem(addObject, "Add picture folder", a.AddFolder, kTreeAddFolder);
+    popupItem(addObject, "Album", a.AddAlbum, kTreeAlbum);
+    a.PopupAddMenu = popupItem(addObject, "Menu", a.AddMenu, kTreeMenu);
+    a.PopupAddSlide = popupItem(addObject, "Slide", a.AddSlide, kTreeSlide);
+    a.PopupAddImageWall = popupItem(addObject, "Image wall", a.AddImageWall, nullptr);
+    a.PopupAddSlideShow = popupItem(addObject, "SlideShow", a.AddSlideShow, nullptr);
+    a.PopupAddVideo = popupItem(addObject, "Video", a.AddVideo, kTreeVideo);
+    a.PopupAddVideoChannel
+        = popupItem(addObject, "Video channel", a.AddVideoChannel, kTreeVideoChannel);
+    a.PopupAddCooliris = popupItem(addObject, "Cooliris", a.AddCooliris, kTreeCooliris);
     a.PopupPublishSelectedSeparator = pm_structview->addSeparator();
-    a.PopupPublishSelected = AddItem(pm_structview, "Publish selected album");
+    a.PopupPublishSelected = popupItem(
+        pm_structview, "Publish selected album", a.PublishSelected, kTreePublishSelectedAlbum);
+    connect(StructView, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { pm_structview->popup(StructView->mapToGlobal(at)); });
 
     pm_ImageListView = new QMenu(this);
     pm_ImageListView->setObjectName(QStringLiteral("pm_ImageListView"));
-    AddItem(pm_ImageListView, "Add pictures");
-    AddItem(pm_ImageListView, "Add picture folder");
+    popupItem(pm_ImageListView, "Add pictures", a.AddPictures, kThumbAddPictures);
+    popupItem(pm_ImageListView, "Add picture folder", a.AddFolder, kThumbAddFolder);
     a.PopupPreviewSeparator = pm_ImageListView->addSeparator();
-    a.PopupPreview = AddItem(pm_ImageListView, "Preview");
+    a.PopupPreview = popupItem(pm_ImageListView, "Preview", a.ViewPreview, nullptr);
     pm_ImageListView->addSeparator();
-    for (const char* item :
-        { "Cut", "Copy", "Paste", "Delete", "Clockwise rotation", "Counterclockwise rotation" })
-        AddItem(pm_ImageListView, item);
+    popupItem(pm_ImageListView, "Cut", a.Cut, kThumbCut);
+    popupItem(pm_ImageListView, "Copy", a.Copy, kThumbCopy);
+    popupItem(pm_ImageListView, "Paste", a.Paste, kThumbPaste);
+    popupItem(pm_ImageListView, "Delete", a.Delete, kThumbDelete);
+    popupItem(pm_ImageListView, "Clockwise rotation", a.RotateClockwise, kThumbRotateClockwise);
+    popupItem(pm_ImageListView, "Counterclockwise rotation", a.RotateCounterclockwise,
+        kThumbRotateCounterclockwise);
     KivoScrollPanel1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(KivoScrollPanel1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { pm_ImageListView->popup(KivoScrollPanel1->mapToGlobal(at)); });
+}
+
+void TFrmMain::Twin(QAction* twin, QAction* item, const char* name)
+{
+    if (name != nullptr)
+        twin->setObjectName(QString::fromUtf8(name));
+    // Emitted directly: the twin's own rule decides, not whether the menu item is enabled.
+    connect(
+        twin, &QAction::triggered, item, [item](bool checked) { emit item->triggered(checked); });
+}
+
+void TFrmMain::CreateNodeViews()
+{
+    FViews = std::make_unique<binding::NodeViews>(*FAlbarix, *StructView, *KivoScrollPanel1);
+    binding::NodeViews& views = *FViews;
+    views.SetProjectMenus(FProjectMenu, FAlbumsMenu);
+    views.ApplyCommands = [this](const std::set<std::string>& enabled) {
+        binding::ApplyCommandsByName(this, enabled);
+    };
+    views.ApplyWindowOptions = [this] { ApplyWindowOptions(nullptr); };
+    views.HideEditPage = [this] { pc_base->tabBar()->setTabVisible(2, false); };
+    views.ShowPictureListPage = [this] {
+        pc_base->tabBar()->setTabVisible(1, true);
+        ShowPage(1);
+    };
+    views.Attach();
+}
+
+void TFrmMain::SetCurrentProject(TKivo_Project* project)
+{
+    FProject = project;
+    if (FViews) {
+        FViews->SetCurrentProject(project);
+        FViews->FillProjectMenus();
+    } else if (project != nullptr && FAlbarix) {
+        FAlbarix->BindProject(project);
+    }
+}
+
+void TFrmMain::UpdateCommands()
+{
+    if (FViews)
+        FViews->UpdateCommands(CurrentProject() != nullptr);
+}
+
+void TFrmMain::ExtractAlbumsFromPanel(TKivo_Node* node)
+{
+    if (node == nullptr)
+        return;
+    KivoScrollPanel1->ExtractNode(node);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        ExtractAlbumsFromPanel(node->GetChild(i));
+}
+
+void TFrmMain::ReleaseEngineViews()
+{
+    if (!FAlbarix)
+        return;
+    FViews.reset();
+    FAlbarix->SetOnInsertClip(nullptr);
+    FAlbarix->SetOnInsertNode(nullptr);
+    FAlbarix->SetOnExtractNode(nullptr);
+    FAlbarix->SetOnBindNode(nullptr);
+    for (int i = 0; i < FAlbarix->Count(); ++i)
+        ExtractAlbumsFromPanel(FAlbarix->Project(i));
+    KivoScrollPanel1->BindNode(nullptr);
+}
+
+TKivo_Project* TFrmMain::CurrentProject() const
+{
+    return FViews ? FViews->Project() : FProject;
+}
+
+TKivo_Node* TFrmMain::CurrentNode() const
+{
+    return FViews ? FViews->Node() : nullptr;
+}
+
+TKivo_BoxList* TFrmMain::CurrentAlbum() const
+{
+    return FViews ? FViews->BoxList() : nullptr;
+}
+
+TKivo_Server* TFrmMain::CurrentServer() const
+{
+    return FViews ? FViews->Server() : nullptr;
+}
+
+TKivo_Node* TFrmMain::CurrentRoot() const
+{
+    return FViews ? FViews->Root() : nullptr;
+}
+
+TKivo_AlbarixProjectProperties* TFrmMain::CurrentProperties() const
+{
+    const TKivo_Project* project = CurrentProject();
+    return project != nullptr ? dynamic_cast<TKivo_AlbarixProjectProperties*>(project->Properties())
+                              : nullptr;
 }
 
 void TFrmMain::SetPublishWindow(QWidget* window, std::function<void()> activationStep)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -24,6 +25,7 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class T_Morb3_StructView;
 class TKivoScrollPanel;
 class TKivo_AlbarixEngine;
 class TKivo_AlbarixProjectProperties;
@@ -31,9 +33,25 @@ class TKivo_BoxList;
 class TKivo_Node;
 class TKivo_Project;
 class TKivo_Server;
+class TFrmNewAlbum;
+class TFrmSelectAlbum;
 class TLocaliser;
+class TfrmNewProject;
+class TfrmPublished;
 class TNetUpdater;
 class Tlog;
+
+namespace appevents {
+class EventHub;
+} // namespace appevents
+
+namespace binding {
+class NodeViews;
+} // namespace binding
+
+namespace publishwin {
+class TFrmLoading;
+} // namespace publishwin
 
 namespace components {
 class Application;
@@ -93,7 +111,16 @@ struct TFrmMainActions {
     QAction* ShortCutFile = nullptr;
     QAction* WindowStart = nullptr;
     QAction* WindowEdit = nullptr;
-    // Toolbar twins and popup items that the start-up hides with their menu items.
+    // Toolbar twins and popup items. A twin triggers its menu item's `triggered` signal even
+    // while that item is disabled, so a command connects to its menu item only; each twin
+    // carries the name its own enabling rule goes by.
+    QAction* ToolSave = nullptr;
+    QAction* ToolAddAlbum = nullptr;
+    QAction* ToolAddPictures = nullptr;
+    QAction* ToolAddFolder = nullptr;
+    QAction* ToolPublish = nullptr;
+    QAction* ProjectAddPicture = nullptr;
+    QAction* ProjectImport = nullptr;
     QAction* ToolEmptyProject = nullptr;
     QAction* ToolAddMenu = nullptr;
     QAction* ToolAddSlideShow = nullptr;
@@ -159,15 +186,31 @@ public:
     // Shows a window-menu page of pc_base (0 "Start", 1 "Picture List", 2 "Edit").
     void ShowPage(int index);
 
-    // Node binding, command state and the hand-over import (their own units fill them in).
+    // Node binding and command state: the structure tree, the thumbnail panel and the
+    // parameter panel kept on one node (see MainNodeViews.h). The views exist from the engine's
+    // creation at the first activation until FormDestroy; before and after, Views() is nil.
+    // Makes `project` current in every view (nil: none) and binds its first album.
     void SetCurrentProject(TKivo_Project* project);
+    // Works out which commands are enabled and applies that to the actions and widgets named
+    // after them, once per turn of the event loop.
     void UpdateCommands();
+    binding::NodeViews* Views() const { return FViews.get(); }
+    T_Morb3_StructView* StructTree() const { return StructView; }
+    TKivoScrollPanel* ThumbnailPanel() const { return KivoScrollPanel1; }
+    // The current node, its album, its publish target and its root (album menu or target);
+    // nil when none.
+    TKivo_Node* CurrentNode() const;
+    TKivo_BoxList* CurrentAlbum() const;
+    TKivo_Server* CurrentServer() const;
+    TKivo_Node* CurrentRoot() const;
+    TKivo_AlbarixProjectProperties* CurrentProperties() const;
+
     void ImportDepotFile();
     // "Save as...": true when the project was written.
     bool SaveProjectAs();
 
     TKivo_AlbarixEngine* Engine() const { return FAlbarix.get(); }
-    TKivo_Project* CurrentProject() const { return FProject; }
+    TKivo_Project* CurrentProject() const;
     const std::string& MyDocFolder() const { return FMyDoc; }
     const std::string& MyPicFolder() const { return FMyPic; }
     const TFrmMainActions& Actions() const { return FActions; }
@@ -182,6 +225,63 @@ public:
     // ---- publish targets (F_Main_Server.cpp) ----
     // Offers to keep a corrected target among the saved targets of the options.
     void SaveServer(TKivo_Server* Server);
+
+    // ---- project and album commands (F_Main_Project.cpp) ----
+    // What the new-album dialog answered: 6 (OK) or 2 (Cancel), the reduced name, the title
+    // and the comments.
+    struct TNewAlbumAnswer {
+        int result = 2;
+        std::string name;
+        std::string title;
+        std::string comments;
+    };
+    // The new-album dialog under `caption` (its last caption when empty).
+    TNewAlbumAnswer AskNewAlbum(const QString& caption = QString());
+    // The select-album dialog over the children of `albums`: the chosen index, or -1 when it
+    // was cancelled.
+    int AskSelectAlbum(const TKivo_Node* albums);
+    // The window's event hub: run, preview and load events reach the windows through it.
+    appevents::EventHub& Events() const { return *FEvents; }
+    publishwin::TFrmLoading& LoadingWindow() const { return *FLoading; }
+    // The one window of a class the main window makes itself; nil for the others.
+    QWidget* OwnedForm(std::string_view className) const;
+
+    // The closing loop before a new or opened project: stop question, save question, then
+    // CloseProject, until no project is open. False when the user refused.
+    bool CloseAllProjects();
+    void CloseProject();
+    // "Create new album": the new-album dialog, then a project with one photo album.
+    void NewProject(const std::string& kindName, bool follow);
+    // A new project starting with an album of `kind` (1 album, 2 slide, 3 image wall, 4 video
+    // album, 5 media channel, 6 3D-wall feed) after the closing loop.
+    void NewProjectOfKind(int kind, const std::string& kindName, bool follow);
+    // The album commands: a new album of the kind in the current publish target (the
+    // project's only target when none is current); nil when nothing was added.
+    TKivo_Node* AddAlbum(const std::string& kindName, bool follow);
+    TKivo_Node* AddSlide(const std::string& kindName, bool follow);
+    TKivo_Node* AddImageWall(const std::string& kindName, bool follow);
+    TKivo_Node* AddPiclens(const std::string& kindName, bool follow);
+    TKivo_Node* AddMediaChannel(const std::string& kindName, bool follow);
+    TKivo_Node* AddVideo(const std::string& kindName, bool follow);
+    // A node of the type into the current root, as one undo step; nil without a root or type.
+    TKivo_Node* AddRootNode(const std::string& typeName);
+    // "Open": true when a project was opened.
+    bool OpenProject();
+    // Opens `fileName` after the closing loop, with the loading window; true when it opened.
+    bool OpenProjectFile(const std::string& fileName);
+    // "Save": to the project's file, or "Save as..." without one; true when it was written.
+    bool SaveProject();
+    // The publish target an album command adds to: the current one, else the project's only
+    // target; nil otherwise.
+    TKivo_Server* AlbumTarget() const;
+
+    // What the picture commands do after a new album or project (each may stay empty; Add
+    // pictures triggers the "Add pictures" item when empty).
+    std::function<void()> FollowAddPictures;
+    std::function<void()> FollowAddVideos;
+    std::function<void()> FollowSetVideoFile;
+    // The start page's navigation state (0 to 3); may stay empty.
+    std::function<void(int)> SetNavStateHook;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -206,17 +306,31 @@ private:
     void FormDestroy();
     void AppEventMessage(QEvent* event, bool& handled);
     void FlipWindowOption(int which, QObject* sender);
+    // Makes the views over the new engine and gives them the window's parts. A topic whose
+    // window part a view event drives sets its hook here (one line each).
+    void CreateNodeViews();
+    // Takes `node`'s albums and those below it out of the thumbnail panel.
+    void ExtractAlbumsFromPanel(TKivo_Node* node);
+    // Before the engine goes: the views are freed and the panel holds no album of it.
+    void ReleaseEngineViews();
+    // The project commands' part of the window: dialogs, hub, loading window, handlers.
+    void BuildProjectCommands();
+    void ConnectProjectCommands();
+    TKivo_Project* NewAlbumProject();
+    TKivo_Node* AddAlbumKind(
+        const char* typeName, const char* caption, bool hide, int followUp, bool follow);
+    void RunFollowUp(int followUp, TKivo_Node* node);
+    void SetNavState(int state);
+    void ShowPictureList();
+    // Forwards the twin's trigger to `item`'s triggered signal (see TFrmMainActions).
+    void Twin(QAction* twin, QAction* item, const char* name);
 
     // ---- the window's own fields ----
     std::unique_ptr<TKivo_AlbarixEngine> FAlbarix;
+    // Made after the engine, freed before it.
+    std::unique_ptr<binding::NodeViews> FViews;
+    // The current project until the views exist (the views then keep it).
     TKivo_Project* FProject = nullptr;
-    TKivo_Node* FNode = nullptr;
-    TKivo_BoxList* FBoxList = nullptr;
-    TKivo_Server* FServer = nullptr;
-    TKivo_Node* FRoot = nullptr;
-    TKivo_AlbarixProjectProperties* FProperties = nullptr;
-    bool FBinding = false;
-    int FEditMode = -1;
     bool FIgnoreErrorMessages = false;
     std::string FMyDoc;
     std::string FMyPic;
@@ -236,6 +350,14 @@ private:
     QWidget* FPublishWindow = nullptr;
     std::function<void()> FPublishActivation;
 
+    // ---- project commands ----
+    std::unique_ptr<appevents::EventHub> FEvents;
+    std::unique_ptr<publishwin::TFrmLoading> FLoading; // a window of its own: stays enabled
+    TfrmNewProject* FNewProject = nullptr; // children of the window
+    TFrmNewAlbum* FNewAlbum = nullptr;
+    TFrmSelectAlbum* FSelectAlbum = nullptr;
+    TfrmPublished* FPublished = nullptr;
+
     // ---- components ----
     components::Component* FComponents = nullptr; // owned by the application
     TLocaliser* FLocalizer = nullptr; // owned by FComponents
@@ -252,6 +374,7 @@ private:
     QToolBar* tb_sctools = nullptr;
     QToolBar* tb_scObject2 = nullptr;
     QDockWidget* dp_project = nullptr;
+    T_Morb3_StructView* StructView = nullptr;
     QDockWidget* dp_Parameters = nullptr;
     QDockWidget* dp_Export = nullptr;
     QTabWidget* pc_base = nullptr;
@@ -265,5 +388,7 @@ private:
     QLabel* lb_info1 = nullptr;
     QMenu* pm_structview = nullptr;
     QMenu* pm_ImageListView = nullptr;
+    QMenu* FProjectMenu = nullptr; // the hidden "Project" submenu: the open projects
+    QMenu* FAlbumsMenu = nullptr; // "Albums" of the hidden Projects menu: the same
     QSystemTrayIcon* ti_tray = nullptr;
 };

@@ -81,7 +81,7 @@ bool TFrmMain::AskSaveProject()
     switch (AskYesNo("Do you want to save your project", platform::MB_YESNOCANCEL)) {
     case platform::IDYES:
         // A project that was not written is not given up.
-        return SaveProjectAs();
+        return SaveProject();
     case platform::IDNO:
         return true;
     default:
@@ -105,7 +105,9 @@ void TFrmMain::FormDestroy()
         }
         AlbarixData()->SaveReg();
     }
-    // Freeing the engine stops a run that still works and waits for it.
+    // The views let go of the engine's projects first; freeing the engine then stops a run
+    // that still works and waits for it.
+    ReleaseEngineViews();
     FAlbarix.reset();
 }
 

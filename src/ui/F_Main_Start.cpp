@@ -112,6 +112,7 @@ void TFrmMain::AppEventActivate()
     RegisterAlbumNodeTypes();
     Step("engine");
     FAlbarix = std::make_unique<TKivo_AlbarixEngine>();
+    CreateNodeViews();
     // The program's data files (templates, viewers, the main menu) stand beside it.
     FAlbarix->SetSoftwareFolder(platform::ParentFolder(platform::ExecutablePath()) + "/data");
     Step("version");
@@ -200,7 +201,7 @@ bool TFrmMain::OpenCommandLineProject(const std::string& fileName)
             project->SetProperties(New<TKivo_AlbarixProjectProperties>());
         if (auto* properties = dynamic_cast<TKivo_AlbarixProjectProperties*>(project->Properties()))
             properties->SetFileName(fileName);
-        ShowPage(1);
+        ShowPictureList();
         RefreshProjectViews();
     }
     FProject = project;
@@ -260,7 +261,7 @@ void TFrmMain::AppEventMessage(QEvent* event, bool& handled)
     if (event->type() == appmessages::UserMessage(102)) {
         // The start page shows the published state.
     } else if (event->type() == appmessages::UserMessage(103)) {
-        if (pc_main->currentIndex() != 1 && FProject != nullptr)
+        if (pc_main->currentIndex() != 1 && CurrentProject() != nullptr)
             UpdateCommands();
     } else if (event->type() == appmessages::DepotFileChangedMessage()) {
         ImportDepotFile();

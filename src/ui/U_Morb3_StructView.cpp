@@ -51,7 +51,9 @@ public:
     void Reset(TKivo* kivo)
     {
         beginResetModel();
+        // The top entry too: mirrored before, it would list entries that no longer exist.
         FEntries.clear();
+        FTop = Entry {};
         FKivo = kivo;
         endResetModel();
     }

@@ -35,7 +35,8 @@ constexpr Subcommand kSubcommands[] = {
         "render-album PROJECT OUT.png W H [--panel [--screenshot SHOT.png]]  draws a project's "
         "first album into a PNG, headless or through the thumbnail grid's panel" },
     { "project", HarnessProject,
-        "project new OUT | roundtrip IN OUT  writes a new project / opens one and saves it" },
+        "project new OUT | roundtrip IN OUT | albums OUT ALBUMS PICTURES FILE  writes a new "
+        "project / opens one and saves it / writes a large album project" },
     { "picture", HarnessPublishPicture,
         "picture IN OUTDIR [--box WxH] [--thumb WxH] [--rotation R] [--bw]  publishes a picture "
         "into a folder" },

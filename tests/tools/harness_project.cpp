@@ -1,16 +1,23 @@
 // project new OUT: writes the file of a new, empty project.
 // project roundtrip IN OUT: opens a project file as the program does and saves it again.
+// project albums OUT ALBUMS PICTURES FILE: writes a project of one publish target holding
+// ALBUMS photo albums of PICTURES pictures each, every picture naming FILE (a large project
+// made quickly).
 // Projects may hold the engine's own node types, the sample types of the tests and the album
 // kinds with their targets. A file that
 // does not open gives one line on standard error, exit code 1 and no output file.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "../KivoEngineBase/KivoProjectNodes.h"
 #include "../KivoEngineBase/KivoSampleNodes.h"
 #include "AlbumKindTypes.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_FTPExportable.h"
 #include "U_Kivo_ManagedEngine.h"
+#include "U_Kivo_Server.h"
 #include "harness.h"
 
 namespace {
@@ -33,14 +40,41 @@ int Save(TKivo& kivo, const std::string& path)
     return 0;
 }
 
+int WriteAlbums(
+    TKivo& kivo, const std::string& path, int albums, int pictures, const std::string& file)
+{
+    TKivo_Project* project = kivo.AddProject();
+    kivo.BindProject(project);
+    project->SetName("Albums");
+    std::unique_ptr<TKivo_Clip> clip = New<TKivo_Server>();
+    TKivo_Clip* target = clip.get();
+    target->SetName("Target");
+    project->AddClip(clip);
+    for (int a = 0; a < albums; ++a) {
+        std::unique_ptr<TKivo_Node> album = New<TKivo_Album>();
+        album->SetName("album" + std::to_string(a + 1));
+        for (int p = 0; p < pictures; ++p) {
+            std::unique_ptr<TKivo_Node> picture = New<TKivo_PhotoAlbum>();
+            picture->SetName("p" + std::to_string(p + 1));
+            static_cast<TKivo_PhotoAlbum*>(picture.get())->SetFileName(file);
+            album->Add(picture);
+        }
+        target->Add(album);
+    }
+    return Save(kivo, path);
+}
+
 } // namespace
 
 int HarnessProject(int argc, char** argv)
 {
     const bool isNew = argc == 2 && std::strcmp(argv[0], "new") == 0;
     const bool isRoundtrip = argc == 3 && std::strcmp(argv[0], "roundtrip") == 0;
-    if (!isNew && !isRoundtrip) {
-        std::fprintf(stderr, "usage: albarix-harness project new OUT | roundtrip IN OUT\n");
+    const bool isAlbums = argc == 5 && std::strcmp(argv[0], "albums") == 0;
+    if (!isNew && !isRoundtrip && !isAlbums) {
+        std::fprintf(stderr,
+            "usage: albarix-harness project new OUT | roundtrip IN OUT"
+            " | albums OUT ALBUMS PICTURES FILE\n");
         return 2;
     }
     RegisterSampleNodeTypes();
@@ -48,6 +82,8 @@ int HarnessProject(int argc, char** argv)
     if (FindNodeInfo("Album") == nullptr)
         publishing::RegisterAlbumKinds();
     TKivo_ManagedEngine kivo;
+    if (isAlbums)
+        return WriteAlbums(kivo, argv[1], std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
     if (isNew) {
         kivo.BindProject(kivo.AddProject());
         return Save(kivo, argv[1]);

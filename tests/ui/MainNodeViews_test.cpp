@@ -3,6 +3,7 @@
 // engine and the album node types.
 #include <QApplication>
 #include <QMenu>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -230,6 +231,45 @@ TEST_F(NodeViewsTest, ProjectMenusListTheOpenProjectsAndSwitchBetweenThem)
     EXPECT_EQ(sample.engine.BindedProject(), second);
     EXPECT_FALSE(projectMenu.actions()[0]->isChecked());
     EXPECT_TRUE(projectMenu.actions()[1]->isChecked());
+}
+
+TEST_F(NodeViewsTest, AnUpdatedNodeIsShownAgainWhereItShows)
+{
+    int hostingShown = 0;
+    views.ShowHostingPage = [&hostingShown] { ++hostingShown; };
+    const struct {
+        const char* what;
+        TViewSender sender;
+        TKivo_Node* node;
+        bool entryRepainted; // the tree takes the entry's text again
+        int hosting; // the hosting page is shown again
+    } cases[] = {
+        { "picture renamed in its frame", TViewSender::ParameterPanel, sample.p[1], true, 0 },
+        { "album changed by a command", TViewSender::Window, sample.album2, true, 0 },
+        { "target changed", TViewSender::ParameterPanel, sample.target, true, 1 },
+        { "view-mode frame", TViewSender::ViewModePanel, sample.album1, false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hostingShown = 0;
+        QApplication::processEvents();
+        applied = 0;
+        const QModelIndex entry = tree.Get(c.node);
+        ASSERT_TRUE(entry.isValid());
+        c.node->SetDisplayName(std::string("new ") + c.what);
+        QSignalSpy changed(tree.model(), &QAbstractItemModel::dataChanged);
+        views.DoUpdateNode(c.sender, nullptr, c.node);
+        bool repainted = false;
+        for (const QList<QVariant>& args : changed)
+            repainted = repainted || args.at(0).toModelIndex() == entry;
+        EXPECT_EQ(repainted, c.entryRepainted);
+        EXPECT_EQ(tree.model()->data(entry).toString().toStdString(), std::string("new ") + c.what);
+        EXPECT_EQ(hostingShown, c.hosting);
+        // The commands follow the change, once, on the next turn.
+        EXPECT_EQ(applied, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(applied, 1);
+    }
 }
 
 TEST(NodeViewsColours, TheTreeWithoutProjectIsGreyedFromTheButtonFace)

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The program on a virtual X screen, seen from outside.
 
-Usage: check_xvfb_smoke.py ALBARIX HARNESS ALBUM_PROJECT OUT
-A project of five pictures (made here with GraphicsMagick, written by the harness) is opened by
+Usage: check_xvfb_smoke.py ALBARIX HARNESS OUT
+A project of one publish target with one album of five pictures (made here with GraphicsMagick,
+written again by the harness as the program writes it) is opened by
 `albarix PROJECT` with a temporary home. Once xwininfo sees the window, the harness grabs the
 screen into OUT/screen.png (kept as the test's output); then SIGTERM ends the program as its Exit
-command does. From outside: exit code 0, a screenshot that is not one colour, the log's session
-start, and the window option's values under "AlbarixData" in the settings store.
+command does. From outside: exit code 0, the log's session start, the window option's values
+under "AlbarixData" in the settings store, and in the screenshot the two views of the project:
+the thumbnails' colours in the grid (the window's left part) and the tree's entries, dark text
+on the tree's white ground (the window's right part).
 """
 import os
 import re
@@ -15,23 +18,94 @@ import signal
 import subprocess
 import sys
 import time
+from xml.sax.saxutils import escape
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from check_harness_render import read_png  # noqa: E402
 
 INNER = "--inside-x"
+PICTURE_COLOURS = [(230, 20, 20), (20, 180, 40), (30, 40, 220), (250, 150, 0), (140, 30, 170)]
 
 
-def make_project(harness, album, out, env):
+def window_rect():
+    """The main window's (x, y, width, height) on the screen, from xwininfo."""
+    info = subprocess.run(["xwininfo", "-name", "Albarix"], capture_output=True, text=True)
+    values = {}
+    for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                       ("w", "Width"), ("h", "Height")):
+        m = re.search(label + r":\s+(-?\d+)", info.stdout)
+        if not m:
+            return None
+        values[key] = int(m.group(1))
+    return values["x"], values["y"], values["w"], values["h"]
+
+
+def grid_colours(rows, x0, x1, y0, y1):
+    """How many of the pictures' colours cover at least 400 pixels of the area (every second
+    pixel of every second row is looked at)."""
+    counts = [0] * len(PICTURE_COLOURS)
+    for row in rows[y0:y1:2]:
+        for pixel in row[x0:x1:2]:
+            for i, colour in enumerate(PICTURE_COLOURS):
+                if max(abs(pixel[c] - colour[c]) for c in range(3)) <= 40:
+                    counts[i] += 1
+                    break
+    return sum(1 for n in counts if n >= 100)
+
+
+def tree_text_rows(rows, x0, x1, y0, y1):
+    """Pixel rows of the area that hold a white run of 60 pixels and dark text pixels."""
+    found = 0
+    for row in rows[y0:y1]:
+        run = longest = dark = 0
+        for pixel in row[x0:x1]:
+            if min(pixel[:3]) >= 250:
+                run += 1
+                longest = max(longest, run)
+            else:
+                run = 0
+                if max(pixel[:3]) < 110:
+                    dark += 1
+        if longest >= 60 and dark >= 2:
+            found += 1
+    return found
+
+
+def probe_views(screen):
+    """What the screenshot lacks of the two views; empty when both show."""
+    rect = window_rect()
+    if rect is None:
+        return ["xwininfo gives no geometry for the window"]
+    x, y, w, h = rect
+    rows = read_png(screen)
+    height, width = len(rows), len(rows[0])
+    left, top = max(x, 0), max(y, 0)
+    right, bottom = min(x + w, width), min(y + h, height)
+    split = left + (right - left) * 3 // 5
+    problems = []
+    colours = grid_colours(rows, left, split, top, bottom)
+    if colours < 3:
+        problems.append("the grid shows %d of the pictures' colours" % colours)
+    text = tree_text_rows(rows, split, right, top, bottom)
+    if text < 15:
+        problems.append("the tree shows %d pixel rows of entries" % text)
+    return problems
+
+
+def make_project(harness, out, env):
     pictures = os.path.join(out, "pictures")
     os.makedirs(pictures)
-    with open(album, encoding="utf-8") as f:
-        text = f.read()
-    colours = ["red", "green", "blue", "orange", "purple"]
-    for name, colour in zip("abcde", colours):
+    items = []
+    for name, colour in zip("abcde", PICTURE_COLOURS):
         path = os.path.join(pictures, name + ".jpg")
-        subprocess.run(["gm", "convert", "-size", "320x240", "xc:" + colour, path], check=True)
-        text = text.replace('Value="%s.jpg"' % name, 'Value="%s"' % path)
+        subprocess.run(["gm", "convert", "-size", "320x240", "xc:#%02x%02x%02x" % colour, path],
+                       check=True)
+        items.append('<PhotoAlbum><Name Value="%s.jpg"/><FileName Value="%s"/></PhotoAlbum>'
+                     % (name, escape(path, {'"': "&quot;"})))
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n<TKivo_Project><Name Value="Trip"/><Root>'
+            '<Name Value="Root"/><Children><Server><Name Value="Target"/><Children><Album>'
+            '<Name Value="Holiday"/><FolderName Value="holiday"/><Children>%s</Children></Album>'
+            '</Children></Server></Children></Root></TKivo_Project>\n' % "".join(items))
     source = os.path.join(out, "source.zarn")
     with open(source, "w", encoding="utf-8") as f:
         f.write(text)
@@ -50,7 +124,7 @@ def wait_for_window(deadline):
     return False
 
 
-def inside(albarix, harness, album, out):
+def inside(albarix, harness, out):
     home = os.path.join(out, "home")
     env = {k: v for k, v in os.environ.items()
            if k not in ("QT_QPA_PLATFORM", "ALBARIX_REGISTRY_USER", "WAYLAND_DISPLAY")}
@@ -58,25 +132,27 @@ def inside(albarix, harness, album, out):
                XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), QT_QPA_PLATFORM="xcb")
     os.makedirs(home)
-    project = make_project(harness, album, out, env)
+    project = make_project(harness, out, env)
     failures = []
     program = subprocess.Popen([albarix, project], env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
     try:
         if not wait_for_window(time.time() + 60):
             failures.append("no window named Albarix within 60 s")
-        time.sleep(2)  # the first activation and the first paint
+        # The first activation, the first paint and the thumbnails made in the background.
         screen = os.path.join(out, "screen.png")
-        shot = subprocess.run([harness, "screenshot", screen], env=env, capture_output=True,
-                              text=True, timeout=60)
-        if shot.returncode != 0:
-            failures.append("screenshot failed: " + shot.stderr.strip())
-        else:
-            colours = set()
-            for row in read_png(screen)[::8]:
-                colours.update(row[::8])
-            if len(colours) < 8:
-                failures.append("the screenshot shows %d colours" % len(colours))
+        deadline = time.time() + 30
+        while True:
+            time.sleep(1)
+            shot = subprocess.run([harness, "screenshot", screen], env=env, capture_output=True,
+                                  text=True, timeout=60)
+            if shot.returncode != 0:
+                problems = ["screenshot failed: " + shot.stderr.strip()]
+            else:
+                problems = probe_views(screen)
+            if not problems or time.time() > deadline:
+                break
+        failures.extend(problems)
     finally:
         program.send_signal(signal.SIGTERM)
         try:
@@ -104,12 +180,12 @@ def inside(albarix, harness, album, out):
 
 def main():
     if sys.argv[1] == INNER:
-        return inside(*sys.argv[2:6])
-    albarix, harness, album, out = sys.argv[1:5]
+        return inside(*sys.argv[2:5])
+    albarix, harness, out = sys.argv[1:4]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/usr/bin/python3",
-                          os.path.abspath(__file__), INNER, albarix, harness, album, out],
+                          os.path.abspath(__file__), INNER, albarix, harness, out],
                          timeout=600)
     return run.returncode
 
