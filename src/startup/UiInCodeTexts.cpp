@@ -91,6 +91,9 @@ localisation::InCodeTexts InCodeTexts()
         { "Updating preview. Please wait.", 1, "ui" },
         { "Your album is now published.", 1, "ui" },
         { "Your album is published here:", 1, "ui" },
+        { "You have reached the limit of your free hosting capacity. Do you want more "
+          "information on how to extend it?",
+            1, "ui" },
         // the video album and picture frames
         { "A VideoAlbum named \"%s\" already exists.", 1, "ui" },
         { "Please use a different name.", 1, "ui" },

@@ -78,14 +78,18 @@ void EventHub::DoError(const std::string& text, int code)
 {
     if (FIgnoreErrorMessages.exchange(true))
         return;
-    if (code == -1)
+    if (code == -1) {
         emit connectionError(Q(text));
-    else if (code == kHostingSpaceExhausted)
-        emit error(Q(Localise("You have reached the limit of your free hosting capacity. Do you "
-                              "want more information on how to extend it?")),
-            code);
-    else
+        return;
+    }
+    if (code != kHostingSpaceExhausted) {
         emit error(Q(text), code);
+        return;
+    }
+    // One literal, so that the catalogue check finds it.
+    // clang-format off
+    emit error(Q(Localise("You have reached the limit of your free hosting capacity. Do you want more information on how to extend it?")), code);
+    // clang-format on
 }
 
 bool EventHub::Ask(const std::string& question)

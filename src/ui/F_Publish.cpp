@@ -30,9 +30,9 @@ namespace publishwin {
 
 namespace {
 
-QString Tr(const char* text)
+QString Q(const std::string& text)
 {
-    return QString::fromStdString(Localise(text));
+    return QString::fromStdString(text);
 }
 
 std::int64_t SteadySeconds()
@@ -137,7 +137,8 @@ QString RemainingTimeText(int permille, std::int64_t elapsedSeconds, const QStri
     const int s = static_cast<int>(std::trunc(x - (3600.0f * h + 60.0f * m)));
     if (h >= 24)
         return previous;
-    return Tr("Remaining time") + QLatin1Char(' ') + QString::asprintf("%02d:%02d:%02d", h, m, s);
+    return Q(Localise("Remaining time")) + QLatin1Char(' ')
+        + QString::asprintf("%02d:%02d:%02d", h, m, s);
 }
 
 // ---- the log list ----
@@ -162,7 +163,7 @@ QVariant LogListModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == 0 ? Tr("Time") : Tr("Description");
+    return section == 0 ? Q(Localise("Time")) : Q(Localise("Description"));
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const
@@ -213,7 +214,7 @@ TfrmPublish::TfrmPublish(appevents::EventHub& hub, TCustomLog& log, QWidget* par
     , pil_anim(MakeAnimationFrames())
 {
     setObjectName(QStringLiteral("frmPublish"));
-    setWindowTitle(Tr("Publish"));
+    setWindowTitle(Q(Localise("Publish")));
     resize(488, 344);
     setMinimumSize(468, 200);
 
@@ -362,7 +363,7 @@ void TfrmPublish::StopAnimation()
 void TfrmPublish::SetButtonOK(bool value)
 {
     FOK = value;
-    bt_cancel->setText(value ? Tr("OK") : Tr("Cancel"));
+    bt_cancel->setText(value ? Q(Localise("OK")) : Q(Localise("Cancel")));
 }
 
 void TfrmPublish::Open(const QString& address)
@@ -397,7 +398,7 @@ void TfrmPublish::OnConnectionError(const QString& text)
     auto& prompter = platform::CurrentPrompter();
     if (FServer && FServer->ServerType() == 1 && FServer->User().empty()
         && FServer->Passwd().empty()) {
-        prompter.MessageBox(Tr("Connection error. Enter Login and Password.").toStdString(), title,
+        prompter.MessageBox(Localise("Connection error. Enter Login and Password."), title,
             platform::MB_OK | platform::MB_ICONWARNING);
     } else if (prompter.MessageBox(
                    text.toStdString(), title, platform::MB_OKCANCEL | platform::MB_ICONWARNING)
@@ -424,7 +425,7 @@ void TfrmPublish::OnProgress(int permille)
 {
     const int percent = RoundHalfEven(permille / 1000.0 * 100.0);
     SetBar(pb_progress, permille);
-    emit trayHint(Tr("Publishing... %d%% completed")
+    emit trayHint(Q(Localise("Publishing... %d%% completed"))
                       .replace(QStringLiteral("%d"), QString::number(percent))
                       .replace(QStringLiteral("%%"), QStringLiteral("%")));
     lb_remainingtime->setText(
@@ -433,17 +434,17 @@ void TfrmPublish::OnProgress(int permille)
 
 void TfrmPublish::OnSuccess(const QString& address)
 {
-    emit trayHint(Tr("Publishing... %d%% completed")
+    emit trayHint(Q(Localise("Publishing... %d%% completed"))
                       .replace(QStringLiteral("%d"), QStringLiteral("100"))
                       .replace(QStringLiteral("%%"), QStringLiteral("%")));
     // A success without an address still names where to look: "-".
     const QString shown = address.isEmpty() ? QStringLiteral("-") : address;
     StopAnimation();
     if (!shown.isEmpty()) {
-        lb_message->setText(Tr("Your album is published here:"));
+        lb_message->setText(Q(Localise("Your album is published here:")));
         lb_url->setText(shown);
     } else {
-        lb_message->setText(Tr("Your album is now published."));
+        lb_message->setText(Q(Localise("Your album is now published.")));
         lb_url->clear();
     }
     SetButtonOK(true);
@@ -475,16 +476,16 @@ TfrmUpdatePreview::TfrmUpdatePreview(appevents::EventHub& hub, QWidget* parent)
     , Clock(SteadySeconds)
 {
     setObjectName(QStringLiteral("frmUpdatePreview"));
-    setWindowTitle(Tr("Updating preview"));
+    setWindowTitle(Q(Localise("Updating preview")));
     setFixedSize(333, 124);
-    auto* label = new QLabel(Tr("Updating preview. Please wait."), this);
+    auto* label = new QLabel(Q(Localise("Updating preview. Please wait.")), this);
     label->setAlignment(Qt::AlignCenter);
     pb_progress = new QProgressBar(this);
     pb_progress->setObjectName(QStringLiteral("pb_progress"));
     pb_progress->setTextVisible(true);
     pb_progress->setAlignment(Qt::AlignCenter);
     pb_progress->setRange(0, 1000);
-    auto* button = new MouseDownButton(Tr("Cancel"), this);
+    auto* button = new MouseDownButton(Q(Localise("Cancel")), this);
     button->OnMouseDown = [this] { done(kResultCancel); };
     connect(button, &QPushButton::clicked, this, [this] { done(kResultCancel); });
     bt_cancel = button;

@@ -6,6 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
 
 namespace webview {
 
@@ -22,6 +27,8 @@ public:
     // Whether the view shows pages itself; false for the desktop browser, where page events
     // never come back.
     virtual bool ShowsPages() const = 0;
+    // The widget that shows the pages, to be placed in a window; nil for the desktop browser.
+    virtual QWidget* Widget() const { return nullptr; }
 
     // Before a navigation, also one a page starts: false refuses it (that is no load error).
     std::function<bool(const QString& address)> OnBeforeNavigate;
@@ -54,5 +61,18 @@ public:
 private:
     QString FAddress;
 };
+
+enum class EBackEnd { Engine, SystemBrowser };
+
+// Which back end shows pages. The engine needs the build to have it; run as root it also needs
+// its sandbox switched off explicitly (QTWEBENGINE_DISABLE_SANDBOX set, to any value, or
+// "--no-sandbox" among QTWEBENGINE_CHROMIUM_FLAGS), because otherwise it ends the program.
+EBackEnd ChooseBackEnd(bool builtWithEngine, bool root,
+    const std::optional<std::string>& disableSandbox, const std::string& chromiumFlags);
+// The same for this process, from its user and environment.
+EBackEnd ChooseBackEnd();
+
+// A web view on the back end ChooseBackEnd() names; its widget, if any, is a child of `parent`.
+std::unique_ptr<IWebView> MakeWebView(QWidget* parent);
 
 } // namespace webview

@@ -1,9 +1,13 @@
 // Helpers that the tests of several folders share: an environment variable set for a test's
-// life, and a server on loopback that announces the port the system gave it.
+// life, a server on loopback that announces the port the system gave it, and a peer on loopback
+// that takes connections and never answers.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,5 +74,36 @@ inline int StartAnnouncingServer(platform::ChildProcess& server,
     error = "the server did not start: " + out;
     return 0;
 }
+
+// A TCP peer on a free loopback port that accepts connections (the system completes them) and
+// never sends a byte: a run against it works until it is stopped. Port() is 0 when it failed.
+class SilentPeer {
+public:
+    SilentPeer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(fd_, 16) != 0
+            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPeer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 } // namespace testsupport

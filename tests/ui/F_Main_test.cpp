@@ -25,6 +25,7 @@
 #include "F_Main.h"
 #include "MainWindowPlacement.h"
 #include "Prompter.h"
+#include "TestSupport.h"
 #include "U_AlbarixData.h"
 #include "U_AlbarixEngine.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
@@ -494,34 +495,7 @@ TEST_F(MainWindowTest, EveryDocumentedComponentNameExistsOnce)
     EXPECT_EQ(window.minimumSize(), QSize(640, 480));
 }
 
-// A peer that takes connections and never greets: a run publishing to it keeps working until it
-// is stopped.
-class SilentPeer {
-public:
-    SilentPeer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(fd_, 16) != 0
-            || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentPeer()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+using testsupport::SilentPeer;
 
 TEST_F(MainWindowTest, ClosingWhileARunWorksAsksToStopItBeforeTheSaveQuestion)
 {
