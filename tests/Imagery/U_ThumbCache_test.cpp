@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "CacheTag.h"
 #include "MetaDataFixtures.h"
 #include "PictureCodecs.h"
 #include "U_Bitmap32.h"
@@ -320,4 +321,21 @@ TEST(ShellThumbnails, FreedesktopCacheIsReadWhenItMatchesTheFile)
         ::setenv("XDG_CACHE_HOME", savedValue.c_str(), 1);
     else
         ::unsetenv("XDG_CACHE_HOME");
+}
+
+// The cache folder gets the cache tag with its first thumbnail, so that "Clear cache" may
+// empty it; a folder a setting names that already holds other files is never tagged.
+TEST_F(ThumbCacheTest, CacheFolderIsTaggedUnlessItHoldsOtherFiles)
+{
+    const std::string file = Picture("tag.jpg", Halves(64, 32));
+    TBitmap32 thumb;
+    ASSERT_EQ(LoadCachedThumbnail(&thumb, nullptr, file), LOAD_SUCCESS);
+    EXPECT_TRUE(platform::HasCacheTag(ThumbPath));
+
+    ThumbPath = tmp.File("users-folder/");
+    fs::create_directories(ThumbPath);
+    ASSERT_TRUE(fixtures::WriteFile(tmp.File("users-folder/letter.txt"), "mine"));
+    ASSERT_EQ(LoadCachedThumbnail(&thumb, nullptr, file), LOAD_SUCCESS);
+    EXPECT_TRUE(fs::exists(ThumbFileName(file)));
+    EXPECT_FALSE(fs::exists(tmp.File("users-folder/CACHEDIR.TAG")));
 }

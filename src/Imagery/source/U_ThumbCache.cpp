@@ -1,12 +1,17 @@
 #include "U_ThumbCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
+#include <mutex>
 
+#include "CacheTag.h"
 #include "U_Bitmap32.h"
 #include "U_Log.h"
 #include "U_TeskScaler.h"
 #include "U_UniFile.h"
+#include "XdgFolders.h"
 
 namespace {
 
@@ -46,6 +51,43 @@ std::string Slashed(std::string path)
     return path;
 }
 
+// Whether `path` lies inside `folder` (both absolute, compared by their components).
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    const std::filesystem::path p = path.lexically_normal();
+    const std::filesystem::path f = folder.lexically_normal();
+    auto [fEnd, pAt] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+    return fEnd == f.end() || (std::next(fEnd) == f.end() && fEnd->empty());
+}
+
+// Gives the cache folder its cache tag before the first thumbnail goes there, once per
+// folder and process. The options' "Clear cache" empties only a tagged folder. A folder of the
+// user's cache area, a new folder and an empty one are the program's own and get the tag; any
+// other folder that a setting names (it may be one of the user's) is never tagged.
+void MarkCacheFolder()
+{
+    static std::mutex lock;
+    static std::string marked; // guarded by lock: the ThumbPath last looked at
+    const std::lock_guard guard(lock);
+    if (ThumbPath.empty() || marked == ThumbPath)
+        return;
+    marked = ThumbPath;
+    std::string folder = ThumbPath;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (platform::HasCacheTag(folder))
+        return;
+    std::error_code error;
+    const std::string cacheArea = platform::CacheFolder();
+    const bool own = (!cacheArea.empty() && IsInside(folder, cacheArea))
+        || !std::filesystem::exists(folder, error) || std::filesystem::is_empty(folder, error);
+    if (!own)
+        return;
+    std::filesystem::create_directories(folder, error);
+    if (const platform::FileResult written = platform::WriteCacheTag(folder); !written)
+        GlobalAddLog(LK_WARNING, written.message);
+}
+
 // s = the larger of the two ratios to the box; the new size is the old one divided by s,
 // rounded half to even. Smaller pictures grow to touch the box.
 void FitIntoBox(int width, int height, int& fittedWidth, int& fittedHeight)
@@ -83,8 +125,10 @@ E_LOAD_RESULT BuildThumbnail(TBitmap32& thumb, TTeskMetaData* MetaData, const st
         TurnUpright(fitted, meta.ExifData.Orientation);
     thumb.Assign(fitted);
     // A failed write leaves no cache file; the thumbnail is still delivered.
-    if (!cacheFile.empty())
+    if (!cacheFile.empty()) {
+        MarkCacheFolder();
         writer.SaveThumbFile(thumb, cacheFile, ThumbQuality);
+    }
     return result;
 }
 
