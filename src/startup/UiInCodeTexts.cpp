@@ -179,6 +179,14 @@ localisation::InCodeTexts InCodeTexts()
         { "Project has been opened.", 1, "ui" },
         { "Click on \"%s\" tab to see your photos and edit the album.", 1, "ui" },
         { "Your album has been published.", 1, "ui" },
+        // the album frames: the name box's warning, the visitor questions and dialog
+        { "An slide named \"%s\" already exists.", 1, "ui" },
+        { "An ImageWall named \"%s\" already exists.", 1, "ui" },
+        { "Are you sure you want to remove a visitor?", 1, "ui" },
+        { "Are you sure you want to remove all visitors?", 1, "ui" },
+        { "Add new visitor account to view a protected album.", 1, "ui" },
+        { "Edit visitor account to view a protected album.", 1, "ui" },
+        { "Only listed people will have the access to the web album.", 1, "ui" },
     };
     return kTexts;
 }

@@ -5,6 +5,7 @@
 
 #include "Component.h"
 #include "F_About.h"
+#include "F_AddLoginPassword.h"
 #include "F_AllowCheckUpdate.h"
 #include "F_Buy.h"
 #include "F_Main.h"
@@ -46,6 +47,8 @@ QWidget* ApplicationForms::MakeDialog(std::string_view className)
         return new TFrmBuy;
     if (className == "TFrmServerProperties")
         return new TFrmServerProperties;
+    if (className == "TFrmAddLoginPassword")
+        return FrmAddLoginPassword = new TFrmAddLoginPassword;
     return nullptr;
 }
 
