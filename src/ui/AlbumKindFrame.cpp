@@ -385,6 +385,19 @@ void AlbumKindFrame::AddRows(QFormLayout& form, std::initializer_list<Row> rows)
         Add(form, row);
 }
 
+QFormLayout* AlbumKindFrame::AddGeneralPage(
+    const char* label, const char* name, std::string duplicateSentence, bool textsShown)
+{
+    QFormLayout* general = Form(AddPage("ts_general", "General"));
+    AddNameBox(*general, label, "Name", name, std::move(duplicateSentence));
+    for (Row row : { Row::Title, Row::Comments, Row::PDP }) {
+        QWidget* control = Add(*general, row);
+        if (!textsShown)
+            HideRow(*general, control);
+    }
+    return general;
+}
+
 void AlbumKindFrame::AddHtmlPage(bool visible)
 {
     QWidget* page = AddPage("ts_html", "HTML");

@@ -115,7 +115,11 @@ protected:
     };
     QWidget* Add(QFormLayout& form, Row row);
     void AddRows(QFormLayout& form, std::initializer_list<Row> rows);
-    // The hidden page of the file name.
+    // The first page: the name box (see AddNameBox) and the page texts (title, comments,
+    // bottom of page), kept but not shown without `textsShown`.
+    QFormLayout* AddGeneralPage(
+        const char* label, const char* name, std::string duplicateSentence, bool textsShown = true);
+    // The page of the file name.
     void AddHtmlPage(bool visible);
     void AddVisitors(QWidget& page);
     // Hides a control with its label (it is still loaded and written).

@@ -20,10 +20,7 @@ TKivoWA_Album::TKivoWA_Album(QWidget* parent)
     layout->addWidget(top);
     MakePages(*layout);
 
-    QFormLayout* general = Form(AddPage("ts_general", "General"));
-    AddNameBox(
-        *general, "ln_name", "Name", "ed_albumname", "An album named \"%s\" already exists.");
-    AddRows(*general, { Row::Title, Row::Comments, Row::PDP });
+    AddGeneralPage("ln_name", "ed_albumname", "An album named \"%s\" already exists.");
     AddRows(*Form(AddPage("ts_frame", "Frame")),
         { Row::RightClickOpen, Row::TextColor, Row::BGColor, Row::MaxWidth, Row::MaxHeight,
             Row::Quality, Row::FrameColor, Row::FrameWidth });

@@ -17,10 +17,7 @@ TKivoWA_ImageWall::TKivoWA_ImageWall(QWidget* parent)
     MakeChooser(*this, *layout);
     MakePages(*layout);
 
-    QFormLayout* general = Form(AddPage("ts_general", "General"));
-    AddNameBox(*general, "ln_lname", "Name", "ed_ImageWallname",
-        "An ImageWall named \"%s\" already exists.");
-    AddRows(*general, { Row::Title, Row::Comments, Row::PDP });
+    AddGeneralPage("ln_lname", "ed_ImageWallname", "An ImageWall named \"%s\" already exists.");
 
     QFormLayout* frame = Form(AddPage("ts_frame", "Frame"));
     AddRows(*frame, { Row::TextColor, Row::BGColor });

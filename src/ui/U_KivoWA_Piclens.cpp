@@ -17,15 +17,12 @@ TKivoWA_Piclens::TKivoWA_Piclens(QWidget* parent)
     MakePages(*layout);
 
     // The wall's page texts are kept but not offered: the 3D wall shows none of them.
-    QFormLayout* general = Form(AddPage("ts_general", "General"));
-    AddNameBox(
-        *general, "ln_albumname", "Name", "ed_albumname", "An album named \"%s\" already exists.");
+    QFormLayout* general = AddGeneralPage(
+        "ln_albumname", "ed_albumname", "An album named \"%s\" already exists.", false);
     auto* picture = new QLabel(general->parentWidget());
     picture->setObjectName("im_picture");
     picture->setMinimumHeight(96);
     general->addRow(picture);
-    for (Row row : { Row::Title, Row::Comments, Row::PDP })
-        HideRow(*general, Add(*general, row));
 
     QFormLayout* frame = Form(AddPage("ts_frame", "Frame"));
     AddRows(*frame, { Row::MaxWidth, Row::MaxHeight, Row::Quality });

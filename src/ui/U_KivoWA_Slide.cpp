@@ -14,10 +14,7 @@ TKivoWA_Slide::TKivoWA_Slide(QWidget* parent)
     MakeChooser(*this, *layout);
     MakePages(*layout);
 
-    QFormLayout* general = Form(AddPage("ts_general", "General"));
-    AddNameBox(
-        *general, "ln_name", "Name", "ed_albumname", "An slide named \"%s\" already exists.");
-    AddRows(*general, { Row::Title, Row::Comments, Row::PDP });
+    AddGeneralPage("ln_name", "ed_albumname", "An slide named \"%s\" already exists.");
     AddRows(*Form(AddPage("ts_frame", "Frame")),
         { Row::RightClickOpen, Row::TextColor, Row::BGColor, Row::MaxWidth, Row::MaxHeight,
             Row::Quality, Row::FrameColor });

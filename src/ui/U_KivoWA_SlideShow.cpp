@@ -20,9 +20,7 @@ TKivoWA_SlideShow::TKivoWA_SlideShow(QWidget* parent)
     removeEventFilter(Chooser());
     MakePages(*layout);
 
-    QFormLayout* general = Form(AddPage("ts_general", "General"));
-    AddNameBox(*general, "ln_name", "Name", "ed_albumname", {});
-    AddRows(*general, { Row::Title, Row::Comments, Row::PDP });
+    AddGeneralPage("ln_name", "ed_albumname", {});
 
     QFormLayout* frame = Form(AddPage("ts_frame", "Frame"));
     AddRows(*frame, { Row::TextColor, Row::BGColor });

@@ -17,10 +17,25 @@
 #include "TemplateChooser.h"
 #include "U_Kivo.h"
 #include "U_KivoW_AttributeFrame.h"
+#include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_Clip.h"
+#include "U_Kivo_Project.h"
 #include "WidgetKit.h"
 
 namespace uitest {
+
+// A new project bound in the engine, with the properties that keep the program's modified flag
+// and one clip; answers the clip's group, where albums go (nil when no clip could be added).
+inline TKivo_Node* BindProjectWithClip(TKivo& kivo, TKivo_Project*& project)
+{
+    project = kivo.AddProject();
+    if (dynamic_cast<TKivo_AlbarixProjectProperties*>(project->Properties()) == nullptr)
+        project->SetProperties(New<TKivo_AlbarixProjectProperties>());
+    kivo.BindProject(project);
+    std::unique_ptr<TKivo_Clip> clip = New<TKivo_Clip>();
+    return project->AddClip(clip) ? project->Clip(0)->Group() : nullptr;
+}
 
 template <class NodeClass> class SampleAlbumFrame : public TKivoW_AttributeFrame {
 public:

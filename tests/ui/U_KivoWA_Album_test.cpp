@@ -19,6 +19,7 @@
 
 #include "AlbumFrameParts.h"
 #include "F_AddLoginPassword.h"
+#include "SampleFrames.h"
 #include "TKivoSpinEditf.h"
 #include "U_AlbarixEngine.h"
 #include "U_KivoWA_Album.h"
@@ -128,13 +129,8 @@ class AlbumFrames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        project = kivo.AddProject();
-        if (dynamic_cast<TKivo_AlbarixProjectProperties*>(project->Properties()) == nullptr)
-            project->SetProperties(New<TKivo_AlbarixProjectProperties>());
-        kivo.BindProject(project);
-        std::unique_ptr<TKivo_Clip> clip = New<TKivo_Clip>();
-        ASSERT_TRUE(project->AddClip(clip));
-        group = project->Clip(0)->Group();
+        group = uitest::BindProjectWithClip(kivo, project);
+        ASSERT_NE(group, nullptr);
         album = Add<TKivo_Album>("Paris");
         other = Add<TKivo_Album>("Rome");
         slide = Add<TKivo_Slide>("Story");

@@ -42,13 +42,8 @@ class Frames : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        project = kivo.AddProject();
-        if (dynamic_cast<TKivo_AlbarixProjectProperties*>(project->Properties()) == nullptr)
-            project->SetProperties(New<TKivo_AlbarixProjectProperties>());
-        kivo.BindProject(project);
-        std::unique_ptr<TKivo_Clip> clip = New<TKivo_Clip>();
-        ASSERT_TRUE(project->AddClip(clip));
-        group = project->Clip(0)->Group();
+        group = uitest::BindProjectWithClip(kivo, project);
+        ASSERT_NE(group, nullptr);
         album = Add<TKivo_Album>("Paris");
         slideShow = Add<TKivo_SlideShow>("Rome");
         kivo.CommandManager()->Clear();
