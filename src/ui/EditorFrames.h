@@ -5,16 +5,19 @@
 // Main thread only.
 #pragma once
 
-class TKivoWAPanel;
+#include "U_KivoW_AttributeFrame.h"
+
 class TKivo_AlbarixTemplateList;
 
 namespace editorframes {
 
+// The window's parameter panel "p_Parameters", empty.
+TKivoWAPanel* MakeParameterPanel(QWidget* parent);
 // Makes the parameter panel's frames on it, registers them in order and puts their translated
 // texts on them; each frame with pages shows its first page.
 void RegisterEditorFrames(TKivoWAPanel& panel);
-// Hands a copy of the engine's templates to the frames whose chooser the window fills (every
-// album frame but the 3D wall's).
+// Hands a copy of the engine's templates to the frames whose chooser the window fills (the
+// album frames but the 3D wall's, and the video album's).
 void SetEditorFrameTemplates(TKivoWAPanel& panel, const TKivo_AlbarixTemplateList& templates);
 
 } // namespace editorframes

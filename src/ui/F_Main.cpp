@@ -25,6 +25,7 @@
 #include "C_NetUpdater.h"
 #include "Component.h"
 #include "DepotImport.h"
+#include "EditorFrames.h"
 #include "F_Loading.h"
 #include "F_MainCommands.h"
 #include "KivoScrollPanel.h"
@@ -364,7 +365,7 @@ void TFrmMain::BuildDocks()
     dp_Parameters = new QDockWidget(QStringLiteral("Parameters"), this);
     dp_Parameters->setObjectName(QStringLiteral("dp_Parameters"));
     dp_Parameters->setMinimumSize(250, 250);
-    dp_Parameters->setWidget(NamedPlace("p_Parameters", dp_Parameters));
+    dp_Parameters->setWidget(editorframes::MakeParameterPanel(dp_Parameters));
 
     dp_Export = new QDockWidget(QStringLiteral("Publish"), this);
     dp_Export->setObjectName(QStringLiteral("dp_Export"));

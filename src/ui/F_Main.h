@@ -27,6 +27,7 @@ class QTabWidget;
 class QToolBar;
 class T_Morb3_StructView;
 class TKivoScrollPanel;
+class TKivoWAPanel;
 class TKivo_AlbarixEngine;
 class TKivo_AlbarixProjectProperties;
 class TKivo_BoxList;
@@ -232,6 +233,15 @@ public:
     void SetWorkAreaForTest(const QRect& area);
     // The status bar's text.
     void SetStatusText(const QString& text);
+
+    // ---- editor frames (F_Main_Frames.cpp) ----
+    // The parameter panel with the editor frames of the current node.
+    TKivoWAPanel* ParameterPanel() const;
+    // Hides it, hands it the engine and the node views, registers its frames (first
+    // activation).
+    void SetUpParameterPanel();
+    // Hands the loaded templates to the frames' choosers.
+    void SetFrameTemplates();
 
     // ---- publish targets (F_Main_Server.cpp) ----
     // Offers to keep a corrected target among the saved targets of the options.

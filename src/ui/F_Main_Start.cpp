@@ -120,8 +120,7 @@ void TFrmMain::AppEventActivate()
     version.GetProcessInfos();
     FAlbarix->SetVersion(version.FileVersion());
     Step("parameter panel");
-    if (QWidget* parameters = findChild<QWidget*>(QStringLiteral("p_Parameters")))
-        parameters->hide();
+    SetUpParameterPanel();
     Step("edit mode");
     cb_editmode->setCurrentIndex(0);
     Step("publish panel");
@@ -231,6 +230,7 @@ void TFrmMain::HideUnusedCommands()
 void TFrmMain::LoadTemplates()
 {
     FAlbarix->UpdateTemplateList(FAlbarix->SoftwareFolder() + "/Template");
+    SetFrameTemplates();
 }
 
 void TFrmMain::PlacePublishWindow()

@@ -7,6 +7,7 @@
 
 #include "KivoScrollPanel.h"
 #include "U_AlbarixData.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_AlbumMenu.h"
 #include "U_Kivo_AlbumVisitors.h"
@@ -71,6 +72,20 @@ int binding::GreyedChannel(int c)
     return c - c / 2 + 127;
 }
 
+namespace {
+
+// Controls of an editor frame keep their own state: some share a command's name (the visitor
+// toolbar's "xi_edit" and the Edit menu).
+bool InEditorFrame(const QObject* object)
+{
+    for (const QObject* o = object->parent(); o != nullptr; o = o->parent())
+        if (qobject_cast<const TKivoW_AttributeFrame*>(o) != nullptr)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void binding::ApplyCommandsByName(QObject* root, const std::set<std::string>& enabled)
 {
     if (root == nullptr)
@@ -85,9 +100,11 @@ void binding::ApplyCommandsByName(QObject* root, const std::set<std::string>& en
                 action->setEnabled(on);
         }
         for (QAction* action : root->findChildren<QAction*>(objectName))
-            action->setEnabled(on);
+            if (!InEditorFrame(action))
+                action->setEnabled(on);
         for (QWidget* widget : root->findChildren<QWidget*>(objectName))
-            widget->setEnabled(on);
+            if (!InEditorFrame(widget))
+                widget->setEnabled(on);
     }
 }
 

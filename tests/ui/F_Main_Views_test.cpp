@@ -18,6 +18,7 @@
 #include "MainNodeViews.h"
 #include "StructTreeSupport.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
 #include "U_Morb3_StructView.h"
@@ -40,7 +41,8 @@ protected:
         ASSERT_NE(window->Views(), nullptr);
     }
 
-    // Target > Album 1 (p1 p2) and Album 2 (q1), made current.
+    // Target > Album_1 (p1 p2) and Album_2 (q1), made current. (Web-safe names: the album frame
+    // makes a name web-safe when it shows the album.)
     void MakeProject()
     {
         TKivo_AlbarixEngine& engine = *window->Engine();
@@ -53,10 +55,10 @@ protected:
         target = static_cast<TKivo_Server*>(clip.get());
         target->SetName("Target");
         project->AddClip(clip);
-        album1 = Put<TKivo_Album>(target, "Album 1");
+        album1 = Put<TKivo_Album>(target, "Album_1");
         p1 = Put<TKivo_PhotoAlbum>(album1, "p1");
         Put<TKivo_PhotoAlbum>(album1, "p2");
-        album2 = Put<TKivo_Album>(target, "Album 2");
+        album2 = Put<TKivo_Album>(target, "Album_2");
         q1 = Put<TKivo_PhotoAlbum>(album2, "q1");
         window->SetCurrentProject(project);
         window->Views()->FlushCommands();
@@ -64,7 +66,14 @@ protected:
 
     bool Enabled(const char* name) const
     {
-        const QList<QAction*> actions = window->findChildren<QAction*>(QString::fromUtf8(name));
+        // The window's own (an editor frame's visitor toolbar also has an "xi_edit").
+        QList<QAction*> actions = window->findChildren<QAction*>(QString::fromUtf8(name));
+        actions.removeIf([](QAction* a) {
+            for (QObject* o = a->parent(); o != nullptr; o = o->parent())
+                if (qobject_cast<TKivoW_AttributeFrame*>(o) != nullptr)
+                    return true;
+            return false;
+        });
         EXPECT_EQ(actions.size(), 1) << name;
         return !actions.isEmpty() && actions.front()->isEnabled();
     }

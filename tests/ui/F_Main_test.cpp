@@ -23,14 +23,20 @@
 #include "C_NetUpdater.h"
 #include "Component.h"
 #include "F_Main.h"
+#include "MainNodeViews.h"
 #include "MainWindowPlacement.h"
 #include "Prompter.h"
+#include "TemplateChooser.h"
 #include "TestSupport.h"
 #include "U_AlbarixData.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoWA_Album.h"
+#include "U_KivoWA_Piclens.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
+#include "U_Kivo_Server.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
 
@@ -539,6 +545,45 @@ TEST_F(MainWindowTest, ClosingWhileARunWorksAsksToStopItBeforeTheSaveQuestion)
         // Freeing the window stops a run that still works.
         window_.reset();
     }
+}
+
+// The parameter panel: its frames in the order they are offered a node, the templates in the
+// choosers the window fills, and the node views binding it to the node chosen in the tree.
+TEST_F(MainWindowTest, ParameterPanelHoldsTheEditorFramesInOrder)
+{
+    const fs::path project = WriteProject("trip.zarn");
+    TFrmMain& window = Start({ project.string() });
+    TKivoWAPanel* panel = window.ParameterPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Engine(), window.Engine());
+    std::vector<std::string> order;
+    for (TKivoW_AttributeFrame* frame : panel->Frames())
+        order.push_back(frame->ClassName());
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "TKivoWA_SlideShow", "TKivoWA_Album", "TKivoWA_AlbumMenu",
+            "TKivoWA_Server", "TKivoWA_Slide", "TKivoWA_ImageWall", "TKivoWA_VideoAlbum",
+            "TKivoWA_PhotoAlbum", "TKivoWA_Piclens" }));
+    auto* album = dynamic_cast<TKivoWA_Album*>(panel->Frames()[1]);
+    auto* lens = dynamic_cast<TKivoWA_Piclens*>(panel->Frames()[8]);
+    ASSERT_TRUE(album != nullptr && lens != nullptr);
+    ASSERT_GT(window.Engine()->TemplateCount(), 0);
+    EXPECT_EQ(album->Chooser()->cb_template()->count(), window.Engine()->TemplateCount());
+    EXPECT_EQ(lens->Chooser()->cb_template()->count(), 0);
+
+    std::function<TKivo_Node*(TKivo_Node*)> findServer = [&](TKivo_Node* node) -> TKivo_Node* {
+        if (dynamic_cast<TKivo_Server*>(node) != nullptr)
+            return node;
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            if (TKivo_Node* found = findServer(node->GetChild(i)))
+                return found;
+        return nullptr;
+    };
+    TKivo_Node* server = findServer(window.CurrentProject());
+    ASSERT_NE(server, nullptr);
+    window.Views()->DoBindNode(TViewSender::StructView, server);
+    ASSERT_NE(panel->Frame(), nullptr);
+    EXPECT_STREQ(panel->Frame()->ClassName(), "TKivoWA_Server");
+    EXPECT_EQ(panel->Frame()->GetNode(), server);
 }
 
 } // namespace
