@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Component.h"
 #include "F_NewServer.h"
 #include "F_ServerProperties.h"
 #include "HostingService.h"
+#include "LocaliserSupport.h"
 #include "SavedServersSupport.h"
 #include "ServerFrameKit.h"
 #include "TestSupport.h"
@@ -416,6 +418,27 @@ TEST_F(ProjectTargetFrame, TheAlbumAddressFollowsTheHostingUser)
     EXPECT_EQ(server->User(), "AnnE");
     EXPECT_EQ(serverframes::LinkCaption(frame->lb_weburl), "https://albums.example.com/anne");
     hosting::HostingDone();
+}
+
+TEST_F(ProjectTargetFrame, TranslatedCaptionsLeaveTheLinksClickable)
+{
+    components::Application application;
+    uitest::StartFrenchLocaliser(application,
+        { { { "Create account",
+                "Cr\xC3\xA9"
+                "er un compte" },
+              { "FTP Server", "Serveur FTP" }, { "Port", "Port" } },
+            {} });
+    testsupport::ScopedEnv site("ALBARIX_HOSTING_WEB_URL", "https://hosting.example");
+    LocaliseFrame(frame);
+    EXPECT_EQ(frame->pc_parameters->tabText(serverframes::kFtpPage), "Serveur FTP");
+    EXPECT_EQ(frame->lb_createAccount->text().toStdString(),
+        "Cr\xC3\xA9"
+        "er un compte");
+    uitest::RecordingOpener opener;
+    QTest::mouseClick(frame->lb_createAccount, Qt::LeftButton);
+    EXPECT_EQ(opener.Opened(),
+        std::vector<std::string> { "https://hosting.example/register.php?from=zarn_app" });
 }
 
 TEST_F(ProjectTargetFrame, LinksOpenOnlyWebAddresses)

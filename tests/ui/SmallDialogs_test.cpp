@@ -265,8 +265,9 @@ TEST(WebSpaceNotice, OKOpensThePurchasePageAndCancelDoesNot)
         });
         EXPECT_EQ(notice.ShowModal(), c.result);
         ASSERT_EQ(opener.Opened().size(), c.opened);
-        if (c.opened == 1)
+        if (c.opened == 1) {
             EXPECT_EQ(opener.Opened()[0], "https://hosting.example/buy.php?from=zarn_app");
+        }
     }
 }
 
