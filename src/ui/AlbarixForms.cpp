@@ -13,6 +13,7 @@
 #include "F_Properties.h"
 #include "F_Publish.h"
 #include "F_ServerProperties.h"
+#include "QtComponents.h"
 #include "U_Kivo_Server.h"
 
 namespace forms {
@@ -25,6 +26,8 @@ ApplicationForms::ApplicationForms(std::vector<std::string> parameters)
             main_ = std::make_unique<TFrmMain>(*application_, parameters);
             created_.emplace_back(name);
         } else if (QWidget* window = MakeDialog(name)) {
+            // Its captions are translated by component path, as the main window's are.
+            uikit::ShowToComponentLayer(*window, std::string(name), *application_);
             others_.emplace_back(name, window);
             created_.emplace_back(name);
         }

@@ -7,6 +7,7 @@
 
 #include "QtPlatform.h"
 #include "ServerFrameKit.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "WidgetKit.h"
 
 namespace serverframes {
@@ -39,6 +40,7 @@ TFrmBuy::TFrmBuy(QWidget* parent)
 
 int TFrmBuy::ShowModal()
 {
+    LocaliseFormButtons(this);
     return qtplatform::RunModal(*this);
 }
 

@@ -9,6 +9,7 @@
 #include "QtPlatform.h"
 #include "ServerFrameKit.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
 
@@ -55,6 +56,7 @@ void TFrmProperties::UpdateControls()
 
 int TFrmProperties::ShowModal()
 {
+    LocaliseFormButtons(this);
     return qtplatform::RunModal(*this);
 }
 
