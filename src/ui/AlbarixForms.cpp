@@ -1,6 +1,5 @@
 #include "AlbarixForms.h"
 
-#include <QLabel>
 #include <QWidget>
 
 #include "Component.h"
@@ -62,28 +61,8 @@ void ApplicationForms::ConnectServerDialogs()
     TFrmMain* mainWindow = main_.get();
     properties->OnSaveServer
         = [mainWindow](TKivo_Server* server) { mainWindow->SaveServer(server); };
-    auto* publish = qobject_cast<publishwin::TfrmPublish*>(Form("TfrmPublish"));
-    if (publish == nullptr)
-        return;
-    // The dialog works on its own copy; "Publish" hands the corrected values back.
-    publish->ShowServerProperties = [properties](TKivo_Server& parameters) {
-        properties->SetServer(parameters);
-        const int result = properties->ShowModal();
-        if (result == TFrmServerProperties::kResultPublish)
-            parameters.AssignParameters(*properties->Server());
-        return result;
-    };
-    publish->ShowWebSpaceNotice = [notice](const QString& text) {
-        notice->lb_message->setText(text);
-        notice->ShowModal();
-    };
-}
-
-ApplicationForms::~ApplicationForms()
-{
-    main_.reset();
-    for (auto& [name, window] : others_)
-        delete window;
+    if (auto* publish = qobject_cast<publishwin::TfrmPublish*>(Form("TfrmPublish")))
+        serverlist::ConnectPublishWindow(*publish, *properties, *notice);
 }
 
 QWidget* ApplicationForms::Form(std::string_view className) const

@@ -4,6 +4,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <QLabel>
+
+#include "F_Buy.h"
+#include "F_Publish.h"
 #include "QtPlatform.h"
 #include "ServerFrameKit.h"
 #include "U_Kivo.h"
@@ -73,3 +77,23 @@ void TFrmServerProperties::bt_cancelClick()
 {
     done(kResultCancel);
 }
+
+namespace serverlist {
+
+void ConnectPublishWindow(
+    publishwin::TfrmPublish& publish, TFrmServerProperties& properties, TFrmBuy& notice)
+{
+    publish.ShowServerProperties = [&properties](TKivo_Server& parameters) {
+        properties.SetServer(parameters);
+        const int result = properties.ShowModal();
+        if (result == TFrmServerProperties::kResultPublish)
+            parameters.AssignParameters(*properties.Server());
+        return result;
+    };
+    publish.ShowWebSpaceNotice = [&notice](const QString& text) {
+        notice.lb_message->setText(text);
+        notice.ShowModal();
+    };
+}
+
+} // namespace serverlist

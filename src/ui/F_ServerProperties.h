@@ -11,6 +11,7 @@
 #include <memory>
 
 class QPushButton;
+class TFrmBuy;
 class TKivo;
 class TKivoWA_Server;
 class TKivoWAPanel;
@@ -53,6 +54,10 @@ private:
     TKivoWA_Server* FFrame = nullptr; // owned by the panel
 };
 
+namespace publishwin {
+class TfrmPublish;
+}
+
 namespace serverlist {
 
 // Offers to keep a target among the saved targets of the options, unless a saved target that
@@ -60,5 +65,11 @@ namespace serverlist {
 // name and parameters. A copy of a provider's template becomes the user's own entry, named
 // after the template and the user ("Provider (ann)"). Nothing for nil.
 void OfferToSaveServer(TKivo_Server* server);
+
+// The publish window shows the server dialog after a connection failure (on the copy it hands
+// over, which gets the corrected values back after "Publish") and the web-space notice with the
+// service's text.
+void ConnectPublishWindow(
+    publishwin::TfrmPublish& publish, TFrmServerProperties& properties, TFrmBuy& notice);
 
 } // namespace serverlist

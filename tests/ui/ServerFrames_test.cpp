@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include "AppEventHub.h"
 #include "Component.h"
+#include "F_Buy.h"
 #include "F_NewServer.h"
+#include "F_Publish.h"
 #include "F_ServerProperties.h"
 #include "HostingService.h"
 #include "LocaliserSupport.h"
@@ -28,6 +31,7 @@
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Server.h"
+#include "U_LogComponent.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -502,6 +506,57 @@ TEST(ServerPropertiesDialog, ATargetAlreadySavedUnderItsNameIsNotOfferedAgain)
     EXPECT_EQ(dialog.ShowModal(), TFrmServerProperties::kResultPublish);
     EXPECT_EQ(saved.Count(), 1);
     EXPECT_EQ(prompter.Asked(), std::vector<std::string> { "dialog: FrmServerProperties" });
+}
+
+} // namespace
+
+namespace {
+
+// The publish window's connection-error and web-space hooks, connected to the real dialogs.
+TEST(PublishWindowHooks, TheServerDialogCorrectsTheCopyOnlyOnPublishAndTheNoticeShowsTheText)
+{
+    appevents::EventHub hub;
+    Tlog log;
+    publishwin::TfrmPublish publish(hub, log);
+    TFrmServerProperties properties;
+    TFrmBuy notice;
+    serverlist::ConnectPublishWindow(publish, properties, notice);
+    uitest::SavedServers saved;
+    struct Case {
+        bool publish;
+        const char* hostAfter;
+    };
+    for (const Case c :
+        { Case { true, "ftp.fixed.example" }, Case { false, "ftp.typo.example" } }) {
+        SCOPED_TRACE(c.publish);
+        TKivo_Server parameters;
+        parameters.SetName("Mine");
+        parameters.SetServerType(0);
+        parameters.SetHost("ftp.typo.example");
+        uitest::ScriptedPrompter prompter;
+        prompter.ExpectDialog("FrmServerProperties", [&](QDialog&) {
+            QLineEdit* host = properties.Frame()->ed_FTPHost;
+            host->selectAll();
+            QTest::keyClicks(host, "ftp.fixed.example");
+            (c.publish ? properties.bt_ok : properties.bt_cancel)->click();
+            return properties.result();
+        });
+        if (c.publish)
+            prompter.ExpectMessage("Do you want to save server?", platform::IDNO);
+        const int result = publish.ShowServerProperties(parameters);
+        EXPECT_EQ(result,
+            c.publish ? TFrmServerProperties::kResultPublish : TFrmServerProperties::kResultCancel);
+        EXPECT_EQ(parameters.Host(), c.hostAfter);
+    }
+    EXPECT_EQ(saved.Count(), 0) << "No keeps the corrected target out of the saved ones";
+
+    uitest::ScriptedPrompter prompter;
+    prompter.ExpectDialog("FrmBuy", [&](QDialog&) {
+        EXPECT_EQ(notice.lb_message->text(), "Your web space is full.");
+        notice.bt_cancel->click();
+        return notice.result();
+    });
+    publish.ShowWebSpaceNotice("Your web space is full.");
 }
 
 } // namespace
