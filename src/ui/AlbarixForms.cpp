@@ -65,6 +65,13 @@ void ApplicationForms::ConnectServerDialogs()
         serverlist::ConnectPublishWindow(*publish, *properties, *notice);
 }
 
+ApplicationForms::~ApplicationForms()
+{
+    main_.reset();
+    for (auto& [name, window] : others_)
+        delete window;
+}
+
 QWidget* ApplicationForms::Form(std::string_view className) const
 {
     if (className == "TFrmMain")
