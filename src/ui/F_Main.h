@@ -35,6 +35,7 @@ class TKivo_Node;
 class TKivo_Project;
 class TKivo_Server;
 class TFrmNewAlbum;
+class TKivoWAPanel;
 class TFrmSelectAlbum;
 class TLocaliser;
 class TfrmNewProject;
@@ -242,6 +243,12 @@ public:
     void SetUpParameterPanel();
     // Hands the loaded templates to the frames' choosers.
     void SetFrameTemplates();
+    // ---- the view-mode panel above the thumbnail panel (F_Main_ViewMode.cpp) ----
+    // The thumbnail-size frames (and the web preview's frame) on their panel.
+    TKivoWAPanel* ViewModePanel() const { return p_ViewMode; }
+    // Picture list (mode 0): the panel shows the frame of the current album's layout; web
+    // preview (mode 1): the panel's second frame.
+    void UpdateViewMode();
 
     // ---- publish targets (F_Main_Server.cpp) ----
     // Offers to keep a corrected target among the saved targets of the options.
@@ -348,6 +355,8 @@ private:
     // Makes the views over the new engine and gives them the window's parts. A topic whose
     // window part a view event drives sets its hook here (one line each).
     void CreateNodeViews();
+    // The view-mode panel gets the engine, its frames and the views' hook.
+    void CreateViewModeFrames();
     // Takes `node`'s albums and those below it out of the thumbnail panel.
     void ExtractAlbumsFromPanel(TKivo_Node* node);
     // Before the engine goes: the views are freed and the panel holds no album of it.
@@ -428,6 +437,7 @@ private:
     QDockWidget* dp_project = nullptr;
     T_Morb3_StructView* StructView = nullptr;
     QDockWidget* dp_Parameters = nullptr;
+    TKivoWAPanel* p_ViewMode = nullptr;
     QDockWidget* dp_Export = nullptr;
     QTabWidget* pc_base = nullptr;
     QWidget* ts_start = nullptr;
