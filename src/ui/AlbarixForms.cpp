@@ -32,6 +32,7 @@ ApplicationForms::ApplicationForms(std::vector<std::string> parameters)
         }
     }
     main_->SetPublishWindow(Form("TfrmPublish"), nullptr);
+    main_->SetPropertiesDialog(static_cast<TFrmProperties*>(Form("TFrmProperties")));
     ConnectServerDialogs();
 }
 
@@ -79,7 +80,8 @@ QWidget* ApplicationForms::Form(std::string_view className) const
     for (const auto& [name, window] : others_)
         if (name == className)
             return window;
-    return nullptr;
+    // The main window's own small dialogs and its loading window.
+    return main_->OwnedForm(className);
 }
 
 } // namespace forms

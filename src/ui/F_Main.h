@@ -36,6 +36,7 @@ class TKivo_Project;
 class TKivo_Server;
 class TFrmNewAlbum;
 class TKivoWAPanel;
+class TFrmProperties;
 class TFrmSelectAlbum;
 class TLocaliser;
 class TfrmNewProject;
@@ -273,6 +274,10 @@ public:
     publishwin::TFrmLoading& LoadingWindow() const { return *FLoading; }
     // The one window of a class the main window makes itself; nil for the others.
     QWidget* OwnedForm(std::string_view className) const;
+    // The project-properties dialog "Project properties" shows (not owned; nil: nothing shown).
+    void SetPropertiesDialog(TFrmProperties* dialog) { FPropertiesDialog = dialog; }
+    // "Project properties": the dialog on the current project, then the project menus again.
+    void ShowProjectProperties();
 
     // The closing loop before a new or opened project: stop question, save question, then
     // CloseProject, until no project is open. False when the user refused.
@@ -293,6 +298,9 @@ public:
     TKivo_Node* AddVideo(const std::string& kindName, bool follow);
     // A node of the type into the current root, as one undo step; nil without a root or type.
     TKivo_Node* AddRootNode(const std::string& typeName);
+    // "Add video" with a media list current: the video files chosen in the open dialog become
+    // video albums in the current album, as one undo step.
+    void AddVideoFiles();
     // "Open": true when a project was opened.
     bool OpenProject();
     // Opens `fileName` after the closing loop, with the loading window; true when it opened.
@@ -364,7 +372,9 @@ private:
     // The project commands' part of the window: dialogs, hub, loading window, handlers.
     void BuildProjectCommands();
     void ConnectProjectCommands();
-    TKivo_Project* NewAlbumProject();
+    // A new project with a new target holding a new album of the type filled from the
+    // dialog's answer, made current; the album, or nil.
+    TKivo_Node* CreateAlbumProject(const char* typeName, bool hide, const TNewAlbumAnswer& answer);
     TKivo_Node* AddAlbumKind(
         const char* typeName, const char* caption, bool hide, int followUp, bool follow);
     void RunFollowUp(int followUp, TKivo_Node* node);
@@ -405,6 +415,7 @@ private:
     TFrmNewAlbum* FNewAlbum = nullptr;
     TFrmSelectAlbum* FSelectAlbum = nullptr;
     TfrmPublished* FPublished = nullptr;
+    TFrmProperties* FPropertiesDialog = nullptr; // not owned
 
     // ---- picture and editing commands, start page, hand-over import (F_Main_Pictures.cpp) ----
     void ConnectPictureCommands();

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "F_MainCommands.h"
 #include "F_NewAlbum.h"
 #include "F_NewProject.h"
+#include "F_Properties.h"
 #include "F_Published.h"
 #include "F_SelectAlbum.h"
 #include "FileFilters.h"
@@ -29,6 +31,7 @@
 #include "U_AlbarixData.h"
 #include "U_AlbarixEngine.h"
 #include "U_KivoZarn_FTPServers.h"
+#include "U_KivoZarn_ImportOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_BoxList.h"
@@ -46,6 +49,35 @@ namespace {
 constexpr const char* kProjectExtension = ".zarn";
 constexpr const char* kOpenProjectFilter = "Albarix Project (*.zarn)|*.zarn| All files (*.*)|*.*";
 constexpr const char* kSaveProjectFilter = "Albarix Project (*.zarn)|*.zarn";
+// The video files "Add video" takes into a media list.
+constexpr const char* kVideoFilter
+    = "AVI (Audio Video Interleave) (*.avi)|*.avi"
+      "|MPEG (Motion Picture Expert Group) (*.mpeg)|*.mpeg; *.mpg"
+      "|IFO (DVD titleset) (*.ifo)|*.ifo"
+      "|VOB (DVD raw MPEG) (*.vob)|*.vob"
+      "|PS (MPEG program stream) (*.ps)|*.ps"
+      "|TS (MPEG transport stream) (*.ts)|*.ts"
+      "|M4V (MPEG-4 video) (*.m4v)|*.m4v"
+      "|DAT (VCD, SVCD) (*.dat)|*.dat"
+      "|M2TS (Blu-Ray) (*.m2ts)|*.m2ts"
+      "|EVO (HD-DVD) (*.evo)|*.evo"
+      "|MKV (Matroska) (*.mkv)|*.mkv"
+      "|MOV (Quicktime) (*.mov)|*.mov; *.mp4; *.m4a;"
+      "|3GP (3rd generation cellphone video) (*.3gp)|*.3gp"
+      "|WM (Windows Media) (*.wm)|*.wm"
+      "|WMV (Windows Media Video) (*.wmv)|*.wmv"
+      "|ASF (Advanced Stream Format) (*.asf)|*.asf"
+      "|WMR (Windows Media Recorder) (*.wmr)|*.wmr"
+      "|DVR-MS (Digital Video Recorder MicroSoft) (*.dvr-ms)|*.dvr-ms"
+      "|TIVO (TiVo Digital Video) (*.tivo)|*.tivo"
+      "|XVID (*.xvid)|*.xvid"
+      "|DIVX (*.Divx)|*.Divx"
+      "|AVS (Avisynth) (*.avs)|*.avs"
+      "|OGG (Ogg vorbis) (*.ogg)|*.ogg"
+      "|OGM (Ogg media) (*.ogm)|*.ogm"
+      "|FLV (Flash) (*.flv)|*.flv"
+      "|SWF (ShockWave Flash) (*.swf)|*.swf"
+      "|NSV (Nullsoft Video) (*.nsv)|*.nsv";
 
 // The follow-ups of the album commands.
 enum FollowUp { kFollowPictures, kFollowVideos, kFollowVideoFile };
@@ -160,6 +192,7 @@ void TFrmMain::ConnectProjectCommands()
             NewProjectOfKind(kind, {}, true);
     });
     connect(a.Open, &QAction::triggered, this, [this] { OpenProject(); });
+    connect(a.ProjectProperties, &QAction::triggered, this, [this] { ShowProjectProperties(); });
     connect(a.Save, &QAction::triggered, this, [this] { SaveProject(); });
     connect(a.SaveAs, &QAction::triggered, this, [this] { SaveProjectAs(); });
     for (QAction* close : { a.Close, a.CloseAll })
@@ -201,6 +234,19 @@ int TFrmMain::AskSelectAlbum(const TKivo_Node* albums)
 {
     FSelectAlbum->SetAlbums(albums);
     return FSelectAlbum->ShowModal() == 1 ? FSelectAlbum->AlbumIndex() : -1;
+}
+
+void TFrmMain::ShowProjectProperties()
+{
+    TKivo_Project* project = CurrentProject();
+    if (FPropertiesDialog == nullptr || project == nullptr)
+        return;
+    FPropertiesDialog->SetAlbarix(FAlbarix.get());
+    FPropertiesDialog->SetProject(project);
+    FPropertiesDialog->ShowModal();
+    if (FViews)
+        FViews->FillProjectMenus();
+    UpdateCommands();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,15 +294,33 @@ void TFrmMain::CloseProject()
 // ---------------------------------------------------------------------------------------------
 // New projects and albums
 
-TKivo_Project* TFrmMain::NewAlbumProject()
+TKivo_Node* TFrmMain::CreateAlbumProject(
+    const char* typeName, bool hide, const TNewAlbumAnswer& answer)
 {
     TKivo_Project* project = FAlbarix->AddProject();
+    // Built quietly: the views take the whole project when it becomes current.
     project->SetCallbackEnabled(false);
     project->SetProperties(New<TKivo_AlbarixProjectProperties>());
-    std::unique_ptr<TKivo_Clip> target = NewProjectTarget(*FAlbarix);
-    if (target)
+    TKivo_Node* album = nullptr;
+    if (std::unique_ptr<TKivo_Clip> target = NewProjectTarget(*FAlbarix)) {
+        TKivo_Clip* clip = target.get();
         project->AddClip(target);
-    return project;
+        if (std::unique_ptr<TKivo_Node> node = FAlbarix->GenInstance(std::string_view(typeName))) {
+            FillAlbum(*node, answer);
+            if (auto* grid = dynamic_cast<TKivo_BoxList*>(node.get()); grid && hide)
+                grid->SetVisible(false);
+            album = node.get();
+            if (!clip->Add(node))
+                album = nullptr;
+        }
+    }
+    project->SetCallbackEnabled(true);
+    RefreshProjectViews();
+    FAlbarix->SetModified(true);
+    SetCurrentProject(project);
+    FAlbarix->SetModified(true);
+    UpdateCommands();
+    return album;
 }
 
 void TFrmMain::NewProject(const std::string& kindName, bool follow)
@@ -267,28 +331,13 @@ void TFrmMain::NewProject(const std::string& kindName, bool follow)
     const TNewAlbumAnswer answer = AskNewAlbum();
     if (answer.result != 1 && answer.result != 6)
         return;
-    TKivo_Project* project = NewAlbumProject();
-    TKivo_Node* album = nullptr;
-    if (project->Count() > 0)
-        if (std::unique_ptr<TKivo_Node> node = FAlbarix->GenInstance(std::string_view("Album"))) {
-            FillAlbum(*node, answer);
-            static_cast<TKivo_BoxList*>(node.get())->SetVisible(false);
-            album = node.get();
-            if (!project->Clip(0)->Add(node))
-                album = nullptr;
-        }
-    project->SetCallbackEnabled(true);
-    RefreshProjectViews();
-    FAlbarix->SetModified(true);
-    SetCurrentProject(project);
-    FAlbarix->SetModified(true);
-    UpdateCommands();
+    TKivo_Node* album = CreateAlbumProject("Album", true, answer);
     if (answer.result == 6 && follow && album != nullptr)
         RunFollowUp(kFollowPictures, album);
     ShowPictureList();
     SetNavState(1);
     if (StructView->model()->rowCount() > 0)
-        StructView->setCurrentIndex(StructView->model()->index(0, 0));
+        StructView->SetEntrySelected(StructView->model()->index(0, 0), true);
 }
 
 void TFrmMain::NewProjectOfKind(int kind, const std::string& kindName, bool follow)
@@ -301,24 +350,7 @@ void TFrmMain::NewProjectOfKind(int kind, const std::string& kindName, bool foll
         kind == 1 ? FActions.CreateNewAlbum->text() : Localise(albumKind->caption).c_str());
     if (answer.result != 1 && answer.result != 6)
         return;
-    TKivo_Project* project = NewAlbumProject();
-    TKivo_Node* album = nullptr;
-    if (project->Count() > 0)
-        if (std::unique_ptr<TKivo_Node> node
-            = FAlbarix->GenInstance(std::string_view(albumKind->typeName))) {
-            FillAlbum(*node, answer);
-            if (auto* grid = dynamic_cast<TKivo_BoxList*>(node.get()); grid && albumKind->hide)
-                grid->SetVisible(false);
-            album = node.get();
-            if (!project->Clip(0)->Add(node))
-                album = nullptr;
-        }
-    project->SetCallbackEnabled(true);
-    RefreshProjectViews();
-    FAlbarix->SetModified(true);
-    SetCurrentProject(project);
-    FAlbarix->SetModified(true);
-    UpdateCommands();
+    TKivo_Node* album = CreateAlbumProject(albumKind->typeName, albumKind->hide, answer);
     if (answer.result == 6 && follow && album != nullptr)
         RunFollowUp(albumKind->followUp, album);
     ShowPictureList();
@@ -417,11 +449,55 @@ TKivo_Node* TFrmMain::AddVideo(const std::string&, bool follow)
     // command); otherwise a new video album.
     TKivo_Project* project = FAlbarix ? FAlbarix->BindedProject() : nullptr;
     if (project != nullptr && dynamic_cast<TKivo_MediaList*>(project->Node()) != nullptr) {
-        if (FollowAddVideos)
-            FollowAddVideos();
+        AddVideoFiles();
         return nullptr;
     }
     return AddAlbumKind("VideoAlbum", "Add video", false, kFollowVideoFile, follow);
+}
+
+void TFrmMain::AddVideoFiles()
+{
+    TKivo_BoxList* album = CurrentAlbum();
+    auto* dialog = findChild<QFileDialog*>(QStringLiteral("OpenDialog"));
+    const TKivo_NodeInfo* type = FindNodeInfo("VideoAlbum");
+    if (!FAlbarix || album == nullptr || dialog == nullptr || type == nullptr)
+        return;
+    dialog->setWindowTitle(FActions.AddVideo->text());
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setDirectory(QString::fromStdString(FMyPic));
+    dialog->setNameFilters(QString::fromStdString(filedialogs::QtFileFilter(kVideoFilter))
+                               .split(QStringLiteral(";;")));
+    if (qtplatform::RunModal(*dialog) != QDialog::Accepted)
+        return;
+    const QStringList files = dialog->selectedFiles();
+    TKivo_Project* project = FAlbarix->BindedProject();
+    TKivo_Node* previous = project != nullptr ? project->Node() : nullptr;
+    const bool subtitles = AlbarixData()->ImportOption() != nullptr
+        && AlbarixData()->ImportOption()->GetSubtitleFromFileName();
+    FAlbarix->SetModified(true);
+    for (int i = 0; i < files.size(); ++i) {
+        const std::string path = files[i].toStdString();
+        // One undo step for the whole run: every node but the last joins the next.
+        FAlbarix->SetAuto(i + 1 < files.size());
+        FAlbarix->BindNode(album);
+        auto* video = dynamic_cast<TKivo_VideoAlbum*>(FAlbarix->AddNode(type));
+        if (video == nullptr)
+            continue;
+        const std::string base = UniChangeFileExt(UniExtractFileName(path), "");
+        video->SetFileName(path);
+        video->SetName(base);
+        if (subtitles)
+            video->SetComments(base);
+        if (FViews)
+            FViews->DoUpdateNode(TViewSender::Window, album, video);
+        FAlbarix->BindNode(previous);
+    }
+    FAlbarix->SetAuto(false);
+    if (FViews) {
+        FViews->DoPrerender();
+        FViews->UpdateVirtualSize();
+    }
+    UpdateCommands();
 }
 
 TKivo_Node* TFrmMain::AddRootNode(const std::string& typeName)

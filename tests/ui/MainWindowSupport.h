@@ -1,0 +1,29 @@
+// The main window as the program starts it: made, shown, and its first activation run (the
+// engine and the views exist afterwards).
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Component.h"
+#include "F_Main.h"
+
+namespace uitest {
+
+inline std::unique_ptr<TFrmMain> StartMainWindow(
+    components::Application& application, std::vector<std::string> parameters = {})
+{
+    auto window = std::make_unique<TFrmMain>(application, std::move(parameters));
+    window->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->Initialized() && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return window;
+}
+
+} // namespace uitest
