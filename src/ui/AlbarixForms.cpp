@@ -9,13 +9,33 @@
 #include "F_Buy.h"
 #include "F_Main.h"
 #include "F_NewServer.h"
+#include "F_Options.h"
 #include "F_Properties.h"
 #include "F_Publish.h"
 #include "F_ServerProperties.h"
 #include "QtComponents.h"
+#include "U_KivoWAO_FTPServers.h"
 #include "U_Kivo_Server.h"
 
 namespace forms {
+namespace {
+
+// The options' adding of saved targets asks through the program's "Add server" dialog.
+class NewServerDialogOf : public INewServerDialog {
+public:
+    explicit NewServerDialogOf(TFrmNewServer& dialog)
+        : dialog_(dialog)
+    {
+    }
+    void SetServer(const TKivo_Server& server) override { dialog_.SetServer(server); }
+    TKivo_Server& Server() override { return *dialog_.Server(); }
+    int ShowModal() override { return dialog_.ShowModal(); }
+
+private:
+    TFrmNewServer& dialog_;
+};
+
+} // namespace
 
 ApplicationForms::ApplicationForms(std::vector<std::string> parameters)
     : application_(std::make_unique<components::Application>())
@@ -34,12 +54,15 @@ ApplicationForms::ApplicationForms(std::vector<std::string> parameters)
     main_->SetPublishWindow(Form("TfrmPublish"), nullptr);
     main_->SetPropertiesDialog(static_cast<TFrmProperties*>(Form("TFrmProperties")));
     ConnectServerDialogs();
+    ConnectOptionsDialog();
 }
 
 QWidget* ApplicationForms::MakeDialog(std::string_view className)
 {
     if (className == "TFrmProperties")
         return new TFrmProperties;
+    if (className == "TFrmOptions")
+        return new TFrmOptions;
     if (className == "TFrmNewServer")
         return new TFrmNewServer;
     if (className == "TFrmAbout")
@@ -66,8 +89,21 @@ void ApplicationForms::ConnectServerDialogs()
         serverlist::ConnectPublishWindow(*publish, *properties, *notice);
 }
 
+void ApplicationForms::ConnectOptionsDialog()
+{
+    // "Reset" and the popup items are translated by component path.
+    if (QWidget* options = Form("TFrmOptions"))
+        uikit::ShowToComponentLayer(*options, TFrmOptions::kClassName, *application_);
+    if (auto* newServer = static_cast<TFrmNewServer*>(Form("TFrmNewServer"))) {
+        newServerDialog_ = std::make_unique<NewServerDialogOf>(*newServer);
+        optionframes::SetNewServerDialog(newServerDialog_.get());
+    }
+    main_->SetFormLookup([this](std::string_view className) { return Form(className); });
+}
+
 ApplicationForms::~ApplicationForms()
 {
+    optionframes::SetNewServerDialog(nullptr);
     main_.reset();
     for (auto& [name, window] : others_)
         delete window;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+class INewServerDialog;
 class QWidget;
 class TFrmMain;
 
@@ -47,11 +48,15 @@ private:
     // The server-properties dialog saves through the main window; the publish window (when there
     // is one) shows it and the web-space notice.
     void ConnectServerDialogs();
+    // The options dialog: its component names, the new-server dialog it adds targets through,
+    // and the main window's way to the other windows.
+    void ConnectOptionsDialog();
 
     std::unique_ptr<components::Application> application_;
     std::unique_ptr<TFrmMain> main_;
     std::vector<std::pair<std::string, QWidget*>> others_; // owned here, in creation order
     std::vector<std::string> created_;
+    std::unique_ptr<INewServerDialog> newServerDialog_;
 };
 
 } // namespace forms

@@ -167,6 +167,7 @@ void TFrmMain::BuildWindow()
     connect(ti_tray, &QSystemTrayIcon::activated, this,
         [this](QSystemTrayIcon::ActivationReason) { Seticonized(false); });
     ConnectWindowCommands();
+    ConnectLanguageAndUpdates();
 }
 
 void TFrmMain::BuildMenus()

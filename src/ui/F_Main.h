@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Registry.h"
+
 class QAction;
 class QComboBox;
 class QDockWidget;
@@ -38,6 +40,8 @@ class TFrmNewAlbum;
 class TKivoWAPanel;
 class TFrmProperties;
 class TFrmSelectAlbum;
+class TFrmOptions;
+class TLocale_file;
 class TLocaliser;
 class TfrmNewProject;
 class TfrmPublished;
@@ -336,6 +340,28 @@ public:
     // The picture commands over the current views; nil while there are none.
     pictures::PictureCommands* Pictures();
     TfrmAddPhoto* AddPhotoWindow() const { return FAddPhoto; }
+    // ---- language change, update check, options dialog (F_Main_Language.cpp) ----
+    // The texts the localiser cannot reach by component path: option node names, twin items,
+    // frames made at run time, the other windows' shared buttons. Nothing before the first
+    // activation has done its work.
+    void LocalizerLocaleFileChanged(TLocaliser& sender, const TLocale_file* NewFile);
+    // A translation file that did not load: the English texts, and the window's own.
+    void LocalizerAutoLoadFailed(TLocaliser& sender, const std::string& Filename);
+    void LocalizerInitDone(TLocaliser& sender);
+    // Whether the update check may ask the update site (the user's permission settings, or
+    // the permission dialog).
+    void NetUpdaterUpdateCheckRequest(TNetUpdater& sender, bool& CanUpdate);
+    // An update offered (Yes opens the download page and closes the window), or the status
+    // line and the log say that there is none.
+    void NetUpdaterUpdateCheckReport(TNetUpdater& sender, bool UpdateAvail);
+    // Logged only.
+    void NetUpdaterUpdateCheckFailure(TNetUpdater& sender, const std::string& Reason, int Code);
+    // Tools > Options: the options dialog, then the window options.
+    void xi_optionsClick();
+    // The program's other windows by class name (nil for one it does not have); set by the
+    // owner of the windows.
+    void SetFormLookup(std::function<QWidget*(std::string_view)> lookup);
+    QWidget* Form(std::string_view className) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -382,6 +408,13 @@ private:
     void ShowPictureList();
     // Forwards the twin's trigger to `item`'s triggered signal (see TFrmMainActions).
     void Twin(QAction* twin, QAction* item, const char* name);
+
+    // ---- language change, update check, options dialog (F_Main_Language.cpp) ----
+    void ConnectLanguageAndUpdates();
+    void ActivateOptionsDialog();
+    void CopyTwinTexts();
+    TFrmOptions* OptionsDialog() const;
+    std::function<QWidget*(std::string_view)> FFormLookup;
 
     // ---- the window's own fields ----
     std::unique_ptr<TKivo_AlbarixEngine> FAlbarix;
@@ -465,3 +498,8 @@ private:
     QMenu* FAlbumsMenu = nullptr; // "Albums" of the hidden Projects menu: the same
     QSystemTrayIcon* ti_tray = nullptr;
 };
+
+// The integer value `valueName` of the key `keyPath`; `defaultValue` when the key or the value
+// does not exist or cannot be read as one.
+int ReadRegistryInteger(
+    platform::RegRoot root, std::string_view keyPath, std::string_view valueName, int defaultValue);

@@ -136,6 +136,7 @@ void TFrmMain::AppEventActivate()
     for (QAction* hidden : { FActions.AddMenu, FActions.PopupAddMenu, FActions.ToolAddMenu,
              FActions.AddSlideShow, FActions.PopupAddSlideShow, FActions.ToolAddSlideShow })
         hidden->setVisible(false);
+    ActivateOptionsDialog();
     Step("publish window place");
     PlacePublishWindow();
     Step("project views");
@@ -169,6 +170,7 @@ void TFrmMain::AppEventActivate()
     }
     FMyPic = documents;
     FInitialized = true;
+    LocalizerLocaleFileChanged(*FLocalizer, nullptr);
     Step("update check");
     FNetUpdater->CheckUpdate(false);
     Step("work area");

@@ -7,6 +7,7 @@
 #include "QtPlatform.h"
 #include "U_AlbarixData.h"
 #include "U_Kivo.h"
+#include "U_KivoWAO_FTPServer.h"
 #include "U_KivoWAO_FTPServers.h"
 #include "U_KivoWAO_ImagePanel.h"
 #include "U_KivoWAO_ImportOption.h"
@@ -129,6 +130,11 @@ void TFrmOptions::AppEventActivate(TLocaliser* localiser)
     FServersPanel->OnInsertNode = insert;
     FServersPanel->OnExtractNode = extract;
     OptionsPanel->check(FServersPanel);
+    FServerPanel = new TKivoWAO_FTPServer(OptionsPanel);
+    FServerPanel->SetParentNode(FServersPanel);
+    FServerPanel->OnInsertNode = insert;
+    FServerPanel->OnExtractNode = extract;
+    OptionsPanel->check(FServerPanel);
     FImagePanel = new TKivoWAO_ImagePanel(OptionsPanel);
     OptionsPanel->check(FImagePanel);
     FImportPanel = new TKivoWAO_ImportOption(OptionsPanel);

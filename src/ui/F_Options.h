@@ -19,6 +19,7 @@ class TKivo;
 class TKivo_Node;
 class TKivoW_AttributeFrame;
 class TKivoWAPanel;
+class TKivoWAO_FTPServer;
 class TKivoWAO_FTPServers;
 class TKivoWAO_ImagePanel;
 class TKivoWAO_ImportOption;
@@ -79,8 +80,7 @@ public:
     TKivoWAO_LangOption* LangFrame() const { return FLangPanel; }
     TKivoWAO_ImportOption* ImportFrame() const { return FImportPanel; }
     TKivoWAO_PublishOptions* PublishFrame() const { return FPublishPanel; }
-    // The saved-target frame (nil until it is registered).
-    TKivoW_AttributeFrame* ServerFrame() const { return FServerPanel; }
+    TKivoWAO_FTPServer* ServerFrame() const { return FServerPanel; }
 
 private:
     void FormCreate();
@@ -94,7 +94,7 @@ private:
     std::unique_ptr<TKivo> FKivo;
     std::unique_ptr<TAlbarixData> FData;
     TKivoWAO_FTPServers* FServersPanel = nullptr; // frames: children of OptionsPanel
-    TKivoW_AttributeFrame* FServerPanel = nullptr;
+    TKivoWAO_FTPServer* FServerPanel = nullptr;
     TKivoWAO_ImagePanel* FImagePanel = nullptr;
     TKivoWAO_WindowsEditorOption* FWindowPanel = nullptr;
     TKivoWAO_LangOption* FLangPanel = nullptr;

@@ -12,9 +12,8 @@
 
 namespace uitest {
 
-TLocaliser* StartFrenchLocaliser(components::Component& application, const FrenchTexts& texts)
+void WriteFrenchTranslation(const std::string& lang, const FrenchTexts& texts)
 {
-    const std::string lang = TestFolder() + "/Lang";
     std::filesystem::create_directories(lang);
     platform::IniFile ini;
     ini.WriteString("Locale", "Ident", localisation::kLocaleIdent);
@@ -41,6 +40,12 @@ TLocaliser* StartFrenchLocaliser(components::Component& application, const Frenc
     platform::Registry user(platform::RegRoot::HKCU);
     EXPECT_TRUE(user.OpenKey("Software\\Corvantis\\Albarix", true));
     EXPECT_TRUE(user.WriteString("locale_file", "Zarn_FR.ini"));
+}
+
+TLocaliser* StartFrenchLocaliser(components::Component& application, const FrenchTexts& texts)
+{
+    const std::string lang = TestFolder() + "/Lang";
+    WriteFrenchTranslation(lang, texts);
 
     auto owned = std::make_unique<TLocaliser>();
     TLocaliser* localiser = application.Insert(std::move(owned));

@@ -17,6 +17,10 @@ struct FrenchTexts {
     std::vector<std::pair<std::string, std::string>> components; // path, French
 };
 
+// Writes the translation file "Zarn_FR.ini" into the folder `lang` and remembers it as the
+// user's choice in the settings store.
+void WriteFrenchTranslation(const std::string& lang, const FrenchTexts& texts);
+
 // Writes the translation file, makes a localiser owned by `application` with the English texts
 // and component paths in its catalogue, and runs its start-up (which applies French and binds
 // the components the application owns). The localiser answers Localise while it lives.

@@ -1,0 +1,321 @@
+// The main window's part of a language change (the texts the localiser cannot reach by
+// component path: option node names, texts copied between twin items, frames made at run
+// time) and its handlers of the update check.
+#include "F_Main.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <span>
+#include <string_view>
+
+#include "AppEventHub.h"
+#include "C_NetUpdater.h"
+#include "F_About.h"
+#include "F_AllowCheckUpdate.h"
+#include "F_MainCommands.h"
+#include "F_Options.h"
+#include "MainNodeViews.h"
+#include "Prompter.h"
+#include "QtComponents.h"
+#include "QtPlatform.h"
+#include "Registry.h"
+#include "U_AlbarixData.h"
+#include "U_KivoW_AttributeFrame.h"
+#include "U_KivoZarn_FTPServers.h"
+#include "U_KivoZarn_ImagePanel.h"
+#include "U_KivoZarn_ImportOption.h"
+#include "U_KivoZarn_LangOption.h"
+#include "U_KivoZarn_Options.h"
+#include "U_KivoZarn_PublishOption.h"
+#include "U_KivoZarn_WindowsEditorOption.h"
+#include "U_Localise.h"
+#include "U_Localiser.h"
+#include "U_Log.h"
+
+namespace {
+
+// The windows whose OK and Cancel buttons take the shared translated texts. A window the
+// program does not have yet is skipped; it is translated once it is made with the others.
+constexpr std::string_view kButtonDialogs[] = { "TFrmProperties", "TFrmOptions", "TFrmNewServer",
+    "TFrmBuy", "TFrmSelectAlbum", "TFrmNewAlbum", "TfrmPublish", "TfrmPublished",
+    "TFrmAddLoginPassword", "TfrmUpdatePreview", "TfrmNewProject" };
+
+// The editor frames that carry the shared texts (tabs, groups, album and target texts).
+constexpr std::string_view kSharedTextFrames[]
+    = { "TKivoWA_Album", "TKivoWA_VideoAlbum", "TKivoWA_Slide", "TKivoWA_ImageWall",
+          "TKivoWA_SlideShow", "TKivoWA_Piclens", "TKivoWA_PhotoAlbum", "TKivoWA_Server" };
+// The thumbnail-size frames, whose "lb_size" shows the translation of "Size".
+constexpr std::string_view kSizeFrames[]
+    = { "TKivoWA_StdAlbumRenderer", "TKivoWA_PreviewAlbumRenderer" };
+
+bool Listed(std::string_view name, std::span<const std::string_view> list)
+{
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// A menu item's caption as a title: without its accelerator marks.
+QString Caption(const QAction* action)
+{
+    if (action == nullptr)
+        return {};
+    QString text = action->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+// Sets the caption or the hint of the window's action or button of that component name;
+// nothing when there is none.
+void SetTwinText(QObject& window, const char* name, bool hint, const QString& text)
+{
+    QObject* target = uikit::FindNamedChild(window, name);
+    if (auto* action = qobject_cast<QAction*>(target))
+        hint ? action->setToolTip(text) : action->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(target))
+        hint ? button->setToolTip(text) : button->setText(text);
+}
+
+// The items of the Help menu, the menu bar's last menu.
+QList<QAction*> HelpMenuActions(const QObject& window)
+{
+    const auto* bar = qobject_cast<QMenuBar*>(uikit::FindNamedChild(window, "tb_menu"));
+    if (bar == nullptr || bar->actions().isEmpty())
+        return {};
+    const QMenu* help = bar->actions().back()->menu();
+    return help != nullptr ? help->actions() : QList<QAction*>();
+}
+
+std::string ApplicationTitle()
+{
+    return appevents::ApplicationTitle().toStdString();
+}
+
+} // namespace
+
+int ReadRegistryInteger(
+    platform::RegRoot root, std::string_view keyPath, std::string_view valueName, int defaultValue)
+{
+    try {
+        platform::Registry registry(root);
+        if (!registry.OpenKeyReadOnly(keyPath))
+            return defaultValue;
+        if (const std::optional<std::uint32_t> value = registry.ReadDWord(valueName))
+            return static_cast<int>(*value);
+    } catch (const std::exception&) {
+        // An unreadable store or a value of another type: the default.
+    }
+    return defaultValue;
+}
+
+void TFrmMain::SetFormLookup(std::function<QWidget*(std::string_view)> lookup)
+{
+    FFormLookup = std::move(lookup);
+}
+
+QWidget* TFrmMain::Form(std::string_view className) const
+{
+    if (QWidget* own = OwnedForm(className))
+        return own;
+    return FFormLookup ? FFormLookup(className) : nullptr;
+}
+
+TFrmOptions* TFrmMain::OptionsDialog() const
+{
+    return dynamic_cast<TFrmOptions*>(Form(TFrmOptions::kClassName));
+}
+
+void TFrmMain::ConnectLanguageAndUpdates()
+{
+    FLocalizer->OnLocaleFileChanged = [this](TLocaliser& sender, const TLocale_file* file) {
+        LocalizerLocaleFileChanged(sender, file);
+    };
+    FLocalizer->OnAutoLoadFailed = [this](TLocaliser& sender, const std::string& fileName) {
+        LocalizerAutoLoadFailed(sender, fileName);
+    };
+    FLocalizer->OnInitDone = [this](TLocaliser& sender) { LocalizerInitDone(sender); };
+    FNetUpdater->OnUpdateCheckRequest = [this](TNetUpdater& sender, bool& canUpdate) {
+        NetUpdaterUpdateCheckRequest(sender, canUpdate);
+    };
+    FNetUpdater->OnUpdateCheckReport = [this](TNetUpdater& sender, bool available) {
+        NetUpdaterUpdateCheckReport(sender, available);
+    };
+    FNetUpdater->OnUpdateCheckFailure
+        = [this](TNetUpdater& sender, const std::string& reason, int code) {
+              NetUpdaterUpdateCheckFailure(sender, reason, code);
+          };
+    connect(FActions.Options, &QAction::triggered, this, [this] { xi_optionsClick(); });
+}
+
+void TFrmMain::ActivateOptionsDialog()
+{
+    if (TFrmOptions* options = OptionsDialog()) {
+        options->AppEventActivate(FLocalizer);
+        options->OnPrerender = [this](QObject*) {
+            if (FViews)
+                FViews->DoPrerender();
+        };
+    }
+}
+
+void TFrmMain::xi_optionsClick()
+{
+    TFrmOptions* options = OptionsDialog();
+    if (options == nullptr)
+        return;
+    options->ShowModal(-1);
+    ApplyWindowOptions(FActions.Options);
+}
+
+void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
+{
+    if (!FInitialized)
+        return;
+    // 1. The start page's navigation panel in its first state, the about box's texts.
+    if (SetNavStateHook)
+        SetNavStateHook(0);
+    if (auto* about = dynamic_cast<TFrmAbout*>(Form("TFrmAbout")))
+        about->UpdateForm();
+    // 2. the dialogs' OK and Cancel.
+    for (std::string_view name : kButtonDialogs)
+        if (QWidget* form = Form(name))
+            LocaliseFormButtons(form);
+    // 3. the option nodes' display names, then the options dialog.
+    TAlbarixData& data = *AlbarixData();
+    data.Options()->SetDisplayName(Caption(FActions.Options).toStdString());
+    data.FTPServers()->SetDisplayName(Localise("FTP Servers"));
+    data.ImagePanel()->SetDisplayName(Localise("Image Panel"));
+    data.LangOption()->SetDisplayName(Localise("Language"));
+    data.ImportOption()->SetDisplayName(Localise("Import"));
+    data.WindowsEditorOption()->SetDisplayName(Localise("Main Window"));
+    data.PublishOption()->SetDisplayName(Localise("Publishing"));
+    if (TFrmOptions* options = OptionsDialog())
+        options->LocaliseMe();
+    // 4. twin texts.
+    CopyTwinTexts();
+    // 5. the editor frames made at run time.
+    for (TKivoW_AttributeFrame* frame : findChildren<TKivoW_AttributeFrame*>()) {
+        const std::string_view name = frame->ClassName();
+        if (Listed(name, kSharedTextFrames))
+            LocaliseFrame(frame);
+        else if (Listed(name, kSizeFrames))
+            SetPublishedText(frame, "lb_size", "Caption", Localise("Size"));
+    }
+}
+
+void TFrmMain::LocalizerAutoLoadFailed(TLocaliser& sender, const std::string&)
+{
+    // The English texts stay; the window's own texts are applied all the same.
+    LocalizerLocaleFileChanged(sender, nullptr);
+}
+
+void TFrmMain::LocalizerInitDone(TLocaliser&) { }
+
+void TFrmMain::NetUpdaterUpdateCheckRequest(TNetUpdater&, bool& CanUpdate)
+{
+    if (ReadRegistryInteger(
+            platform::RegRoot::HKCU, "Software\\Corvantis\\Albarix", "ShowAllowCheckUpdate", 1)
+        == 1) {
+        // The permission dialog remembers its answer itself; without one the site is not asked.
+        auto* ask = dynamic_cast<TFrm_AllowCheckUpdate*>(Form("TFrm_AllowCheckUpdate"));
+        CanUpdate = ask != nullptr && ask->ShowModal() != TFrm_AllowCheckUpdate::kResultNo;
+        return;
+    }
+    CanUpdate = ReadRegistryInteger(platform::RegRoot::HKCU, "Software\\Corvantis\\Albarix\\Update",
+                    "AllowCheck", 1)
+        == 1;
+}
+
+void TFrmMain::NetUpdaterUpdateCheckReport(TNetUpdater& sender, bool UpdateAvail)
+{
+    if (!UpdateAvail) {
+        SetStatusText(QString::fromStdString(Localise("No new version is available")));
+        GlobalAddLog(LK_INFO, "AUTOUPDATE: no new version is available");
+        return;
+    }
+    const std::string question
+        = Localise(updater::kUpdatAvaible) + "\r\n" + Localise(updater::kOpenSiteQuestion);
+    if (platform::CurrentPrompter().MessageBox(
+            question, ApplicationTitle(), platform::MB_YESNO | platform::MB_ICONQUESTION)
+        != platform::IDYES)
+        return;
+    sender.JumpToUpdateSite();
+    close();
+}
+
+void TFrmMain::NetUpdaterUpdateCheckFailure(TNetUpdater&, const std::string& Reason, int Code)
+{
+    GlobalAddLogFmt(
+        LK_WARNING, "AUTOUPDATE : The update site is not reachable. (%d - %s)", { Code, Reason });
+}
+
+void TFrmMain::CopyTwinTexts()
+{
+    using namespace commands;
+    const TFrmMainActions& a = FActions;
+    // Each twin repeats an item of the menus: a toolbar button's hint, a popup item's caption.
+    struct TwinText {
+        const char* twin; // component name
+        bool hint; // the hint, else the caption
+        const QAction* source;
+    };
+    const TwinText twins[] = {
+        { kToolAddAlbum, true, a.AddAlbum },
+        { kToolAddMenu, true, a.AddMenu },
+        { kToolAddFolder, true, a.AddFolder },
+        { kToolCooliris, false, a.AddCooliris },
+        { kToolCooliris, true, a.AddCooliris },
+        { kTreeAddFolder, false, a.AddFolder },
+        { kThumbAddFolder, false, a.AddFolder },
+        { kTreeAddPictures, false, a.AddPictures },
+        { kThumbAddPictures, false, a.AddPictures },
+        { kTreeCopy, false, a.Copy },
+        { kThumbCopy, false, a.Copy },
+        { kTreeCut, false, a.Cut },
+        { kThumbCut, false, a.Cut },
+        { kTreeDelete, false, a.Delete },
+        { kThumbDelete, false, a.Delete },
+        { kTreePaste, false, a.Paste },
+        { kThumbPaste, false, a.Paste },
+        { kProjectAddPicture, true, a.AddPictures },
+        { kToolAddPictures, false, a.AddPictures },
+        { kProjectImport, true, a.Import },
+        { kButtonPublish, false, a.Publish },
+        { kToolPublish, true, a.Publish },
+        { kToolPublishSelectedAlbum, false, a.PublishSelected },
+        { kTreePublishSelectedAlbum, false, a.PublishSelected },
+        { kButtonPublishSelected, false, a.PublishSelected },
+    };
+    for (const TwinText& t : twins)
+        SetTwinText(*this, t.twin, t.hint, Caption(t.source));
+    SetTwinText(*this, kProjectAddObject, true,
+        Caption(qobject_cast<QAction*>(uikit::FindNamedChild(*this, kProjectAddObject))));
+    if (a.CreateNewAlbum != nullptr)
+        a.CreateNewAlbum->setToolTip(Caption(a.CreateNewAlbum));
+    if (a.ToolEmptyProject != nullptr)
+        a.ToolEmptyProject->setToolTip(Caption(a.EmptyProject));
+    if (const auto* edit = qobject_cast<QAction*>(uikit::FindNamedChild(*this, kEditMenu))) {
+        pc_base->setTabText(2, Caption(edit));
+        a.WindowEdit->setText(Caption(edit));
+    }
+    const QString publish = Caption(a.Publish);
+    dp_Export->setWindowTitle(publish);
+    if (FPublishWindow != nullptr)
+        FPublishWindow->setWindowTitle(publish);
+    if (TFrmOptions* options = OptionsDialog())
+        options->setWindowTitle(Caption(a.Options));
+    // The about box's link repeats Help > "Add more web space", the Help menu's first item.
+    if (auto* about = dynamic_cast<TFrmAbout*>(Form("TFrmAbout"))) {
+        const QList<QAction*> help = HelpMenuActions(*this);
+        if (!help.isEmpty())
+            about->lb_buy->setText(Caption(help.front()));
+    }
+}
