@@ -16,6 +16,7 @@
 #include "QtComponents.h"
 #include "U_KivoWAO_FTPServers.h"
 #include "U_Kivo_Server.h"
+#include "U_LogComponent.h"
 
 namespace forms {
 namespace {
@@ -51,13 +52,14 @@ ApplicationForms::ApplicationForms(std::vector<std::string> parameters)
             created_.emplace_back(name);
         }
     }
-    main_->SetPublishWindow(Form("TfrmPublish"), nullptr);
     main_->SetPropertiesDialog(static_cast<TFrmProperties*>(Form("TFrmProperties")));
+    main_->SetPublishForms(qobject_cast<publishwin::TfrmPublish*>(Form("TfrmPublish")),
+        qobject_cast<publishwin::TfrmUpdatePreview*>(Form("TfrmUpdatePreview")));
     ConnectServerDialogs();
     ConnectOptionsDialog();
 }
 
-QWidget* ApplicationForms::MakeDialog(std::string_view className)
+QWidget* ApplicationForms::MakeDialog(std::string_view className) const
 {
     if (className == "TFrmProperties")
         return new TFrmProperties;
@@ -75,6 +77,10 @@ QWidget* ApplicationForms::MakeDialog(std::string_view className)
         return new TFrmServerProperties;
     if (className == "TFrmAddLoginPassword")
         return FrmAddLoginPassword = new TFrmAddLoginPassword;
+    if (className == "TfrmPublish")
+        return new publishwin::TfrmPublish(main_->Events(), main_->Log());
+    if (className == "TfrmUpdatePreview")
+        return new publishwin::TfrmUpdatePreview(main_->Events());
     return nullptr;
 }
 

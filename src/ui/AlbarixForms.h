@@ -44,7 +44,7 @@ public:
 
 private:
     // The dialog of that class, made with no parent; nil for a class made elsewhere or not yet.
-    static QWidget* MakeDialog(std::string_view className);
+    QWidget* MakeDialog(std::string_view className) const;
     // The server-properties dialog saves through the main window; the publish window (when there
     // is one) shows it and the web-space notice.
     void ConnectServerDialogs();

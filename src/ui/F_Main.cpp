@@ -39,6 +39,7 @@
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
 #include "U_Morb3_StructView.h"
+#include "WebView.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ TFrmMain::TFrmMain(
     ConnectPictureCommands();
     FormCreate();
     FIgnoreErrorMessages = false;
+    BuildPublishing();
 }
 
 TFrmMain::~TFrmMain()

@@ -39,6 +39,7 @@ class TKivo_Server;
 class TFrmNewAlbum;
 class TKivoWAPanel;
 class TFrmProperties;
+class TKivoWA_WebPreview;
 class TFrmSelectAlbum;
 class TFrmOptions;
 class TLocale_file;
@@ -75,6 +76,15 @@ namespace components {
 class Application;
 class Component;
 } // namespace components
+
+namespace publishwin {
+class TfrmPublish;
+class TfrmUpdatePreview;
+} // namespace publishwin
+
+namespace webview {
+class IWebView;
+} // namespace webview
 
 // The menu commands the window's own code and its tests reach (the captions may be translated).
 struct TFrmMainActions {
@@ -254,6 +264,29 @@ public:
     // Picture list (mode 0): the panel shows the frame of the current album's layout; web
     // preview (mode 1): the panel's second frame.
     void UpdateViewMode();
+
+    // ---- publishing and the local preview (F_Main_Publish.cpp) ----
+    // The publish and preview progress windows (not owned; nil until set): the program's window
+    // list makes them, tests make their own.
+    void SetPublishForms(publishwin::TfrmPublish* publish, publishwin::TfrmUpdatePreview* preview);
+    // The browser of the local preview, made on first use (the embedded engine, or the desktop's
+    // browser where the engine cannot run) unless one was set.
+    webview::IWebView& PreviewBrowser();
+    void SetPreviewBrowser(std::unique_ptr<webview::IWebView> browser);
+    TKivoWA_WebPreview* WebPreviewFrame() const { return FWebPreview; }
+    // "Publish": the whole project, shown in the publish window; again while it answers 4.
+    void bt_exportallClick();
+    // "Publish selected album": Publish with only the current album enabled.
+    void bt_exportClick();
+    // 0 the picture list, 1 the local web preview (-1 before the start-up).
+    int EditMode() const;
+    void SetEditMode(int Value);
+    // Builds the local preview of the current target into PreviewFolder() and shows its page;
+    // true when the run ended, false when it was cancelled or there was no album.
+    bool UpdatePreview(TKivo_BoxList* album);
+    void DoRefreshPreview();
+    // "AlbarixTmp" beside the log folder.
+    static std::string PreviewFolder();
 
     // ---- publish targets (F_Main_Server.cpp) ----
     // Offers to keep a corrected target among the saved targets of the options.
@@ -440,6 +473,17 @@ private:
     std::optional<QRect> FWorkArea;
     QWidget* FPublishWindow = nullptr;
     std::function<void()> FPublishActivation;
+
+    // ---- publishing and the local preview (F_Main_Publish.cpp) ----
+    void BuildPublishing();
+    // The engine's run events to the hub, the views' preview hooks to the window.
+    void ConnectPublishing();
+    // Stops a working run and waits for its thread.
+    void StopRun();
+    publishwin::TfrmPublish* FPublishForm = nullptr;
+    publishwin::TfrmUpdatePreview* FPreviewForm = nullptr;
+    std::unique_ptr<webview::IWebView> FPreviewBrowser;
+    TKivoWA_WebPreview* FWebPreview = nullptr; // a child of p_ViewMode
 
     // ---- project commands ----
     std::unique_ptr<appevents::EventHub> FEvents;

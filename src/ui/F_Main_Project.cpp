@@ -378,8 +378,7 @@ TKivo_Server* TFrmMain::AlbumTarget() const
 TKivo_Node* TFrmMain::AddAlbumKind(
     const char* typeName, const char* caption, bool hide, int followUp, bool follow)
 {
-    if (FViews)
-        FViews->SetEditMode(0);
+    SetEditMode(0);
     TKivo_Server* target = AlbumTarget();
     TKivo_Project* project = CurrentProject();
     if (!FAlbarix || target == nullptr || project == nullptr)
@@ -502,8 +501,7 @@ void TFrmMain::AddVideoFiles()
 
 TKivo_Node* TFrmMain::AddRootNode(const std::string& typeName)
 {
-    if (FViews)
-        FViews->SetEditMode(0);
+    SetEditMode(0);
     TKivo_Node* root = CurrentRoot();
     const TKivo_NodeInfo* info = FindNodeInfo(typeName);
     if (!FAlbarix || root == nullptr || info == nullptr)

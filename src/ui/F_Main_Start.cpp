@@ -113,6 +113,7 @@ void TFrmMain::AppEventActivate()
     Step("engine");
     FAlbarix = std::make_unique<TKivo_AlbarixEngine>();
     CreateNodeViews();
+    ConnectPublishing();
     // The program's data files (templates, viewers, the main menu) stand beside it.
     FAlbarix->SetSoftwareFolder(platform::ParentFolder(platform::ExecutablePath()) + "/data");
     Step("version");
@@ -122,7 +123,7 @@ void TFrmMain::AppEventActivate()
     Step("parameter panel");
     SetUpParameterPanel();
     Step("edit mode");
-    cb_editmode->setCurrentIndex(0);
+    SetEditMode(0);
     Step("publish panel");
     dp_Export->hide();
     QCoreApplication::processEvents();

@@ -2,8 +2,12 @@
 // size of the current album's layout in the picture list, or the web preview's frame.
 #include "F_Main.h"
 
+#include <QAction>
+#include <QStackedWidget>
+
 #include "MainNodeViews.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoWA_WebPreview.h"
 #include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_BoxListRenderer.h"
@@ -17,7 +21,7 @@ void TFrmMain::CreateViewModeFrames()
             FViews->DoUpdateNode(TViewSender::ViewModePanel, parent, node);
     });
     if (p_ViewMode->Frames().empty())
-        viewmodeframes::RegisterViewModeFrames(*p_ViewMode);
+        viewmodeframes::RegisterViewModeFrames(*p_ViewMode, FWebPreview);
     FViews->UpdateViewMode = [this] { UpdateViewMode(); };
 }
 
@@ -25,11 +29,17 @@ void TFrmMain::UpdateViewMode()
 {
     if (p_ViewMode == nullptr || !FViews)
         return;
-    if (FViews->EditMode() == 1) {
+    TKivo_BoxList* album = FViews->BoxList();
+    const bool preview = FViews->EditMode() == 1;
+    FActions.ViewPictureList->setEnabled(album != nullptr && preview);
+    FActions.ViewPreview->setEnabled(album != nullptr && !preview);
+    if (preview) {
+        PreviewBrowser();
+        pc_main->setCurrentIndex(1);
         p_ViewMode->Bind(1);
         return;
     }
+    pc_main->setCurrentIndex(0);
     // Without an album no frame shows: the last one's layout may have gone with its album.
-    TKivo_BoxList* album = FViews->BoxList();
     p_ViewMode->Bind(album != nullptr ? album->GetRenderer() : nullptr);
 }

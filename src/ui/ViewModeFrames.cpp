@@ -7,10 +7,12 @@
 
 namespace viewmodeframes {
 
-void RegisterViewModeFrames(TKivoWAPanel& panel)
+void RegisterViewModeFrames(TKivoWAPanel& panel, TKivoW_AttributeFrame* webPreview)
 {
     // One line per frame, in the order they are registered.
     panel.check(new TKivoWA_StdAlbumRenderer);
+    if (webPreview != nullptr)
+        panel.check(webPreview);
     panel.check(new TKivoWA_PreviewAlbumRenderer);
     LocaliseViewModeFrames(panel);
 }
