@@ -65,6 +65,12 @@ void TKivo_CommandManager::Clear()
     FRange = -1;
 }
 
+void TKivo_CommandManager::CloseGroup()
+{
+    if (TKivo_Command* last = Get(FRange))
+        last->SetAuto(false);
+}
+
 void TKivo_CommandManager::Trim()
 {
     // Count the groups of the history from the newest; a group is a run of Auto commands

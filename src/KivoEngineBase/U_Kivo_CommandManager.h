@@ -69,6 +69,10 @@ public:
     bool undo();
     // Forgets every command.
     void Clear();
+    // Ends a group that a run of Auto commands left open (a run stopped before its closing
+    // command): the last executed command stops being Auto, so the next command starts a group
+    // of its own. Nothing when the last executed command already closes its group.
+    void CloseGroup();
 
 private:
     bool Redo(bool mayRollBack);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -55,6 +56,13 @@ public:
     // choice was cancelled. Without a user interface every choice is cancelled.
     virtual std::optional<std::string> ChooseOpenFile(const FileChoice& choice) { return {}; }
     virtual std::optional<std::string> ChooseSaveFile(const FileChoice& choice) { return {}; }
+    // Several files to open, in the order chosen; none when cancelled. Unless a prompter
+    // offers more, the one file of ChooseOpenFile.
+    virtual std::vector<std::string> ChooseOpenFiles(const FileChoice& choice)
+    {
+        std::optional<std::string> file = ChooseOpenFile(choice);
+        return file ? std::vector<std::string> { *file } : std::vector<std::string> {};
+    }
     virtual std::optional<std::string> ChooseFolder(const FileChoice& choice) { return {}; }
 };
 

@@ -165,6 +165,19 @@ localisation::InCodeTexts InCodeTexts()
         // the loading window
         { "Loading", 1, "ui" },
         { "%d file(s) could not be loaded. They might have been moved or deleted.", 1, "ui" },
+        // the picture commands, the "Add photos" window and the start page
+        { "Add photos", 1, "ui" },
+        { "Adding photos, please wait...", 1, "ui" },
+        { "%d photos in album", 1, "ui" },
+        { "Add videos", 1, "ui" },
+        { "Add video file", 1, "ui" },
+        { "Welcome to Albarix", 1, "ui" },
+        { "Open an existing project", 1, "ui" },
+        { "Your album has been created.", 1, "ui" },
+        { "Add Photos", 1, "ui" },
+        { "Project has been opened.", 1, "ui" },
+        { "Click on \"%s\" tab to see your photos and edit the album.", 1, "ui" },
+        { "Your album has been published.", 1, "ui" },
     };
     return kTexts;
 }

@@ -3,6 +3,7 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <utility>
 
 #include "KivoScrollPanel.h"
 #include "U_AlbarixData.h"
@@ -357,6 +358,10 @@ void NodeViews::DoPrerendered()
 
 void NodeViews::PrerenderPanel()
 {
+    if (FRunDepth > 0) {
+        FPrerenderDeferred = true;
+        return;
+    }
     FPanel.RenderPanel()->PreRender(nullptr);
     FPanel.Invalidate();
 }
@@ -462,9 +467,28 @@ TCommandState NodeViews::CommandState() const
     return state;
 }
 
+void NodeViews::BeginRun()
+{
+    ++FRunDepth;
+}
+
+void NodeViews::EndRun()
+{
+    if (FRunDepth == 0 || --FRunDepth > 0)
+        return;
+    if (std::exchange(FPrerenderDeferred, false))
+        PrerenderPanel();
+    if (std::exchange(FCommandsDeferred, false))
+        ApplyCommandsNow();
+}
+
 void NodeViews::ApplyCommandsNow()
 {
     FCommandsPending = false;
+    if (FRunDepth > 0) {
+        FCommandsDeferred = true;
+        return;
+    }
     const TCommandState state = CommandState();
     if (ApplyCommands)
         ApplyCommands(::UpdateCommands(state));

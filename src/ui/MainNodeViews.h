@@ -96,6 +96,11 @@ public:
     void UpdateUndoRedo();
     // Applies a pending command update now (the loop runs it otherwise).
     void FlushCommands();
+    // While a run of many changes works (adding pictures pumps the event loop after each
+    // file), the thumbnail panel's prerender and the command state wait: the run's end does
+    // each once, when asked for meanwhile. Runs nest.
+    void BeginRun();
+    void EndRun();
     // The state UpdateCommands applies.
     TCommandState CommandState() const;
 
@@ -162,6 +167,9 @@ private:
     QMenu* FAlbumsMenu = nullptr;
     bool FCommandsPending = false;
     bool FHasProject = false;
+    int FRunDepth = 0;
+    bool FPrerenderDeferred = false;
+    bool FCommandsDeferred = false;
     // Set by the prerender thread, cleared by the main thread's repaint.
     std::atomic<bool> FRepaintPending { false };
 };

@@ -96,6 +96,23 @@ TEST_F(History, SingleCommandsStepOneByOne)
     EXPECT_EQ(Take(), (Log { "redo b", "redo c" }));
 }
 
+// A run stopped after its Auto commands: closing the group keeps the next command out of it.
+TEST_F(History, ClosingAnOpenGroupKeepsTheNextCommandApart)
+{
+    manager.CloseGroup(); // an empty history: nothing to close
+    Run("a", true);
+    Run("b", true);
+    manager.CloseGroup();
+    Run("c");
+    manager.CloseGroup(); // already closed: nothing changes
+    Take();
+    manager.undo();
+    EXPECT_EQ(Take(), (Log { "undo c" }));
+    manager.undo();
+    EXPECT_EQ(Take(), (Log { "undo b", "undo a" }));
+    EXPECT_FALSE(manager.Undoable());
+}
+
 TEST_F(History, NewCommandDiscardsTheUndoneOnes)
 {
     Run("a");

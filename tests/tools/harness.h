@@ -22,6 +22,7 @@ int HarnessPublishPicture(int argc, char** argv);
 int HarnessPublish(int argc, char** argv);
 int HarnessOptions(int argc, char** argv);
 int HarnessScreenshot(int argc, char** argv);
+int HarnessHandoverNotify(int argc, char** argv);
 
 // The largest width or height a drawing subcommand accepts.
 constexpr int kHarnessMaxSide = 8192;

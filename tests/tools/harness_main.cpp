@@ -46,6 +46,8 @@ constexpr Subcommand kSubcommands[] = {
         "options dump | save-defaults  the stored option tree / stores a fresh one" },
     { "screenshot", HarnessScreenshot,
         "screenshot OUT.png       grabs the X screen of DISPLAY into a PNG" },
+    { "handover-notify", HarnessHandoverNotify,
+        "handover-notify         tells the running instance that the hand-over file changed" },
 };
 
 int Usage()

@@ -94,9 +94,9 @@ int AskMessageBox(const std::string& text, const std::string& caption, unsigned 
     return hasCancel ? platform::IDCANCEL : defaultId;
 }
 
-enum class ChoiceKind { Open, Save, Folder };
+enum class ChoiceKind { Open, OpenMany, Save, Folder };
 
-std::optional<std::string> AskFile(const platform::FileChoice& choice, ChoiceKind kind)
+std::vector<std::string> AskFiles(const platform::FileChoice& choice, ChoiceKind kind)
 {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(choice.title),
         QString::fromStdString(choice.folder));
@@ -104,6 +104,10 @@ std::optional<std::string> AskFile(const platform::FileChoice& choice, ChoiceKin
     switch (kind) {
     case ChoiceKind::Open:
         dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        break;
+    case ChoiceKind::OpenMany:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         break;
     case ChoiceKind::Save:
@@ -119,12 +123,21 @@ std::optional<std::string> AskFile(const platform::FileChoice& choice, ChoiceKin
         dialog.setNameFilters(QString::fromStdString(choice.filter).split(QStringLiteral(";;")));
     if (!choice.fileName.empty())
         dialog.selectFile(QString::fromStdString(choice.fileName));
+    std::vector<std::string> files;
     if (RunModal(dialog) != QDialog::Accepted)
+        return files;
+    for (const QString& file : dialog.selectedFiles())
+        if (!file.isEmpty())
+            files.push_back(file.toStdString());
+    return files;
+}
+
+std::optional<std::string> AskFile(const platform::FileChoice& choice, ChoiceKind kind)
+{
+    std::vector<std::string> files = AskFiles(choice, kind);
+    if (files.empty())
         return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return std::nullopt;
-    return chosen.first().toStdString();
+    return files.front();
 }
 
 } // namespace
@@ -138,6 +151,12 @@ std::optional<std::string> QtPrompter::ChooseOpenFile(const platform::FileChoice
 {
     return OnMainThread<std::optional<std::string>>(
         [&] { return AskFile(choice, ChoiceKind::Open); });
+}
+
+std::vector<std::string> QtPrompter::ChooseOpenFiles(const platform::FileChoice& choice)
+{
+    return OnMainThread<std::vector<std::string>>(
+        [&] { return AskFiles(choice, ChoiceKind::OpenMany); });
 }
 
 std::optional<std::string> QtPrompter::ChooseSaveFile(const platform::FileChoice& choice)

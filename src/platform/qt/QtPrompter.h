@@ -10,6 +10,7 @@ class QtPrompter : public platform::IPrompter {
 public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     std::optional<std::string> ChooseOpenFile(const platform::FileChoice& choice) override;
+    std::vector<std::string> ChooseOpenFiles(const platform::FileChoice& choice) override;
     std::optional<std::string> ChooseSaveFile(const platform::FileChoice& choice) override;
     std::optional<std::string> ChooseFolder(const platform::FileChoice& choice) override;
 };
