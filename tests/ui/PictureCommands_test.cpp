@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
