@@ -171,6 +171,7 @@ localisation::InCodeTexts InCodeTexts()
         { "%d photos in album", 1, "ui" },
         { "Add videos", 1, "ui" },
         { "Add video file", 1, "ui" },
+        { "Add picture folder", 1, "ui" },
         { "Welcome to Albarix", 1, "ui" },
         { "Open an existing project", 1, "ui" },
         { "Your album has been created.", 1, "ui" },

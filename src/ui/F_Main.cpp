@@ -24,11 +24,13 @@
 #include "AppEventHub.h"
 #include "C_NetUpdater.h"
 #include "Component.h"
+#include "DepotImport.h"
 #include "F_Loading.h"
 #include "F_MainCommands.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "NetUpdaterSetup.h"
+#include "PictureCommands.h"
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
@@ -89,6 +91,7 @@ TFrmMain::TFrmMain(
     BuildWindow();
     BuildProjectCommands();
     ConnectProjectCommands();
+    ConnectPictureCommands();
     FormCreate();
     FIgnoreErrorMessages = false;
 }
@@ -515,6 +518,7 @@ void TFrmMain::CreateNodeViews()
         pc_base->tabBar()->setTabVisible(1, true);
         ShowPage(1);
     };
+    views.ShowPictureCount = [this] { ShowPictureCount(); };
     views.Attach();
 }
 

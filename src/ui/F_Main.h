@@ -38,6 +38,7 @@ class TFrmSelectAlbum;
 class TLocaliser;
 class TfrmNewProject;
 class TfrmPublished;
+class TfrmAddPhoto;
 class TNetUpdater;
 class Tlog;
 
@@ -48,6 +49,16 @@ class EventHub;
 namespace binding {
 class NodeViews;
 } // namespace binding
+
+namespace handover {
+class DepotImport;
+class DepotListener;
+} // namespace handover
+
+namespace pictures {
+class PictureCommands;
+enum class TTextEdit;
+} // namespace pictures
 
 namespace publishwin {
 class TFrmLoading;
@@ -283,6 +294,24 @@ public:
     // The start page's navigation state (0 to 3); may stay empty.
     std::function<void(int)> SetNavStateHook;
 
+    // ---- picture and editing commands, start page, hand-over import (F_Main_Pictures.cpp) ----
+    // Each asks for its files with the window's dialogs, then adds them (see PictureCommands.h).
+    void AddPictures();
+    void AddFolder();
+    void AddVideos();
+    void SetVideoFile();
+    void CopySelection();
+    void PasteSelection();
+    void DeleteSelection();
+    void ShowPictureCount();
+    void htl_NavAnchorClick(const QString& Anchor);
+    // Every selected tree entry deselected, the node's entry selected and focused (which binds
+    // the node); false when the node has no entry.
+    bool SelectTreeNode(TKivo_Node* node);
+    // The picture commands over the current views; nil while there are none.
+    pictures::PictureCommands* Pictures();
+    TfrmAddPhoto* AddPhotoWindow() const { return FAddPhoto; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -357,6 +386,19 @@ private:
     TFrmNewAlbum* FNewAlbum = nullptr;
     TFrmSelectAlbum* FSelectAlbum = nullptr;
     TfrmPublished* FPublished = nullptr;
+
+    // ---- picture and editing commands, start page, hand-over import (F_Main_Pictures.cpp) ----
+    void ConnectPictureCommands();
+    bool ViewsFocused() const;
+    void ClipboardCommand(pictures::TTextEdit operation);
+    void OpenSelectedPicture();
+    void OpenLogFile();
+    void ShowNavState(int state);
+    std::unique_ptr<pictures::PictureCommands> FPictures;
+    const binding::NodeViews* FPicturesViews = nullptr; // the views FPictures works on
+    std::unique_ptr<handover::DepotImport> FDepotImport;
+    handover::DepotListener* FDepotListener = nullptr; // a child of the window
+    TfrmAddPhoto* FAddPhoto = nullptr; // a child of the window
 
     // ---- components ----
     components::Component* FComponents = nullptr; // owned by the application

@@ -260,6 +260,7 @@ void TFrmMain::AppEventMessage(QEvent* event, bool& handled)
 {
     if (event->type() == appmessages::UserMessage(102)) {
         // The start page shows the published state.
+        SetNavState(3);
     } else if (event->type() == appmessages::UserMessage(103)) {
         if (pc_main->currentIndex() != 1 && CurrentProject() != nullptr)
             UpdateCommands();

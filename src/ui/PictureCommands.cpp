@@ -76,7 +76,11 @@ public:
             FOwner.EnableWindow(false);
         if (FOwner.FProgress != nullptr)
             FOwner.FProgress->Begin(maximum);
-        FOwner.Pump();
+        try {
+            FOwner.Pump();
+        } catch (const std::exception&) {
+            // The run has not begun: it starts with the first file.
+        }
     }
     ~Run()
     {
@@ -432,6 +436,8 @@ void PictureCommands::Rotate(int degrees)
             FAlbarix.SetFieldi(picture, picture->Rotation() + degrees, "Rotation");
     };
     if (!selected.empty()) {
+        TKivo_CommandManager* manager = FAlbarix.CommandManager();
+        const int first = manager != nullptr ? manager->Range() : -1;
         FAlbarix.SetAuto(true);
         for (size_t i = 0; i + 1 < selected.size(); ++i)
             turn(selected[i]);
@@ -440,6 +446,9 @@ void PictureCommands::Rotate(int degrees)
             turn(selected.back());
             FAlbarix.SetModified(true);
         }
+        // A last node without a rotation made no closing edit: the turns stay one step.
+        if (manager != nullptr && manager->Range() > first)
+            manager->CloseGroup();
     }
     FPanel.Invalidate();
     if (RefreshParameterPanel)

@@ -151,6 +151,9 @@ TEST_F(MainWindowViews, TwinsRunTheirMenuItemsCommandUnderTheirOwnRule)
     ASSERT_TRUE(a.ToolAddPictures->isEnabled());
     a.AddPictures->setEnabled(false);
     QSignalSpy ran(a.AddPictures, &QAction::triggered);
+    // Each run of Add pictures asks for the files; the choice is cancelled.
+    prompter.ExpectOpenFile(std::nullopt);
+    prompter.ExpectOpenFile(std::nullopt);
     a.ToolAddPictures->trigger();
     a.ProjectAddPicture->trigger();
     EXPECT_EQ(ran.count(), 2);
