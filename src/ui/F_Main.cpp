@@ -32,6 +32,7 @@
 #include "NetUpdaterSetup.h"
 #include "PictureCommands.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
 #include "U_Localiser.h"
@@ -412,7 +413,10 @@ void TFrmMain::BuildPages()
 
     auto* editLayout = new QVBoxLayout(ts_edit);
     editLayout->setContentsMargins(0, 0, 0, 0);
-    editLayout->addWidget(NamedPlace("p_ViewMode", ts_edit));
+    p_ViewMode = new TKivoWAPanel(ts_edit);
+    p_ViewMode->setObjectName(QStringLiteral("p_ViewMode"));
+    p_ViewMode->setMinimumHeight(40);
+    editLayout->addWidget(p_ViewMode);
     QToolBar* modeBar = NamedToolBar("tb_ScrollPanelMode", "Mode", ts_edit);
     cb_editmode = new QComboBox(modeBar);
     cb_editmode->setObjectName(QStringLiteral("cb_editmode"));
@@ -520,6 +524,7 @@ void TFrmMain::CreateNodeViews()
     };
     views.ShowPictureCount = [this] { ShowPictureCount(); };
     views.Attach();
+    CreateViewModeFrames();
 }
 
 void TFrmMain::SetCurrentProject(TKivo_Project* project)

@@ -34,6 +34,7 @@ class TKivo_Node;
 class TKivo_Project;
 class TKivo_Server;
 class TFrmNewAlbum;
+class TKivoWAPanel;
 class TFrmSelectAlbum;
 class TLocaliser;
 class TfrmNewProject;
@@ -233,6 +234,13 @@ public:
     // The status bar's text.
     void SetStatusText(const QString& text);
 
+    // ---- the view-mode panel above the thumbnail panel (F_Main_ViewMode.cpp) ----
+    // The thumbnail-size frames (and the web preview's frame) on their panel.
+    TKivoWAPanel* ViewModePanel() const { return p_ViewMode; }
+    // Picture list (mode 0): the panel shows the frame of the current album's layout; web
+    // preview (mode 1): the panel's second frame.
+    void UpdateViewMode();
+
     // ---- publish targets (F_Main_Server.cpp) ----
     // Offers to keep a corrected target among the saved targets of the options.
     void SaveServer(TKivo_Server* Server);
@@ -338,6 +346,8 @@ private:
     // Makes the views over the new engine and gives them the window's parts. A topic whose
     // window part a view event drives sets its hook here (one line each).
     void CreateNodeViews();
+    // The view-mode panel gets the engine, its frames and the views' hook.
+    void CreateViewModeFrames();
     // Takes `node`'s albums and those below it out of the thumbnail panel.
     void ExtractAlbumsFromPanel(TKivo_Node* node);
     // Before the engine goes: the views are freed and the panel holds no album of it.
@@ -418,6 +428,7 @@ private:
     QDockWidget* dp_project = nullptr;
     T_Morb3_StructView* StructView = nullptr;
     QDockWidget* dp_Parameters = nullptr;
+    TKivoWAPanel* p_ViewMode = nullptr;
     QDockWidget* dp_Export = nullptr;
     QTabWidget* pc_base = nullptr;
     QWidget* ts_start = nullptr;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QSlider>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 
@@ -28,8 +29,12 @@
 #include "TestSupport.h"
 #include "U_AlbarixData.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoWA_AlbumRenderer.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_BoxListRenderer.h"
 #include "U_Kivo_Project.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
@@ -542,3 +547,30 @@ TEST_F(MainWindowTest, ClosingWhileARunWorksAsksToStopItBeforeTheSaveQuestion)
 }
 
 } // namespace
+
+// The view-mode panel above the thumbnail panel shows the cell size of the current album's
+// grid; without an album it shows no frame.
+TEST_F(MainWindowTest, ViewModePanelShowsTheCurrentAlbumsCellSize)
+{
+    const fs::path project = WriteProject("album.zarn",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TKivo_Project>\n<Name Value=\"Trip\"/>\n"
+        "<Root>\n<Name Value=\"Root\"/>\n<Children>\n<Server><Name Value=\"Server\"/>\n"
+        "<Children>\n<Album><Name Value=\"Paris\"/></Album>\n</Children>\n</Server>\n"
+        "</Children>\n</Root>\n</TKivo_Project>\n");
+    TFrmMain& window = Start({ project.string() });
+    ASSERT_NE(window.CurrentAlbum(), nullptr);
+    TKivoWAPanel* panel = window.ViewModePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->objectName(), "p_ViewMode");
+    auto* frame = dynamic_cast<TKivoWA_StdAlbumRenderer*>(panel->Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(frame->isHidden());
+    TKivo_BoxListRenderer* layout = window.CurrentAlbum()->GetRenderer();
+    EXPECT_EQ(frame->GetNode(), layout);
+    frame->tb_size->setValue(201);
+    EXPECT_EQ(layout->Width(), 200);
+    EXPECT_EQ(layout->Height(), 232);
+    EXPECT_FALSE(
+        dynamic_cast<const TKivo_AlbarixProjectProperties*>(window.CurrentProject()->Properties())
+            ->Modified());
+}

@@ -1,0 +1,35 @@
+// The main window's view-mode panel: above the thumbnail panel, the frame that sets the cell
+// size of the current album's layout in the picture list, or the web preview's frame.
+#include "F_Main.h"
+
+#include "MainNodeViews.h"
+#include "U_AlbarixEngine.h"
+#include "U_KivoW_AttributeFrame.h"
+#include "U_Kivo_BoxList.h"
+#include "U_Kivo_BoxListRenderer.h"
+#include "ViewModeFrames.h"
+
+void TFrmMain::CreateViewModeFrames()
+{
+    p_ViewMode->SetEngine(FAlbarix.get());
+    p_ViewMode->SetOnUpdateNode([this](QWidget*, TKivo_Node* parent, TKivo_Node* node) {
+        if (FViews)
+            FViews->DoUpdateNode(TViewSender::ViewModePanel, parent, node);
+    });
+    if (p_ViewMode->Frames().empty())
+        viewmodeframes::RegisterViewModeFrames(*p_ViewMode);
+    FViews->UpdateViewMode = [this] { UpdateViewMode(); };
+}
+
+void TFrmMain::UpdateViewMode()
+{
+    if (p_ViewMode == nullptr || !FViews)
+        return;
+    if (FViews->EditMode() == 1) {
+        p_ViewMode->Bind(1);
+        return;
+    }
+    // Without an album no frame shows: the last one's layout may have gone with its album.
+    TKivo_BoxList* album = FViews->BoxList();
+    p_ViewMode->Bind(album != nullptr ? album->GetRenderer() : nullptr);
+}
