@@ -16,6 +16,7 @@
 
 #include <initializer_list>
 
+#include "AlbumFrameParts.h"
 #include "AppEventHub.h"
 #include "Format.h"
 #include "Prompter.h"
@@ -245,6 +246,7 @@ QWidget* TKivoWA_VideoAlbum::MakeFullPanel()
     pc_view->addTab(MakeGeneralPage(), QStringLiteral("ts_general"));
     pc_view->addTab(MakeFramePage(), QStringLiteral("ts_frame"));
     pc_view->addTab(MakeVideoPage(), QStringLiteral("ts_video"));
+    pc_view->addTab(MakeSecurityPage(), QStringLiteral("ts_accesscontrol"));
     layout->addWidget(pc_view, 1);
     return p_view;
 }
@@ -313,6 +315,21 @@ QWidget* TKivoWA_VideoAlbum::MakeVideoPage()
     layout->addWidget(Group("gb_input", "Input", input));
     layout->addWidget(Group("gb_output", "Output", output));
     layout->addStretch(1);
+    return page;
+}
+
+QWidget* TKivoWA_VideoAlbum::MakeSecurityPage()
+{
+    auto* page = Named(new QWidget, "ts_accesscontrol");
+    visitors = new albumparts::VisitorList(*this, *page);
+    visitors->Node = [this]() -> TKivo_Node* { return FNode; };
+    visitors->Visitors = [this] {
+        if (FNode == nullptr)
+            return TKivo_Visitors {};
+        const TKivo_VideoAlbum::Values v = FNode->Get();
+        return TKivo_Visitors { v.PasswordEnabled, v.Logins, v.Passwords };
+    };
+    visitors->Refreshing = [this] { return FRefreshing; };
     return page;
 }
 
@@ -599,6 +616,7 @@ void TKivoWA_VideoAlbum::LoadFull()
     cb_quality->setCurrentIndex(videoframe::QualityIndex(v.QuantizerScale));
     se_bitrate->setValue(v.BitRate);
     cb_deinterlace->setChecked(v.Deinterlace);
+    visitors->Load();
 }
 
 void TKivoWA_VideoAlbum::LoadCompact()

@@ -26,6 +26,10 @@ class TKivoSpinEditf;
 class TKivo_AlbarixTemplateList;
 class TKivo_VideoAlbum;
 
+namespace albumparts {
+class VisitorList;
+} // namespace albumparts
+
 namespace uikit {
 class ColorButton;
 class TemplateChooser;
@@ -111,6 +115,8 @@ public:
     TKivoSpinEditf* se_maxheight = nullptr;
     TKivoSpinEditf* se_bitrate = nullptr;
     QCheckBox* cb_deinterlace = nullptr;
+    // The visitors' page: "cb_accesscontrol", its toolbar and "lv_accessControl".
+    albumparts::VisitorList* visitors = nullptr;
 
     TKivo_VideoAlbum* FNode = nullptr;
     bool FRefreshing = false;
@@ -121,6 +127,7 @@ private:
     QWidget* MakeGeneralPage();
     QWidget* MakeFramePage();
     QWidget* MakeVideoPage();
+    QWidget* MakeSecurityPage();
     void Connect();
     void LoadFull();
     void LoadCompact();

@@ -9,11 +9,13 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "AlbumFrameParts.h"
 #include "MediaFramesSupport.h"
 #include "TKivoSpinEditf.h"
 #include "TemplateChooser.h"
@@ -312,6 +314,29 @@ TEST_F(VideoFrame, TheNameBoxRenamesTheAlbumOnlyAndRefusesAnAlbumsName)
     QCoreApplication::sendEvent(frame->ed_VideoAlbumname, &in);
     EXPECT_EQ(frame->ed_VideoAlbumname->text().toStdString(), "My_clip");
     EXPECT_EQ(HistorySize(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VideoFrame, SecuritySwitchesOnForAVideoWithVisitorsInOneUndoStep)
+{
+    video->Set(&V::Logins, AOWS { "anna" });
+    video->Set(&V::Passwords, AOWS { "secret" });
+    Bind();
+    ASSERT_EQ(frame->visitors->lv_accessControl->topLevelItemCount(), 1);
+    EXPECT_EQ(frame->visitors->lv_accessControl->topLevelItem(0)->text(0), "anna");
+    EXPECT_NE(frame->visitors->lv_accessControl->topLevelItem(0)->text(1), "secret");
+    EXPECT_FALSE(frame->visitors->lv_accessControl->isEnabled());
+    ForgetHistory();
+    frame->visitors->cb_accesscontrol->click();
+    EXPECT_TRUE(Values().PasswordEnabled);
+    EXPECT_TRUE(frame->visitors->lv_accessControl->isEnabled());
+    EXPECT_TRUE(kivo.Modified());
+    ASSERT_TRUE(kivo.undo());
+    EXPECT_FALSE(Values().PasswordEnabled);
+    EXPECT_FALSE(kivo.CommandManager()->Undoable());
 }
 
 } // namespace
