@@ -43,7 +43,7 @@ function(albarix_link_own_libraries name)
   endforeach()
 endfunction()
 
-# albarix_test(NAME SOURCES ... [LIBS ...] [OWN_MAIN]): one GoogleTest executable per test
+# albarix_test(NAME SOURCES ... [LIBS ...] [ENV VAR=value ...] [OWN_MAIN]): one GoogleTest executable per test
 # folder. Its main is the shared one that runs the program's start-up around the tests; with
 # OWN_MAIN the sources bring their own (tests of the start-up itself).
 # Tests are discovered when CTest runs, so a build never runs test code.
@@ -59,8 +59,17 @@ function(albarix_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ALBARIX_SOURCE_DIR=${PROJECT_SOURCE_DIR};ALBARIX_BINARY_DIR=${PROJECT_BINARY_DIR};${A_ENV}"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # The environment is set by a script of its own that CTest runs after the discovery: a list
+  # handed through the discovery's PROPERTIES loses all but its first entry.
+  set(environment "QT_QPA_PLATFORM=offscreen;ALBARIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  list(APPEND environment "ALBARIX_BINARY_DIR=${PROJECT_BINARY_DIR}" ${A_ENV})
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT "if(${name}_TESTS)
+  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # albarix_embed_version(TARGET): every executable carries the program's version data in an
