@@ -52,6 +52,14 @@ std::string WithoutTrailingSlash(std::string path)
 
 } // namespace
 
+std::unique_ptr<TKivo_XmlElem> TextElem(const char* name, std::string text, TKivo_XmlTextKind kind)
+{
+    auto elem = std::make_unique<TKivo_XmlElem>(name);
+    elem->Text = std::move(text);
+    elem->TextKind = kind;
+    return elem;
+}
+
 std::string ProgramFolder(const TAlbarixExporter& exporter)
 {
     if (!exporter.SoftwareFolder.empty())

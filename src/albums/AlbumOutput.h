@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "U_Bitmap32.h"
+#include "U_Kivo_Xml.h"
 #include "U_TeskScaler.h"
 
 class TAlbarixExporter;
 class TKivo_BoxList;
 class TKivo_Checker;
-class TKivo_XmlElem;
 struct TKivo_Visitors;
 
 namespace publishing {
@@ -117,6 +117,10 @@ bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_Visitors& visitors, const std::string& folderName);
 bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_Visitors& visitors, const std::string& folderName);
+
+// An element named `name` holding `text`, written as `kind` says.
+std::unique_ptr<TKivo_XmlElem> TextElem(
+    const char* name, std::string text, TKivo_XmlTextKind kind = TKivo_XmlTextKind::Raw);
 
 // The run-thread stop check: true when the exporter's run was cancelled.
 bool RunTerminated(const TAlbarixExporter& exporter);

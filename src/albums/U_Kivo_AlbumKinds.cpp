@@ -16,6 +16,8 @@
 #include "U_Kivo_Xml.h"
 #include "U_UniFile.h"
 
+using publishing::TextElem;
+
 namespace {
 
 // A copy of an element without its "Children" item: the grid reads the fields and finishes
@@ -166,15 +168,6 @@ std::string DurationMilliseconds(double seconds)
     if (!std::isfinite(ms) || std::fabs(ms) > 1e15)
         return "0";
     return std::to_string(static_cast<long long>(ms));
-}
-
-std::unique_ptr<TKivo_XmlElem> TextElem(
-    const char* name, std::string text, TKivo_XmlTextKind kind = TKivo_XmlTextKind::Raw)
-{
-    auto elem = std::make_unique<TKivo_XmlElem>(name);
-    elem->Text = std::move(text);
-    elem->TextKind = kind;
-    return elem;
 }
 
 } // namespace

@@ -13,6 +13,7 @@ namespace {
 using publishing::AlbumRunFolder;
 using publishing::PictureWebName;
 using publishing::RunTerminated;
+using publishing::TextElem;
 
 // The story's look is fixed: its viewer was drawn for these values.
 constexpr const char* kStoryCellDimension = "256";
@@ -23,15 +24,6 @@ constexpr const char* kStoryAnimDuration = "300";
 // The Media RSS album's thumbnails.
 constexpr int kFeedThumbWidth = 320;
 constexpr int kFeedThumbHeight = 240;
-
-std::unique_ptr<TKivo_XmlElem> TextElem(
-    const char* name, std::string text, TKivo_XmlTextKind kind = TKivo_XmlTextKind::Raw)
-{
-    auto elem = std::make_unique<TKivo_XmlElem>(name);
-    elem->Text = std::move(text);
-    elem->TextKind = kind;
-    return elem;
-}
 
 std::string HexColour(const TColor4b& colour)
 {
