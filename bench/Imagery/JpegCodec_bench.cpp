@@ -4,8 +4,6 @@
 // on the same file (a process of its own writing to /dev/null, so its time includes its start,
 // about a millisecond, and its PPM output). Counters: megapixels per second of each side and
 // `ratio` = our time / the tool's time (below 1: ours is faster).
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -18,31 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "PictureCodecs.h"
 #include "U_Bitmap32.h"
 #include "U_GDIPLoader.h"
 #include "U_IJL2Loader.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr double kMegapixels = kWidth * kHeight / 1e6;
-
-// Runs the tool with its arguments and waits; false when it could not run or failed.
-bool Run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Files {
     TBitmap32 picture { kWidth, kHeight };
@@ -77,12 +60,12 @@ struct Files {
             std::fwrite(pixels.data(), 1, pixels.size(), f);
             std::fclose(f);
         }
-        ready = Run({ "cjpeg", "-quality", "92", "-outfile", jpeg, ppm });
+        ready = benchsupport::Run({ "cjpeg", "-quality", "92", "-outfile", jpeg, ppm });
     }
     ~Files()
     {
         if (!folder.empty())
-            Run({ "rm", "-rf", folder });
+            benchsupport::Run({ "rm", "-rf", folder });
     }
 };
 
@@ -114,7 +97,7 @@ void AgainstTool(
             return;
         }
         const auto t1 = std::chrono::steady_clock::now();
-        if (!Run(tool)) {
+        if (!benchsupport::Run(tool)) {
             state.SkipWithError("the tool failed");
             return;
         }

@@ -4,44 +4,25 @@
 // same 512-pixel thumbnails of the same folder in the same run, in one process for the whole
 // folder. Counters: milliseconds per picture of each side and `ratio` = our time /
 // vipsthumbnail's (below 1: ours is faster).
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "AlbarixStartup.h"
+#include "BenchSupport.h"
 #include "U_Bitmap32.h"
 #include "U_ImageLoader.h"
 #include "U_ThumbCache.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr int kPictures = 12;
-
-bool Run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Album {
     std::string folder, cache, vipsOut;
@@ -58,49 +39,23 @@ struct Album {
         vipsOut = folder + "/vips";
         ThumbPath = cache;
         ShellThumbCache()->SetProvider(thumbs::NullThumbProvider());
-        Run({ "mkdir", "-p", folder + "/album", vipsOut });
+        benchsupport::Run({ "mkdir", "-p", folder + "/album", vipsOut });
         ready = true;
         for (int i = 0; i < kPictures && ready; ++i)
-            ready = MakePicture(i);
+            ready = benchsupport::MakeCameraPicture(folder, i, kWidth, kHeight, pictures);
     }
     ~Album()
     {
         if (!folder.empty())
-            Run({ "rm", "-rf", folder });
+            benchsupport::Run({ "rm", "-rf", folder });
         AlbarixDone();
-    }
-    // A photograph-like picture, each a little different.
-    bool MakePicture(int index)
-    {
-        std::mt19937 rng(index);
-        std::string ppm
-            = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-        ppm.reserve(ppm.size() + std::size_t { kWidth } * kHeight * 3);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const int grain = int(rng() % 9) - 4;
-                const int edge = (((x + 13 * index) / 97 + y / 61) & 1) * 40;
-                ppm += char(std::clamp(x * 200 / kWidth + edge + grain, 0, 255));
-                ppm += char(std::clamp(y * 200 / kHeight + grain, 0, 255));
-                ppm += char(
-                    std::clamp(int(128 + 100 * std::sin(x * 0.01 + y * 0.02 + index)), 0, 255));
-            }
-        const std::string source = folder + "/source.ppm";
-        FILE* f = std::fopen(source.c_str(), "wb");
-        if (f == nullptr)
-            return false;
-        std::fwrite(ppm.data(), 1, ppm.size(), f);
-        std::fclose(f);
-        const std::string jpeg = folder + "/album/IMG_" + std::to_string(1000 + index) + ".jpg";
-        pictures.push_back(jpeg);
-        return Run({ "cjpeg", "-quality", "90", "-outfile", jpeg, source });
     }
     bool Vips() const
     {
         std::vector<std::string> args
             = { "vipsthumbnail", "--size", "512", "-o", vipsOut + "/%s.jpg[Q=92]" };
         args.insert(args.end(), pictures.begin(), pictures.end());
-        return Run(args);
+        return benchsupport::Run(args);
     }
 };
 
@@ -132,7 +87,7 @@ void Thumbnails(benchmark::State& state, bool fresh)
     for (auto _ : state) {
         if (fresh) {
             state.PauseTiming();
-            Run({ "rm", "-rf", album.cache });
+            benchsupport::Run({ "rm", "-rf", album.cache });
             state.ResumeTiming();
         }
         const auto t0 = std::chrono::steady_clock::now();

@@ -2,7 +2,6 @@
 // (goal: well under a second), and filled picture by picture, both in milliseconds.
 #include <benchmark/benchmark.h>
 
-#include "AlbarixStartup.h"
 #include "KivoProjectNodes.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_ManagedEngine.h"
@@ -28,6 +27,7 @@ std::unique_ptr<TKivo_Node> Picture(int i)
 // from reverse order again.
 void BM_SortReversedAlbum(benchmark::State& state)
 {
+    RegisterProjectTestTypes();
     TKivo_ManagedEngine kivo;
     TKivo_Project* project = kivo.AddProject();
     kivo.BindProject(project);
@@ -51,6 +51,7 @@ BENCHMARK(BM_SortReversedAlbum)->Unit(benchmark::kMillisecond);
 
 void BM_InsertPictures(benchmark::State& state)
 {
+    RegisterProjectTestTypes();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<TKivo_Node>> pictures;
@@ -68,14 +69,3 @@ void BM_InsertPictures(benchmark::State& state)
 BENCHMARK(BM_InsertPictures)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    AlbarixInit();
-    RegisterProjectTestTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AlbarixDone();
-    return 0;
-}

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "AlbarixStartup.h"
 #include "KivoProjectNodes.h"
 #include "U_Kivo_Command.h"
 
@@ -19,6 +18,7 @@ constexpr int kPicturesPerAlbum = 1000;
 
 std::unique_ptr<TKivo_Project> BigProject()
 {
+    RegisterProjectTestTypes();
     auto project = New<TKivo_Project>();
     project->SetName("Ten thousand pictures");
     std::unique_ptr<TKivo_Clip> clip = New<TKivo_Clip>();
@@ -80,14 +80,3 @@ void BM_OpenProject(benchmark::State& state)
 BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    AlbarixInit();
-    RegisterProjectTestTypes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AlbarixDone();
-    return 0;
-}

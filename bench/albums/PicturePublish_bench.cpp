@@ -6,47 +6,27 @@
 // the same folder, one run per output. Counters: CPU seconds (user and system, vipsthumbnail's
 // as a child) and wall seconds per side, and `cpu_ratio` = our CPU time / vipsthumbnail's
 // (goal: at most 0.32) with `wall_ratio` beside it.
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "AlbarixStartup.h"
+#include "BenchSupport.h"
 #include "U_AlbarixExporterPhoto.h"
 #include "U_AlbarixLocalExporter.h"
 #include "U_Kivo_FTPExportable.h"
 #include "U_Kivo_PhotoBoxList.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kPictures = 6;
 constexpr int kQuality = 90;
-
-bool Run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 double CpuSeconds(int who)
 {
@@ -72,41 +52,15 @@ struct Album {
         if (::mkdtemp(pattern) == nullptr)
             return;
         folder = pattern;
-        ready = Run({ "mkdir", "-p", folder + "/album" });
+        ready = benchsupport::Run({ "mkdir", "-p", folder + "/album" });
         for (int i = 0; i < kPictures && ready; ++i)
-            ready = MakePicture(i);
+            ready = benchsupport::MakeCameraPicture(folder, i, kWidth, kHeight, pictures);
     }
     ~Album()
     {
         if (!folder.empty())
-            Run({ "rm", "-rf", folder });
+            benchsupport::Run({ "rm", "-rf", folder });
         AlbarixDone();
-    }
-    // A photograph-like picture with grain, edges and gradients, each a little different.
-    bool MakePicture(int index)
-    {
-        std::mt19937 rng(index);
-        std::string ppm
-            = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-        ppm.reserve(ppm.size() + std::size_t { kWidth } * kHeight * 3);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const int grain = int(rng() % 9) - 4;
-                const int edge = (((x + 13 * index) / 97 + y / 61) & 1) * 40;
-                ppm += char(std::clamp(x * 200 / kWidth + edge + grain, 0, 255));
-                ppm += char(std::clamp(y * 200 / kHeight + grain, 0, 255));
-                ppm += char(
-                    std::clamp(int(128 + 100 * std::sin(x * 0.01 + y * 0.02 + index)), 0, 255));
-            }
-        const std::string source = folder + "/source.ppm";
-        FILE* f = std::fopen(source.c_str(), "wb");
-        if (f == nullptr)
-            return false;
-        std::fwrite(ppm.data(), 1, ppm.size(), f);
-        std::fclose(f);
-        const std::string jpeg = folder + "/album/IMG_" + std::to_string(1000 + index) + ".jpg";
-        pictures.push_back(jpeg);
-        return Run({ "cjpeg", "-quality", "90", "-outfile", jpeg, source });
     }
     // The album through the exporter's workers; false when a picture was not published.
     bool Ours(int workers) const
@@ -140,11 +94,11 @@ struct Album {
                 out + "/%s_thumb.jpg" + q },
             { "vipsthumbnail", "--size", "320", "-o", out + "/%s_320.jpg" + q },
         };
-        if (!Run({ "mkdir", "-p", out }))
+        if (!benchsupport::Run({ "mkdir", "-p", out }))
             return false;
         for (std::vector<std::string> args : runs) {
             args.insert(args.end(), pictures.begin(), pictures.end());
-            if (!Run(args))
+            if (!benchsupport::Run(args))
                 return false;
         }
         return true;

@@ -12,7 +12,6 @@
 #include <random>
 #include <string>
 
-#include "AlbarixStartup.h"
 #include "File.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
@@ -97,16 +96,3 @@ void BM_AddFolder(benchmark::State& state)
 BENCHMARK(BM_AddFolder)->Arg(500)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    AlbarixInit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AlbarixDone();
-    return 0;
-}

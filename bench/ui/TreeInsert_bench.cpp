@@ -8,7 +8,6 @@
 
 #include <chrono>
 
-#include "AlbarixStartup.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "StructTreeSupport.h"
@@ -59,16 +58,3 @@ BENCHMARK(BM_InsertPicturesIntoBoundAlbum)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    AlbarixInit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    AlbarixDone();
-    return 0;
-}
