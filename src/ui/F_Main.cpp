@@ -569,6 +569,8 @@ void TFrmMain::ReleaseEngineViews()
     for (int i = 0; i < FAlbarix->Count(); ++i)
         ExtractAlbumsFromPanel(FAlbarix->Project(i));
     KivoScrollPanel1->BindNode(nullptr);
+    // A layout the tree still has pending must not reach the nodes of a freed engine.
+    StructView->ReleaseKivo();
 }
 
 TKivo_Project* TFrmMain::CurrentProject() const

@@ -435,8 +435,17 @@ TKivo* T_Morb3_StructView::Kivo() const
 
 void T_Morb3_StructView::SetKivo(TKivo* kivo)
 {
-    if (kivo == nullptr)
-        return;
+    if (kivo != nullptr)
+        ShowKivo(kivo);
+}
+
+void T_Morb3_StructView::ReleaseKivo()
+{
+    ShowKivo(nullptr);
+}
+
+void T_Morb3_StructView::ShowKivo(TKivo* kivo)
+{
     FSelectionOrder.clear();
     FSelected.clear();
     FDraggedNodes.clear();

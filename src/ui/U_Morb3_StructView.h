@@ -34,6 +34,9 @@ public:
     // Shows the engine's bound project (nothing without one), rebuilding every entry; nil is
     // ignored.
     void SetKivo(TKivo* kivo);
+    // Lets go of the engine and shows nothing until SetKivo: nothing pending in the view may
+    // reach a node once the engine may free it.
+    void ReleaseKivo();
     // One more root entry: the bound project's clip at `range`.
     void InsertClip(TKivo_Clip* Clip, int range);
 
@@ -92,6 +95,8 @@ private:
 
     // FSelected rebuilt from the selection order.
     void PruneSelected();
+    // Every entry made again for `kivo` (none for nil), with nothing selected or dragged.
+    void ShowKivo(TKivo* kivo);
 
     std::unique_ptr<Model> FModel;
     std::vector<TKivo_Node*> FDraggedNodes; // not owned

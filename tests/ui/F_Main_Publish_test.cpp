@@ -221,8 +221,7 @@ TEST_F(MainWindowPublish, WithoutACurrentTargetOnlyAProjectsSingleTargetIsPublis
     uitest::AddTarget(*project);
     window->Actions().Publish->trigger();
     EXPECT_EQ(act.Shows(), 1);
-    // The tree lays the new target out before the window (and the engine) go.
-    QApplication::processEvents();
+    // The window (and the engine) go while the tree has the new target's layout pending.
 }
 
 TEST_F(MainWindowPublish, WithoutPicturesPublishAsksForThemOrForAnAlbum)
