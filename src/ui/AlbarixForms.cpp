@@ -97,9 +97,6 @@ void ApplicationForms::ConnectServerDialogs()
 
 void ApplicationForms::ConnectOptionsDialog()
 {
-    // "Reset" and the popup items are translated by component path.
-    if (QWidget* options = Form("TFrmOptions"))
-        uikit::ShowToComponentLayer(*options, TFrmOptions::kClassName, *application_);
     if (auto* newServer = static_cast<TFrmNewServer*>(Form("TFrmNewServer"))) {
         newServerDialog_ = std::make_unique<NewServerDialogOf>(*newServer);
         optionframes::SetNewServerDialog(newServerDialog_.get());

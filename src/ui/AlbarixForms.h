@@ -48,8 +48,8 @@ private:
     // The server-properties dialog saves through the main window; the publish window (when there
     // is one) shows it and the web-space notice.
     void ConnectServerDialogs();
-    // The options dialog: its component names, the new-server dialog it adds targets through,
-    // and the main window's way to the other windows.
+    // The options dialog: the new-server dialog it adds targets through, and the main window's
+    // way to the other windows.
     void ConnectOptionsDialog();
 
     std::unique_ptr<components::Application> application_;

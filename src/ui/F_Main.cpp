@@ -98,6 +98,7 @@ TFrmMain::TFrmMain(
     FormCreate();
     FIgnoreErrorMessages = false;
     BuildPublishing();
+    ShowToComponentLayer(application);
 }
 
 TFrmMain::~TFrmMain()
@@ -330,6 +331,7 @@ void TFrmMain::BuildToolbars()
     tb_sctools->setVisible(false);
 
     tb_scObject2 = NamedToolBar("tb_scObject2", "Photo objects", this);
+    BuildPhotoObjectPalette();
     a.ToolAddCooliris = tb_scObject2->addAction(QStringLiteral("Cooliris"));
     Twin(a.ToolAddCooliris, a.AddCooliris, commands::kToolCooliris);
     tb_scObject2->setVisible(false);
@@ -519,6 +521,7 @@ void TFrmMain::CreateNodeViews()
     views.SetProjectMenus(FProjectMenu, FAlbumsMenu);
     views.ApplyCommands = [this](const std::set<std::string>& enabled) {
         binding::ApplyCommandsByName(this, enabled);
+        UpdatePhotoObjectPalette(enabled);
     };
     views.ApplyWindowOptions = [this] { ApplyWindowOptions(nullptr); };
     views.HideEditPage = [this] { pc_base->tabBar()->setTabVisible(2, false); };

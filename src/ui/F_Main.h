@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,10 @@ namespace components {
 class Application;
 class Component;
 } // namespace components
+
+namespace palette {
+class PhotoObjectPalette;
+} // namespace palette
 
 namespace publishwin {
 class TfrmPublish;
@@ -389,12 +394,17 @@ public:
     void NetUpdaterUpdateCheckReport(TNetUpdater& sender, bool UpdateAvail);
     // Logged only.
     void NetUpdaterUpdateCheckFailure(TNetUpdater& sender, const std::string& Reason, int Code);
-    // Tools > Options: the options dialog, then the window options.
+    // Tools > Options: the options dialog, then the window options and the open albums'
+    // borders.
     void xi_optionsClick();
     // The program's other windows by class name (nil for one it does not have); set by the
     // owner of the windows.
     void SetFormLookup(std::function<QWidget*(std::string_view)> lookup);
     QWidget* Form(std::string_view className) const;
+
+    // ---- the photo-object palette (F_Main_Palette.cpp) ----
+    // The hidden object toolbar's palette of four cells (pictures, album, slide, image wall).
+    palette::PhotoObjectPalette* Palette() const { return tp_scphotoObject; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -447,7 +457,18 @@ private:
     void ActivateOptionsDialog();
     void CopyTwinTexts();
     TFrmOptions* OptionsDialog() const;
+    // Shows the window and the dialogs it owns to the component layer, so that their captions
+    // are translated by component path; the menu items get their component names first.
+    void ShowToComponentLayer(components::Application& application);
+    void NameMenuItems();
     std::function<QWidget*(std::string_view)> FFormLookup;
+
+    // ---- the photo-object palette (F_Main_Palette.cpp) ----
+    void BuildPhotoObjectPalette();
+    // A cell is enabled when its item's command rule is in `enabled`, or when no rule
+    // governs the item.
+    void UpdatePhotoObjectPalette(const std::set<std::string>& enabled);
+    palette::PhotoObjectPalette* tp_scphotoObject = nullptr; // on tb_scObject2
 
     // ---- the window's own fields ----
     std::unique_ptr<TKivo_AlbarixEngine> FAlbarix;

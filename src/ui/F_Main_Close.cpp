@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "PhotoObjectPalette.h"
 #include "Prompter.h"
 #include "U_AlbarixData.h"
 #include "U_AlbarixEngine.h"
@@ -180,6 +181,7 @@ void TFrmMain::ApplyWindowOptions(QObject* sender)
     const int iconSize = option.GetVeryBigIcons() ? 40 : option.GetBigIcons() ? 24 : 16;
     for (QToolBar* bar : { tb_scfile, tb_scObject, tb_scExport, tb_sctools, tb_scObject2 })
         bar->setIconSize(QSize(iconSize, iconSize));
+    tp_scphotoObject->SetPictureSize(iconSize);
     tb_scObject2->hide();
 }
 

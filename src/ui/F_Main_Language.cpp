@@ -11,7 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -20,10 +20,17 @@
 
 #include "AppEventHub.h"
 #include "C_NetUpdater.h"
+#include "Component.h"
 #include "F_About.h"
+#include "F_AddPhoto.h"
 #include "F_AllowCheckUpdate.h"
+#include "F_Loading.h"
 #include "F_MainCommands.h"
+#include "F_NewAlbum.h"
+#include "F_NewProject.h"
 #include "F_Options.h"
+#include "F_Published.h"
+#include "F_SelectAlbum.h"
 #include "MainNodeViews.h"
 #include "Prompter.h"
 #include "QtComponents.h"
@@ -44,8 +51,8 @@
 
 namespace {
 
-// The windows whose OK and Cancel buttons take the shared translated texts. A window the
-// program does not have yet is skipped; it is translated once it is made with the others.
+// The windows whose OK and Cancel buttons take the shared translated texts (a window that was
+// not made, as in a test of the main window alone, is skipped).
 constexpr std::string_view kButtonDialogs[] = { "TFrmProperties", "TFrmOptions", "TFrmNewServer",
     "TFrmBuy", "TFrmSelectAlbum", "TFrmNewAlbum", "TfrmPublish", "TfrmPublished",
     "TFrmAddLoginPassword", "TfrmUpdatePreview", "TfrmNewProject" };
@@ -63,15 +70,7 @@ bool Listed(std::string_view name, std::span<const std::string_view> list)
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-// A menu item's caption as a title: without its accelerator marks.
-QString Caption(const QAction* action)
-{
-    if (action == nullptr)
-        return {};
-    QString text = action->text();
-    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    return text;
-}
+using uikit::ItemCaption;
 
 // Sets the caption or the hint of the window's action or button of that component name;
 // nothing when there is none.
@@ -97,6 +96,16 @@ QList<QAction*> HelpMenuActions(const QObject& window)
 std::string ApplicationTitle()
 {
     return appevents::ApplicationTitle().toStdString();
+}
+
+// A caption's letters and digits in lower case: "Save as..." -> "saveas".
+QString NameLetters(const QString& caption)
+{
+    QString letters;
+    for (const QChar c : caption)
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            letters += c.toLower();
+    return letters;
 }
 
 } // namespace
@@ -126,6 +135,58 @@ QWidget* TFrmMain::Form(std::string_view className) const
     if (QWidget* own = OwnedForm(className))
         return own;
     return FFormLookup ? FFormLookup(className) : nullptr;
+}
+
+void TFrmMain::NameMenuItems()
+{
+    const auto* bar = qobject_cast<QMenuBar*>(uikit::FindNamedChild(*this, "tb_menu"));
+    if (bar == nullptr)
+        return;
+    // Names are compared without regard to case when the window looks a component up; a
+    // command rule's name is never reused, or the rule would start to govern the item.
+    QSet<QString> taken;
+    for (const QObject* child : findChildren<QObject*>())
+        if (!child->objectName().isEmpty())
+            taken.insert(child->objectName().toLower());
+    for (const std::string& rule : AllCommandNames())
+        taken.insert(QString::fromStdString(rule).toLower());
+    // An item is named "xi_" and its caption's letters; when that is taken, its menu's letters
+    // come before them ("xi_windowedit").
+    std::function<void(const QList<QAction*>&, const QString&)> nameItems
+        = [&](const QList<QAction*>& items, const QString& menuLetters) {
+              for (QAction* item : items) {
+                  if (item->isSeparator())
+                      continue;
+                  const QString letters = NameLetters(item->text());
+                  if (item->objectName().isEmpty() && !letters.isEmpty()) {
+                      QString name = QStringLiteral("xi_") + letters;
+                      if (taken.contains(name))
+                          name = QStringLiteral("xi_") + menuLetters + letters;
+                      if (!taken.contains(name)) {
+                          item->setObjectName(name);
+                          taken.insert(name);
+                      }
+                  }
+                  if (const QMenu* menu = item->menu())
+                      nameItems(menu->actions(), letters);
+              }
+          };
+    nameItems(bar->actions(), QString());
+}
+
+void TFrmMain::ShowToComponentLayer(components::Application& application)
+{
+    NameMenuItems();
+    // The window's own dialogs first: each is translated under its own name, not as a part of
+    // the window.
+    const std::pair<const char*, QWidget*> own[]
+        = { { "TfrmNewProject", FNewProject }, { "TFrmNewAlbum", FNewAlbum },
+              { "TFrmSelectAlbum", FSelectAlbum }, { "TfrmPublished", FPublished },
+              { "TFrmLoading", FLoading.get() }, { "TfrmAddPhoto", FAddPhoto } };
+    for (const auto& [className, form] : own)
+        if (form != nullptr)
+            uikit::ShowToComponentLayer(*form, className, application);
+    uikit::ShowToComponentLayer(*this, "TFrmMain", application);
 }
 
 TFrmOptions* TFrmMain::OptionsDialog() const
@@ -173,6 +234,10 @@ void TFrmMain::xi_optionsClick()
         return;
     options->ShowModal(-1);
     ApplyWindowOptions(FActions.Options);
+    // The image panel's borders reach the renderers of the open albums at once, not with the
+    // next command update.
+    if (FViews)
+        FViews->ApplyAlbumAppearance();
 }
 
 void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
@@ -190,7 +255,7 @@ void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
             LocaliseFormButtons(form);
     // 3. the option nodes' display names, then the options dialog.
     TAlbarixData& data = *AlbarixData();
-    data.Options()->SetDisplayName(Caption(FActions.Options).toStdString());
+    data.Options()->SetDisplayName(ItemCaption(FActions.Options).toStdString());
     data.FTPServers()->SetDisplayName(Localise("FTP Servers"));
     data.ImagePanel()->SetDisplayName(Localise("Image Panel"));
     data.LangOption()->SetDisplayName(Localise("Language"));
@@ -295,27 +360,27 @@ void TFrmMain::CopyTwinTexts()
         { kButtonPublishSelected, false, a.PublishSelected },
     };
     for (const TwinText& t : twins)
-        SetTwinText(*this, t.twin, t.hint, Caption(t.source));
+        SetTwinText(*this, t.twin, t.hint, ItemCaption(t.source));
     SetTwinText(*this, kProjectAddObject, true,
-        Caption(qobject_cast<QAction*>(uikit::FindNamedChild(*this, kProjectAddObject))));
+        ItemCaption(qobject_cast<QAction*>(uikit::FindNamedChild(*this, kProjectAddObject))));
     if (a.CreateNewAlbum != nullptr)
-        a.CreateNewAlbum->setToolTip(Caption(a.CreateNewAlbum));
+        a.CreateNewAlbum->setToolTip(ItemCaption(a.CreateNewAlbum));
     if (a.ToolEmptyProject != nullptr)
-        a.ToolEmptyProject->setToolTip(Caption(a.EmptyProject));
+        a.ToolEmptyProject->setToolTip(ItemCaption(a.EmptyProject));
     if (const auto* edit = qobject_cast<QAction*>(uikit::FindNamedChild(*this, kEditMenu))) {
-        pc_base->setTabText(2, Caption(edit));
-        a.WindowEdit->setText(Caption(edit));
+        pc_base->setTabText(2, ItemCaption(edit));
+        a.WindowEdit->setText(ItemCaption(edit));
     }
-    const QString publish = Caption(a.Publish);
+    const QString publish = ItemCaption(a.Publish);
     dp_Export->setWindowTitle(publish);
     if (FPublishWindow != nullptr)
         FPublishWindow->setWindowTitle(publish);
     if (TFrmOptions* options = OptionsDialog())
-        options->setWindowTitle(Caption(a.Options));
+        options->setWindowTitle(ItemCaption(a.Options));
     // The about box's link repeats Help > "Add more web space", the Help menu's first item.
     if (auto* about = dynamic_cast<TFrmAbout*>(Form("TFrmAbout"))) {
         const QList<QAction*> help = HelpMenuActions(*this);
         if (!help.isEmpty())
-            about->lb_buy->setText(Caption(help.front()));
+            about->lb_buy->setText(ItemCaption(help.front()));
     }
 }

@@ -4,12 +4,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -382,7 +384,9 @@ void AddNamedChildren(const QObject& parent, components::Component& root)
         if (named && (child->isWidgetType() || qobject_cast<QAction*>(child) != nullptr))
             root.Insert(std::make_unique<QtWidgetComponent<components::Component>>(
                 *child, ClassNameOf(*child), false));
-        AddNamedChildren(*child, root);
+        // A file dialog's own controls are the toolkit's, translated by the toolkit.
+        if (qobject_cast<QFileDialog*>(child) == nullptr)
+            AddNamedChildren(*child, root);
     }
 }
 
@@ -450,6 +454,15 @@ std::unique_ptr<components::Component> WidgetComponent(QObject& object)
 {
     return std::make_unique<QtWidgetComponent<components::Component>>(
         object, ClassNameOf(object), false);
+}
+
+QString ItemCaption(const QAction* item)
+{
+    if (item == nullptr)
+        return {};
+    QString text = item->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
 }
 
 QObject* FindNamedChild(const QObject& container, std::string_view name)

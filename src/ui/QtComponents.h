@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+class QAction;
 class QObject;
 class QWidget;
 
@@ -40,6 +41,10 @@ components::Component* ShowToComponentLayer(
 // The component that stands for one widget or action (its properties as above), not owned by
 // any tree; it refers to the widget and reads as empty once the widget is gone.
 std::unique_ptr<components::Component> WidgetComponent(QObject& object);
+
+// A menu item's caption as a title or a hint: without its accelerator marks ("&&" stays one
+// "&"); empty for nil.
+QString ItemCaption(const QAction* item);
 
 // The descendant of `container` (widget or action) of that objectName, compared without
 // regard to case; none when there is none.

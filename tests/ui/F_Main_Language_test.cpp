@@ -4,11 +4,14 @@
 // page and ends the program, and the outcome of a check is written to the log file.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -18,18 +21,29 @@
 #include "../services/updater/HttpTestServer.h"
 #include "AlbarixForms.h"
 #include "C_NetUpdater.h"
+#include "F_About.h"
 #include "F_AllowCheckUpdate.h"
 #include "F_Main.h"
+#include "F_MainCommands.h"
 #include "F_NewServer.h"
 #include "F_Options.h"
 #include "LocaliserSupport.h"
+#include "MainNodeViews.h"
+#include "PhotoObjectPalette.h"
+#include "PhotoProjectSupport.h"
+#include "QtComponents.h"
 #include "Registry.h"
 #include "U_AlbarixData.h"
 #include "U_KivoWAO_FTPServer.h"
+#include "U_KivoWA_AlbumRenderer.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_KivoZarn_FTPServers.h"
+#include "U_KivoZarn_ImagePanel.h"
 #include "U_KivoZarn_Options.h"
 #include "U_KivoZarn_PublishOption.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_BoxListRenderer.h"
 #include "U_Kivo_Server.h"
 #include "U_Localiser.h"
 #include "U_Morb3_StructView.h"
@@ -77,10 +91,14 @@ protected:
         forms_.reset();
         fs::current_path(savedCwd_);
     }
-    TFrmMain& Start()
+    using Catalogue = std::vector<std::pair<std::string, std::string>>;
+    // Starts the program's windows; the program's localiser knows the component paths of
+    // `catalogue` (path, English), as its original-strings file makes them known.
+    TFrmMain& Start(const Catalogue& catalogue = {})
     {
         forms_ = std::make_unique<forms::ApplicationForms>(std::vector<std::string> {});
         TFrmMain& main = forms_->Main();
+        uitest::AddComponentPaths(main.Localizer(), catalogue);
         main.show();
         EXPECT_TRUE(PumpUntil([&] { return main.Initialized(); }));
         return main;
@@ -91,38 +109,142 @@ protected:
 
 } // namespace
 
-// A language change after start-up renames the option nodes (in the application's options and
-// in the options dialog's tree) and the publish window; back to English, the English names.
-TEST_F(ProgramWindows, LanguageChangeRenamesTheOptionNodesAndThePublishWindow)
+// A language change after start-up renames the main window's menu items by their component
+// paths, the option nodes (in the application's options and in the options dialog's tree) and
+// the windows whose captions repeat a menu item: the publish window and the options dialog.
+TEST_F(ProgramWindows, LanguageChangeRenamesTheMenusOptionNodesAndThePublishWindow)
 {
-    uitest::WriteFrenchTranslation(uitest::TestFolder() + "/Lang",
-        { { { "Main Window", "Fen\xc3\xaatre principale" }, { "Publishing", "Publication" },
-              { "FTP Servers", "Serveurs FTP" } },
-            {} });
-    TFrmMain& main = Start();
+    const uitest::FrenchTexts french { { { "Main Window", "Fen\xc3\xaatre principale" },
+                                           { "Publishing", "Publication" },
+                                           { "FTP Servers", "Serveurs FTP" } },
+        { { "FrmMain.xi_publish.Caption", "Publier" },
+            { "FrmMain.xi_options.Caption", "Pr\xc3\xa9\x66\xc3\xa9rences" } } };
+    uitest::WriteFrenchTranslation(uitest::TestFolder() + "/Lang", french);
+    TFrmMain& main = Start({ { "FrmMain.xi_publish.Caption", "Publish" },
+        { "FrmMain.xi_options.Caption", "Options" } });
     TLocaliser& localiser = main.Localizer();
     ASSERT_GE(localiser.locale_files().Count(), 1u);
-    TLocale_file* french = &localiser.locale_files().Items(0);
+    TLocale_file* frenchFile = &localiser.locale_files().Items(0);
+    QWidget* publish = forms_->Form("TfrmPublish");
+    auto* options = dynamic_cast<TFrmOptions*>(forms_->Form("TFrmOptions"));
+    ASSERT_NE(publish, nullptr);
+    ASSERT_NE(options, nullptr);
 
-    QWidget publish;
-    main.SetPublishWindow(&publish, nullptr);
     localiser.set_selected(nullptr);
     EXPECT_EQ(AlbarixData()->WindowsEditorOption()->DisplayName(), "Main Window");
-    // The publish item as the component translation leaves it.
-    main.Actions().Publish->setText(QStringLiteral("Publier"));
-    localiser.set_selected(french);
+    EXPECT_EQ(main.Actions().Publish->text().toStdString(), "Publish");
+    EXPECT_EQ(publish->windowTitle().toStdString(), "Publish");
+    localiser.set_selected(frenchFile);
+    EXPECT_EQ(main.Actions().Publish->text().toStdString(), "Publier");
+    EXPECT_EQ(main.Actions().Options->text().toStdString(), "Pr\xc3\xa9\x66\xc3\xa9rences");
     EXPECT_EQ(AlbarixData()->WindowsEditorOption()->DisplayName(), "Fen\xc3\xaatre principale");
     EXPECT_EQ(AlbarixData()->PublishOption()->DisplayName(), "Publication");
     EXPECT_EQ(AlbarixData()->FTPServers()->DisplayName(), "Serveurs FTP");
-    EXPECT_EQ(
-        AlbarixData()->Options()->DisplayName(), main.Actions().Options->text().toStdString());
-    EXPECT_EQ(publish.windowTitle().toStdString(), "Publier");
+    EXPECT_EQ(AlbarixData()->Options()->DisplayName(), "Pr\xc3\xa9\x66\xc3\xa9rences");
+    EXPECT_EQ(publish->windowTitle().toStdString(), "Publier");
+    EXPECT_EQ(options->windowTitle().toStdString(), "Pr\xc3\xa9\x66\xc3\xa9rences");
 
-    auto* options = dynamic_cast<TFrmOptions*>(forms_->Form("TFrmOptions"));
-    ASSERT_NE(options, nullptr);
     const QModelIndex entry = options->Tree()->Get(options->Data().PublishOption());
     ASSERT_TRUE(entry.isValid());
     EXPECT_EQ(entry.data(Qt::DisplayRole).toString().toStdString(), "Publication");
+}
+
+// The other steps of a language change, each on the program's windows and both ways (English,
+// then French): the start page's navigation panel again in its first state (with the menu
+// item it names), the shared buttons of the eleven dialogs, the twins of menu items (toolbar
+// hint, palette cell, the "Edit" item, the about box's link), the shared texts of the editor frames
+// and the "Size" label of both thumbnail-size frames.
+TEST_F(ProgramWindows, LanguageChangeReachesTheDialogsTwinsAndFrames)
+{
+    const uitest::FrenchTexts french { { { "OK", "D'accord" }, { "Cancel", "Annuler" },
+                                           { "Size", "Taille" },
+                                           { "General", "G\xc3\xa9n\xc3\xa9ral" } },
+        { { "FrmMain.xi_createnewalbum.Caption", "Nouvel album" },
+            { "FrmMain.xi_addalbum.Caption", "Ajouter un album" },
+            { "FrmMain.xi_addmorewebspace.Caption", "Plus d'espace web" },
+            { "FrmMain.xi_edit.Caption",
+                "\xc3\x89"
+                "dition" } } };
+    uitest::WriteFrenchTranslation(uitest::TestFolder() + "/Lang", french);
+    TFrmMain& main = Start({ { "FrmMain.xi_createnewalbum.Caption", "Create new album" },
+        { "FrmMain.xi_addalbum.Caption", "Add album" },
+        { "FrmMain.xi_addmorewebspace.Caption", "Add more web space" },
+        { "FrmMain.xi_edit.Caption", "Edit" } });
+    TLocaliser& localiser = main.Localizer();
+    ASSERT_GE(localiser.locale_files().Count(), 1u);
+    TLocale_file* frenchFile = &localiser.locale_files().Items(0);
+
+    const char* dialogs[] = { "TFrmProperties", "TFrmOptions", "TFrmNewServer", "TFrmBuy",
+        "TFrmSelectAlbum", "TFrmNewAlbum", "TfrmPublish", "TfrmPublished", "TFrmAddLoginPassword",
+        "TfrmUpdatePreview", "TfrmNewProject" };
+    const auto text = [](QObject* object) {
+        if (auto* button = qobject_cast<QAbstractButton*>(object))
+            return button->text().toStdString();
+        if (auto* label = qobject_cast<QLabel*>(object))
+            return label->text().toStdString();
+        return std::string("(none)");
+    };
+    const struct {
+        TLocale_file* file;
+        const char *ok, *cancel, *size, *general, *newAlbum, *addAlbum, *webSpace, *edit;
+    } languages[] = {
+        { nullptr, "OK", "Cancel", "Size", "General", "Create new album", "Add album",
+            "Add more web space", "Edit" },
+        { frenchFile, "D'accord", "Annuler", "Taille", "G\xc3\xa9n\xc3\xa9ral", "Nouvel album",
+            "Ajouter un album", "Plus d'espace web",
+            "\xc3\x89"
+            "dition" },
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.ok);
+        localiser.set_selected(language.file);
+
+        auto* nav = qobject_cast<QLabel*>(uikit::FindNamedChild(main, "htl_Nav"));
+        ASSERT_NE(nav, nullptr);
+        EXPECT_TRUE(nav->text().contains(QString::fromUtf8(language.newAlbum)))
+            << nav->text().toStdString();
+
+        for (const char* name : dialogs) {
+            SCOPED_TRACE(name);
+            QWidget* dialog = forms_->Form(name);
+            ASSERT_NE(dialog, nullptr);
+            QObject* ok = uikit::FindNamedChild(*dialog, "bt_ok");
+            QObject* cancel = uikit::FindNamedChild(*dialog, "bt_cancel");
+            EXPECT_TRUE(ok != nullptr || cancel != nullptr);
+            EXPECT_EQ(ok != nullptr ? text(ok) : std::string(language.ok), language.ok);
+            EXPECT_EQ(
+                cancel != nullptr ? text(cancel) : std::string(language.cancel), language.cancel);
+        }
+
+        const auto* toolAddAlbum
+            = qobject_cast<QAction*>(uikit::FindNamedChild(main, commands::kToolAddAlbum));
+        ASSERT_NE(toolAddAlbum, nullptr);
+        EXPECT_EQ(toolAddAlbum->toolTip().toStdString(), language.addAlbum);
+        EXPECT_EQ(main.Palette()->CellHint(0, 1).toStdString(), language.addAlbum);
+        EXPECT_EQ(main.Actions().WindowEdit->text().toStdString(), language.edit);
+        auto* about = dynamic_cast<TFrmAbout*>(forms_->Form("TFrmAbout"));
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->lb_buy->text().toStdString(), language.webSpace);
+
+        int generalPages = 0;
+        for (TKivoW_AttributeFrame* frame : main.findChildren<TKivoW_AttributeFrame*>()) {
+            SCOPED_TRACE(frame->ClassName());
+            if (auto* renderer = dynamic_cast<TKivoWA_AlbumRendererBase*>(frame)) {
+                EXPECT_EQ(renderer->lb_size->text().toStdString(), language.size);
+            }
+            auto* page = qobject_cast<QWidget*>(uikit::FindNamedChild(*frame, "ts_general"));
+            auto* tabs = page != nullptr && page->parentWidget() != nullptr
+                ? qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget())
+                : nullptr;
+            if (tabs != nullptr) {
+                ++generalPages;
+                EXPECT_EQ(tabs->tabText(tabs->indexOf(page)).toStdString(), language.general);
+            }
+        }
+        // The album, slide, image-wall, 3D-wall, slide-show and video-album frames.
+        EXPECT_GE(generalPages, 5);
+        EXPECT_EQ(main.findChildren<TKivoWA_AlbumRendererBase*>().size(), 2);
+    }
 }
 
 // The update check on a loopback HTTP server: what the permission settings let through, the
@@ -316,4 +438,63 @@ TEST_F(ProgramWindows, OptionsAddTargetsThroughTheAddServerDialog)
     EXPECT_EQ(options->ShowModal(-1), TFrmOptions::kResultOK);
     ASSERT_EQ(AlbarixData()->FTPServers()->GetChildCount(), 2);
     EXPECT_EQ(AlbarixData()->FTPServers()->GetChild(1)->Name(), "Studio");
+}
+
+// Tools > Options on the program's windows: the image panel's borders changed in the dialog
+// reach the renderer of every album of every open project as soon as OK is given; Cancel
+// changes none of them.
+TEST_F(ProgramWindows, OptionsBordersReachEveryOpenAlbumOnOk)
+{
+    TFrmMain& main = Start();
+    auto* options = dynamic_cast<TFrmOptions*>(forms_->Form("TFrmOptions"));
+    ASSERT_NE(options, nullptr);
+    std::vector<TKivo_Album*> albums;
+    for (const std::string project : { "first", "second" }) {
+        TKivo_Project* made = uitest::AddBoundProject(*main.Engine());
+        TKivo_Server* target = uitest::AddTarget(*made);
+        for (const char* album : { "-a", "-b" })
+            albums.push_back(uitest::AddPhotoAlbum(*target, project + album, {}, {}));
+        main.SetCurrentProject(made);
+    }
+    main.Views()->FlushCommands();
+
+    const struct {
+        bool ok;
+        double width;
+        TColor4b colour;
+    } cases[] = { { false, 9, MakeColor4b(200, 10, 20, 255) },
+        { true, 6, MakeColor4b(10, 200, 30, 255) } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        struct Borders {
+            float width, selected;
+            TColor4b colour;
+        };
+        std::vector<Borders> before;
+        for (TKivo_Album* album : albums)
+            before.push_back(
+                { album->Renderer()->DefaultBorderWidth(), album->Renderer()->SelectedBorderWidth(),
+                    album->Renderer()->DefaultBorderColor() });
+        ASSERT_NE(before.front().width, float(c.width));
+        uitest::ScriptedPrompter script;
+        script.ExpectDialog("FrmOptions", [&](QDialog&) {
+            TKivoZarn_ImagePanel& panel = *options->Data().ImagePanel();
+            panel.SetDefaultBorderWidth(c.width);
+            panel.SetDefaultBorderColor(c.colour);
+            panel.SetSelectedBorderWidth(c.width + 1);
+            c.ok ? options->bt_OKClick() : options->bt_CancelClick();
+            return options->result();
+        });
+        main.Actions().Options->trigger();
+        EXPECT_TRUE(script.Asked().size() == 1);
+        for (std::size_t i = 0; i < albums.size(); ++i) {
+            SCOPED_TRACE(albums[i]->Name());
+            const TKivo_BoxListRenderer& renderer = *albums[i]->Renderer();
+            EXPECT_FLOAT_EQ(renderer.DefaultBorderWidth(), c.ok ? float(c.width) : before[i].width);
+            EXPECT_FLOAT_EQ(
+                renderer.SelectedBorderWidth(), c.ok ? float(c.width + 1) : before[i].selected);
+            EXPECT_TRUE(
+                Color4bEqual(renderer.DefaultBorderColor(), c.ok ? c.colour : before[i].colour));
+        }
+    }
 }

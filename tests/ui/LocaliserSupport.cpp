@@ -42,6 +42,16 @@ void WriteFrenchTranslation(const std::string& lang, const FrenchTexts& texts)
     EXPECT_TRUE(user.WriteString("locale_file", "Zarn_FR.ini"));
 }
 
+void AddComponentPaths(
+    TLocaliser& localiser, const std::vector<std::pair<std::string, std::string>>& originals)
+{
+    for (const auto& [path, english] : originals) {
+        TStored_string& entry = localiser.in_comps().Find_or_add(path);
+        entry.revision = 1;
+        entry.set_original(english);
+    }
+}
+
 TLocaliser* StartFrenchLocaliser(components::Component& application, const FrenchTexts& texts)
 {
     const std::string lang = TestFolder() + "/Lang";

@@ -21,6 +21,12 @@ struct FrenchTexts {
 // user's choice in the settings store.
 void WriteFrenchTranslation(const std::string& lang, const FrenchTexts& texts);
 
+// The localiser's catalogue knows these component paths with their English texts (path,
+// English), as the program's knows them from its original-strings file. Called before the
+// localiser's start-up, which binds them to the components.
+void AddComponentPaths(
+    TLocaliser& localiser, const std::vector<std::pair<std::string, std::string>>& originals);
+
 // Writes the translation file, makes a localiser owned by `application` with the English texts
 // and component paths in its catalogue, and runs its start-up (which applies French and binds
 // the components the application owns). The localiser answers Localise while it lives.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,8 +24,8 @@
 namespace {
 
 // A dialog as the program builds them: a label with a hint, a label whose hint is not shown,
-// a button, a combo box, a tab page, a text box, an action, an unnamed label and a label with
-// a font of its own.
+// a button, a combo box, a tab page, a text box, an action, an unnamed label, a label with
+// a font of its own and a file dialog.
 struct SampleDialog {
     SampleDialog()
     {
@@ -51,6 +52,9 @@ struct SampleDialog {
         QFont font("DejaVu Sans");
         font.setPixelSize(20);
         big->setFont(font);
+        files = new QFileDialog(&dialog, "Pictures");
+        files->setObjectName("OpenDialog");
+        files->setOption(QFileDialog::DontUseNativeDialog);
     }
     template <class W> W* Add(QVBoxLayout* layout, const char* name, const char* text)
     {
@@ -70,6 +74,7 @@ struct SampleDialog {
     QPlainTextEdit* notes;
     QAction* open;
     QLabel* big;
+    QFileDialog* files;
 };
 
 // The catalogue keys a walk with auto-creation adds for the component and what it owns.
@@ -109,6 +114,12 @@ TEST(ComponentLayer, WalkFindsTheDocumentedPaths)
     for (const char* absent : { "FrmSample.bt_ok.Hint", "FrmSample.lb_info.Font",
              "FrmSample..Caption", "FrmSample.lb_title.Caption" })
         EXPECT_FALSE(keys.count(absent)) << absent;
+    // The file dialog's own controls are the toolkit's: none of them is collected.
+    for (const std::string& key : keys) {
+        if (key.rfind("FrmSample.OpenDialog.", 0) == 0) {
+            EXPECT_EQ(std::count(key.begin(), key.end(), '.'), 2) << key;
+        }
+    }
 
     // A frame hosted at run time is named by its class, whatever its own name.
     const std::set<std::string> frameKeys
