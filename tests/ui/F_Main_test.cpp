@@ -43,6 +43,7 @@
 #include "U_Kivo_Server.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
+#include "UiTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -239,6 +240,7 @@ TEST_F(MainWindowTest, SwitchCoEndsBeforeAnyProjectFolderOrLogSession)
         EXPECT_FALSE(fs::exists(home_ / "Albarix"));
         window_.reset();
     }
+    uitest::ClearQuitRequest();
 }
 
 TEST_F(MainWindowTest, ProjectOnTheCommandLineOpensOnThePictureListUnmodified)

@@ -77,6 +77,29 @@ TEST(QtMainThread, WaitForAWorkerRunsALocalLoop)
     EXPECT_EQ(answer, 42);
 }
 
+// Once the application was asked to quit, every local event loop returns at once until the
+// main loop runs again; a wait for a worker must still last until the worker is done (freeing
+// the window after "exit" stops a publication run this way).
+TEST(QtMainThread, AWaitWhileTheApplicationQuitsStillWaitsForTheWorker)
+{
+    QCoreApplication::exit(0);
+    std::atomic<bool> finished { false };
+    int answer = 0;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dispatcher::Send([&] { answer = 42; });
+        finished = true;
+    });
+    dispatcher::WaitPumping([&] { return finished.load(); });
+    const bool finishedWhenReturned = finished.load();
+    while (!finished.load()) // a wait that returned early must not leave the worker stuck
+        dispatcher::Pump();
+    worker.join();
+    EXPECT_TRUE(finishedWhenReturned);
+    EXPECT_EQ(answer, 42);
+    uitest::ClearQuitRequest();
+}
+
 // Acts on the real message box: clicks the button of that text, or closes the box.
 qtplatform::RunModalHook ClickMessageButton(QMessageBox::StandardButton which, bool* defaultSeen,
     QMessageBox::StandardButton expectedDefault)

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -100,6 +102,12 @@ void InstallTestEnvironment()
 {
     testing::UnitTest::GetInstance()->listeners().Append(new FoldersPerTest);
     qtplatform::SetRunModalHook(&UnexpectedDialog);
+}
+
+void ClearQuitRequest()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 ScriptedPrompter::ScriptedPrompter()

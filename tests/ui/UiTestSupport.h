@@ -28,6 +28,11 @@ std::string UserRegistryFile();
 // answers fail its test (called once by the test main).
 void InstallTestEnvironment();
 
+// After the program asked the application to quit, Qt runs no local event loop (a dialog's,
+// say) until the main loop ran: it runs once, so that the tests that follow in the same process
+// see a running application again.
+void ClearQuitRequest();
+
 // Answers the questions of one test from a script, in order. A question that does not match the
 // next expected one fails the test and is answered as cancelled; expected questions that were
 // never asked fail it when the script ends. Installs itself as the prompter and the modal hook

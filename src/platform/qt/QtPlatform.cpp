@@ -45,22 +45,23 @@ void PumpFromLoop()
 }
 
 // Keeps painting and timers alive while the main thread waits for a worker, but lets no click
-// or key reach a window that the waiting code does not expect to change under it.
+// or key reach a window that the waiting code does not expect to change under it. The events
+// are processed here rather than by a local QEventLoop: once the application was asked to quit,
+// a local loop returns at once, and the wait would end before the worker did.
 void WaitInLocalLoop(const std::function<bool()>& done, std::chrono::milliseconds recheck)
 {
     PumpFromLoop();
     if (done())
         return;
-    QEventLoop loop;
+    // The timer wakes the wait to look at `done` again; the wake hook's queued pump does too.
     QTimer timer;
     timer.setInterval(int(recheck.count() > 0 ? recheck.count() : 1));
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        PumpFromLoop();
-        if (done())
-            loop.quit();
-    });
     timer.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    do {
+        QCoreApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        PumpFromLoop();
+    } while (!done());
 }
 
 bool HasScreen()
