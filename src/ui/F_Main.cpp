@@ -28,6 +28,7 @@
 #include "EditorFrames.h"
 #include "F_Loading.h"
 #include "F_MainCommands.h"
+#include "HostingPage.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "NetUpdaterSetup.h"
@@ -530,6 +531,7 @@ void TFrmMain::CreateNodeViews()
         ShowPage(1);
     };
     views.ShowPictureCount = [this] { ShowPictureCount(); };
+    views.ShowHostingPage = [this] { ShowHostingPage(); };
     views.Attach();
     CreateViewModeFrames();
 }

@@ -59,6 +59,10 @@ namespace binding {
 class NodeViews;
 } // namespace binding
 
+namespace hostingpage {
+class THostingPage;
+} // namespace hostingpage
+
 namespace handover {
 class DepotImport;
 class DepotListener;
@@ -405,6 +409,29 @@ public:
     // ---- the photo-object palette (F_Main_Palette.cpp) ----
     // The hidden object toolbar's palette of four cells (pictures, album, slide, image wall).
     palette::PhotoObjectPalette* Palette() const { return tp_scphotoObject; }
+
+    // ---- the hosting service's management page (F_Main_Hosting.cpp) ----
+    // For a hosting target, its management page, on the "Edit" page once loaded; for any other
+    // target (or without the service's web address) the picture list. Done once the event
+    // loop turns, however often asked meanwhile.
+    void ShowHostingPage();
+    // Tools > "Server": the current target picked in the tree, which shows its page; without
+    // one, the service's page without a login.
+    void xi_DirhuButtonServerClick();
+    // The browser of the "Edit" page, made on first use unless one was set.
+    webview::IWebView& HostingBrowser();
+    void SetHostingBrowser(std::unique_ptr<webview::IWebView> browser);
+
+private:
+    // The page over HostingBrowser(); nil while the service has no web address.
+    hostingpage::THostingPage* HostingPage();
+    void ShowHostingPageNow();
+    // true: the "Edit" page replaces the picture list's tab; false: the reverse.
+    void ShowHostingEdit(bool edit);
+    bool FHostingPageDue = false; // a showing is queued
+    bool FHostingPagePicked = false; // and the user picked the target meanwhile
+    std::unique_ptr<webview::IWebView> FHostingBrowser;
+    std::unique_ptr<hostingpage::THostingPage> FHostingPage; // uses FHostingBrowser: freed first
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLayout>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -27,7 +26,6 @@
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Server.h"
 #include "U_LogComponent.h"
-#include "U_Morb3_StructView.h"
 #include "WebView.h"
 #include "XdgFolders.h"
 
@@ -37,21 +35,6 @@ namespace {
 std::string ProgramDataFolder()
 {
     return platform::ParentFolder(platform::ExecutablePath()) + "/data";
-}
-
-// Selects the node's tree entry alone and focuses it, which binds the node; false when the node
-// has no entry.
-bool SelectInTree(T_Morb3_StructView* tree, TKivo_Node* node)
-{
-    if (tree == nullptr || node == nullptr)
-        return false;
-    const QModelIndex entry = tree->Get(node);
-    if (!entry.isValid())
-        return false;
-    tree->clearSelection();
-    tree->SetEntrySelected(entry, true);
-    tree->setCurrentIndex(entry);
-    return true;
 }
 
 } // namespace
@@ -66,6 +49,7 @@ void TFrmMain::BuildPublishing()
 
     connect(FActions.Publish, &QAction::triggered, this, [this] { bt_exportallClick(); });
     connect(FActions.PublishSelected, &QAction::triggered, this, [this] { bt_exportClick(); });
+    connect(FActions.Server, &QAction::triggered, this, [this] { xi_DirhuButtonServerClick(); });
     connect(FActions.ViewPictureList, &QAction::triggered, this, [this] { SetEditMode(0); });
     // The popup's "Preview" is a twin of this one.
     connect(FActions.ViewPreview, &QAction::triggered, this, [this] { SetEditMode(1); });
@@ -117,12 +101,8 @@ void TFrmMain::SetPublishForms(
 
 webview::IWebView& TFrmMain::PreviewBrowser()
 {
-    if (!FPreviewBrowser) {
-        QWidget* place = findChild<QWidget*>(QStringLiteral("wb_preview"));
-        FPreviewBrowser = webview::MakeWebView(place);
-        if (QWidget* widget = FPreviewBrowser->Widget(); widget != nullptr && place != nullptr)
-            place->layout()->addWidget(widget);
-    }
+    if (!FPreviewBrowser)
+        FPreviewBrowser = webview::MakeWebViewIn(findChild<QWidget*>(QStringLiteral("wb_preview")));
     return *FPreviewBrowser;
 }
 
@@ -158,7 +138,7 @@ void TFrmMain::bt_exportallClick()
                 FActions.AddPictures->trigger();
                 return;
             }
-        } else if (!SelectInTree(StructTree(), GetFirstAlbum(CurrentProject()))) {
+        } else if (!SelectTreeNode(GetFirstAlbum(CurrentProject()))) {
             FActions.AddAlbum->trigger();
             return;
         }

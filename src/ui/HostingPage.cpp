@@ -21,10 +21,15 @@ QString Encoded(const QString& text)
 
 } // namespace
 
+QString ManagementPage(const QString& webHost)
+{
+    return webHost + QLatin1String(kManagementPage) + QLatin1Char('?')
+        + QLatin1String(kManageQuery);
+}
+
 QString ManagementAddress(const QString& webHost, const QString& user, const QString& password)
 {
-    QString address
-        = webHost + QLatin1String(kManagementPage) + QLatin1Char('?') + QLatin1String(kManageQuery);
+    const QString address = ManagementPage(webHost);
     if (user.isEmpty() && password.isEmpty())
         return address + QStringLiteral("&login=_&passw=_");
     return address + QStringLiteral("&login=") + Encoded(user.toLower()) + QStringLiteral("&passw=")
@@ -58,21 +63,10 @@ THostingPage::THostingPage(webview::IWebView& view, QString webHost)
     : FView(view)
     , FWebHost(std::move(webHost))
 {
-    FView.OnLoaded = [this](const QString&) {
-        FView.PageHtml([this](const QString& html) {
-            if (OnShowEdit)
-                OnShowEdit(!IsErrorPage(html));
-        });
-    };
-    FView.OnError = [this](const QString&) {
-        if (OnShowEdit)
-            OnShowEdit(false);
-    };
-    FView.OnBeforeNavigate = [this](const QString& address) {
-        if (const auto folder = DeletedAlbumFolder(address); folder && FServer)
-            FServer->ResetExported(folder->toStdString());
-        return true;
-    };
+    FView.OnBeforeNavigate
+        = [this](const QString& address) { return WebBrowser2BeforeNavigate2(address); };
+    FView.OnLoaded = [this](const QString& address) { WebBrowser2DocumentComplete(address); };
+    FView.OnError = [this](const QString& address) { WebBrowser2NavigateError(address); };
 }
 
 THostingPage::~THostingPage()
@@ -84,21 +78,55 @@ THostingPage::~THostingPage()
 
 bool THostingPage::ShowHostingPage()
 {
-    if (!FServer || FServer->ServerType() != 1) {
+    TKivo_Server* server = Server();
+    if (server == nullptr || server->ServerType() != 1) {
         if (OnShowEdit)
             OnShowEdit(false);
         return false;
     }
-    const QString address = ManagementAddress(FWebHost, QString::fromStdString(FServer->User()),
-        QString::fromStdString(FServer->Passwd()));
     // The desktop browser's deletes never come back here: every album goes again in full.
     if (!FView.ShowsPages())
-        FServer->unckeckChildrenExportState(1);
+        server->unckeckChildrenExportState(1);
+    Show(ManagementAddress(FWebHost, QString::fromStdString(server->User()),
+        QString::fromStdString(server->Passwd())));
+    return true;
+}
+
+void THostingPage::ShowServicePage()
+{
+    Show(ManagementPage(FWebHost));
+}
+
+void THostingPage::Show(const QString& address)
+{
     if (FView.Address() != address)
         FView.Navigate(address);
     else
         FView.Reload();
+}
+
+bool THostingPage::WebBrowser2BeforeNavigate2(const QString& address)
+{
+    const auto folder = DeletedAlbumFolder(address);
+    TKivo_Server* server = folder ? Server() : nullptr;
+    if (server != nullptr)
+        server->ResetExported(folder->toStdString());
     return true;
+}
+
+void THostingPage::WebBrowser2DocumentComplete(const QString&)
+{
+    // The page's HTML comes later: this page may be gone by then.
+    FView.PageHtml([this, alive = std::weak_ptr<bool>(FAlive)](const QString& html) {
+        if (!alive.expired() && OnShowEdit)
+            OnShowEdit(!IsErrorPage(html));
+    });
+}
+
+void THostingPage::WebBrowser2NavigateError(const QString&)
+{
+    if (OnShowEdit)
+        OnShowEdit(false);
 }
 
 } // namespace hostingpage

@@ -2,7 +2,9 @@
 
 #include "Process.h"
 
+#include <QLayout>
 #include <QTimer>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -88,6 +90,14 @@ std::unique_ptr<IWebView> MakeWebView(QWidget* parent)
     (void)parent;
 #endif
     return std::make_unique<SystemBrowserView>();
+}
+
+std::unique_ptr<IWebView> MakeWebViewIn(QWidget* place)
+{
+    std::unique_ptr<IWebView> view = MakeWebView(place);
+    if (QWidget* widget = view->Widget(); widget != nullptr && place != nullptr && place->layout())
+        place->layout()->addWidget(widget);
+    return view;
 }
 
 } // namespace webview

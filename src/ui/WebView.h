@@ -74,5 +74,7 @@ EBackEnd ChooseBackEnd();
 
 // A web view on the back end ChooseBackEnd() names; its widget, if any, is a child of `parent`.
 std::unique_ptr<IWebView> MakeWebView(QWidget* parent);
+// The same, its widget laid out to fill `place` (a widget with a layout; may be nil).
+std::unique_ptr<IWebView> MakeWebViewIn(QWidget* place);
 
 } // namespace webview

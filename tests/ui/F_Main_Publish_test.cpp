@@ -2,7 +2,8 @@
 // folder and the publish window names the page it wrote; Cancel stops a run that still works
 // before the command returns; "publish again" starts a fresh run; Publish selected sends one
 // album; without pictures the command asks for them instead; the edit mode shows the local
-// preview in the window's browser, and the preview frame's Refresh builds it again.
+// preview in the window's browser, and the preview frame's Refresh builds it again; the preview
+// window's Cancel stops its run before the command returns.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,17 +17,23 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include "AppEventHub.h"
 #include "Component.h"
+#include "Dispatcher.h"
 #include "F_Main.h"
 #include "F_Publish.h"
 #include "FakeWebViewSupport.h"
 #include "MainNodeViews.h"
 #include "PhotoProjectSupport.h"
 #include "TestSupport.h"
+#include "U_AlbarixEngine.h"
 #include "U_KivoWA_WebPreview.h"
 #include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_Project.h"
@@ -279,4 +286,53 @@ TEST_F(MainWindowPublish, PreviewModeShowsTheLocalPreviewAndRefreshBuildsItAgain
     EXPECT_EQ(window->EditMode(), 0);
     EXPECT_EQ(pages->currentIndex(), 0);
     EXPECT_EQ(browser->Navigations.size(), 2);
+}
+
+TEST_F(MainWindowPublish, PreviewCancelStopsTheRunBeforeTheCommandReturns)
+{
+    constexpr int kPictures = 12;
+    std::vector<std::string> files;
+    for (int i = 0; i < kPictures; ++i)
+        files.push_back("still-" + std::to_string(i) + ".jpg");
+    MakeProject({});
+    TKivo_Album* album = uitest::AddPhotoAlbum(*target, "holiday", uitest::TestFolder(), files);
+    window->RefreshProjectViews();
+    window->Views()->DoBindNode(TViewSender::Window, album);
+
+    // The run's first progress report holds its worker until the run is told to stop, so that
+    // Cancel always meets a working run, however fast the machine.
+    std::atomic<bool> held { false };
+    std::atomic<TKivo_AlbarixEngineThread*> run { nullptr };
+    const QMetaObject::Connection hold
+        = QObject::connect(&window->Events(), &appevents::EventHub::previewProgress, [&](int) {
+              if (platform::dispatcher::IsMainThread())
+                  return;
+              held = true;
+              const auto giveUp
+                  = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+              while (std::chrono::steady_clock::now() < giveUp) {
+                  const TKivo_AlbarixEngineThread* thread = run.load();
+                  if (thread != nullptr && thread->IsTerminated())
+                      break;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          });
+    OnEachShow act(*preview, [&](int) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held.load(); }, kWaitMs));
+        run = window->Engine()->Thread();
+        EXPECT_TRUE(window->Engine()->Exporting());
+        QTest::mousePress(preview->bt_cancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(window->UpdatePreview(album));
+    QObject::disconnect(hold);
+    EXPECT_EQ(act.Shows(), 1);
+    EXPECT_EQ(window->Engine()->Thread(), nullptr);
+    EXPECT_FALSE(window->Engine()->Exporting());
+    // The run ended where it was held: a finished preview has every picture in its "images".
+    int written = 0;
+    const fs::path images = fs::path(TFrmMain::PreviewFolder()) / "test" / "images";
+    if (fs::is_directory(images))
+        for (const auto& entry : fs::directory_iterator(images))
+            written += entry.path().filename().string().rfind("still-", 0) == 0;
+    EXPECT_LT(written, kPictures);
 }

@@ -23,7 +23,7 @@ public:
         }
         FAddress = address;
         Navigations.push_back(address);
-        QTimer::singleShot(0, [this, address] {
+        QTimer::singleShot(0, &FContext, [this, address] {
             if (Pages.contains(address)) {
                 if (OnLoaded)
                     OnLoaded(address);
@@ -41,7 +41,7 @@ public:
     void PageHtml(std::function<void(const QString& html)> done) override
     {
         const QString html = Pages.value(FAddress);
-        QTimer::singleShot(0, [done = std::move(done), html] { done(html); });
+        QTimer::singleShot(0, &FContext, [done = std::move(done), html] { done(html); });
     }
     bool ShowsPages() const override { return true; }
 
@@ -50,6 +50,7 @@ public:
 
 private:
     QString FAddress;
+    QObject FContext; // what the view still has to report dies with it
 };
 
 } // namespace testsupport
