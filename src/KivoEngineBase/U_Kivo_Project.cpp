@@ -1,5 +1,7 @@
 #include "U_Kivo_Project.h"
 
+#include <algorithm>
+
 #include "File.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_Clip.h"
@@ -360,7 +362,7 @@ bool TKivo_Project::AddNode(std::unique_ptr<TKivo_Node>& node)
     TKivo_Node* added = node.get();
     if (FNode == nullptr || added == nullptr || !FNode->Add(node))
         return false;
-    DoInsertNode(GetParentNode(added), added);
+    DoInsertNode(ParentOfAdded(added, FNode->GetChildCount() - 1), added);
     return true;
 }
 
@@ -369,8 +371,18 @@ bool TKivo_Project::InsertNode(int index, std::unique_ptr<TKivo_Node>& node)
     TKivo_Node* added = node.get();
     if (FNode == nullptr || added == nullptr || !FNode->Insert(index, node))
         return false;
-    DoInsertNode(GetParentNode(added), added);
+    DoInsertNode(ParentOfAdded(added, index), added);
     return true;
+}
+
+TKivo_Node* TKivo_Project::ParentOfAdded(const TKivo_Node* added, int index) const
+{
+    // Looking at the expected place first spares a search of the whole project per added
+    // node (an album takes thousands).
+    const int n = FNode->GetChildCount();
+    if (n > 0 && FNode->GetChild(std::clamp(index, 0, n - 1)) == added)
+        return FNode;
+    return GetParentNode(added);
 }
 
 bool TKivo_Project::BindNode(TKivo_Node* node)

@@ -233,6 +233,9 @@ public:
 
 private:
     void ReadDocument(const TKivo_XmlElem& root, TXMLParserInfo& parserInfo);
+    // The parent of a node the bound node has just taken at `index`: the bound node itself,
+    // unless it put the node deeper (a clip puts what it takes into its group).
+    TKivo_Node* ParentOfAdded(const TKivo_Node* added, int index) const;
 
     std::unique_ptr<TKivo_Root> FRoot;
     std::unique_ptr<TKivo_ProjectProperties> FProperties;

@@ -52,6 +52,16 @@ TKivo_BoxList* FirstAlbum(TKivo_Node* node)
     return nullptr;
 }
 
+// The position of `child` among the children of `parent`, -1 when it is none of them. Looks
+// from the last child back: a new node is mostly the last of an album of thousands.
+int LastIndexOf(const TKivo_Node* parent, const TKivo_Node* child)
+{
+    for (int i = parent->GetChildCount() - 1; i >= 0; --i)
+        if (parent->GetChild(i) == child)
+            return i;
+    return -1;
+}
+
 } // namespace
 
 TAlbarixProjectItem::TAlbarixProjectItem(QObject* parent)
@@ -125,6 +135,9 @@ NodeViews::~NodeViews()
     FTree.OnBindNode = nullptr;
     FTree.OnSelectNode = nullptr;
     FTree.OnMoveNode = nullptr;
+    // A run cut short by our end leaves the tree drawing again.
+    if (FRunDepth > 0)
+        FTree.EndUpdate();
 }
 
 void NodeViews::Attach()
@@ -168,12 +181,15 @@ void NodeViews::DoInsertNode(TKivo_Project* Sender, TKivo_Node* Parent, TKivo_No
     if (Parent == nullptr || Node == nullptr)
         return;
     // A clip reports what goes into its group as its own child.
-    if (!Parent->isChild(Node) && Sender != nullptr)
-        if (TKivo_Node* holder = Sender->GetParentNode(Node))
+    int at = LastIndexOf(Parent, Node);
+    if (at < 0 && Sender != nullptr)
+        if (TKivo_Node* holder = Sender->GetParentNode(Node)) {
             Parent = holder;
+            at = LastIndexOf(Parent, Node);
+        }
     const QModelIndex entry = FTree.Get(Parent);
     if (entry.isValid()) {
-        FTree.InsertVirtualNode(entry, Parent->getChildIndex(Node));
+        FTree.InsertVirtualNode(entry, at);
         FTree.expand(entry);
         if (auto* picture = dynamic_cast<TKivo_PhotoBoxList*>(Node))
             FTree.SetEntrySelected(FTree.Get(Node, entry), picture->Selected());
@@ -486,13 +502,15 @@ TCommandState NodeViews::CommandState() const
 
 void NodeViews::BeginRun()
 {
-    ++FRunDepth;
+    if (FRunDepth++ == 0)
+        FTree.BeginUpdate();
 }
 
 void NodeViews::EndRun()
 {
     if (FRunDepth == 0 || --FRunDepth > 0)
         return;
+    FTree.EndUpdate();
     if (std::exchange(FPrerenderDeferred, false))
         PrerenderPanel();
     if (std::exchange(FCommandsDeferred, false))

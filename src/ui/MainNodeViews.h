@@ -97,8 +97,8 @@ public:
     // Applies a pending command update now (the loop runs it otherwise).
     void FlushCommands();
     // While a run of many changes works (adding pictures pumps the event loop after each
-    // file), the thumbnail panel's prerender and the command state wait: the run's end does
-    // each once, when asked for meanwhile. Runs nest.
+    // file), the structure tree's layout, the thumbnail panel's prerender and the command state
+    // wait: the run's end does each once, when asked for meanwhile. Runs nest.
     void BeginRun();
     void EndRun();
     // The state UpdateCommands applies.

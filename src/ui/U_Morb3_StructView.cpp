@@ -15,6 +15,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "U_Bitmap32Qt.h"
 #include "U_Kivo.h"
@@ -239,8 +240,10 @@ private:
                 return -1;
             entry = &at->second;
         }
-        const auto pos = std::find(entry->children.begin(), entry->children.end(), node);
-        return pos == entry->children.end() ? -1 : static_cast<int>(pos - entry->children.begin());
+        // From the end: the entry asked for is mostly the one just added.
+        const auto pos = std::find(entry->children.rbegin(), entry->children.rend(), node);
+        return pos == entry->children.rend() ? -1
+                                             : static_cast<int>(entry->children.rend() - pos) - 1;
     }
 
     // The entry of `node` (nil: the top) with its children mirrored from the project. A node
@@ -541,6 +544,8 @@ void T_Morb3_StructView::RemoveVirtualNode(const QModelIndex& entry)
     std::erase_if(FSelectionOrder, inside);
     std::erase_if(FDraggedNodes, inside);
     PruneSelected();
+    // Removing rows works on the laid-out entries: they must show the model first.
+    LayOutHeldBack();
     FModel->Remove(node);
 }
 
@@ -551,6 +556,47 @@ void T_Morb3_StructView::ExpandAll(const QModelIndex& entry)
         return;
     }
     expandRecursively(entry);
+}
+
+void T_Morb3_StructView::BeginUpdate()
+{
+    if (FUpdateDepth++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void T_Morb3_StructView::EndUpdate()
+{
+    if (FUpdateDepth == 0 || --FUpdateDepth > 0)
+        return;
+    LayOutHeldBack();
+    setUpdatesEnabled(true);
+}
+
+void T_Morb3_StructView::LayOutHeldBack()
+{
+    if (std::exchange(FLayoutHeldBack, false))
+        QTreeView::doItemsLayout();
+}
+
+void T_Morb3_StructView::doItemsLayout()
+{
+    if (Updating()) {
+        FLayoutHeldBack = true;
+        return;
+    }
+    QTreeView::doItemsLayout();
+}
+
+void T_Morb3_StructView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    if (Updating()) {
+        // What the tree view does when a layout is pending anyway: the entries are laid out
+        // when the update ends.
+        FLayoutHeldBack = true;
+        QAbstractItemView::rowsInserted(parent, start, end);
+        return;
+    }
+    QTreeView::rowsInserted(parent, start, end);
 }
 
 bool T_Morb3_StructView::AcceptsInSelection(const QModelIndex& entry) const

@@ -61,6 +61,14 @@ public:
     void RemoveVirtualNode(const QModelIndex& entry);
     // Expands the entry (the whole tree for an invalid index) and every entry below it.
     void ExpandAll(const QModelIndex& entry);
+    // Between BeginUpdate and EndUpdate (they nest) the tree takes in new entries without
+    // laying itself out or painting: a run that adds thousands of pictures and lets the event
+    // loop turn after each would otherwise lay out every shown entry each time. The last
+    // EndUpdate lays the tree out once and repaints it.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateDepth > 0; }
+    void doItemsLayout() override;
     // Whether the entry may join the selection: always when nothing is selected, otherwise
     // only when its node is of exactly the class of the first selected node.
     virtual bool AcceptsInSelection(const QModelIndex& entry) const;
@@ -86,6 +94,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     class Model;
@@ -97,10 +106,14 @@ private:
     void PruneSelected();
     // Every entry made again for `kivo` (none for nil), with nothing selected or dragged.
     void ShowKivo(TKivo* kivo);
+    // The layout an update held back, done now.
+    void LayOutHeldBack();
 
     std::unique_ptr<Model> FModel;
     std::vector<TKivo_Node*> FDraggedNodes; // not owned
     std::vector<TKivo_Node*> FSelectionOrder; // every selected node, in the order selected
     std::vector<TKivo_Node*> FSelected; // not owned
     int FTextMargin = 79;
+    int FUpdateDepth = 0;
+    bool FLayoutHeldBack = false;
 };

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DateTime.h"
@@ -76,6 +77,66 @@ TEST_F(PictureFixture, AddPicturesIsOneUndoStepAddFolderOnePerPicture)
         commands.Undo();
     }
     EXPECT_EQ(FileNames(album1), (std::vector<std::string> { "p1" }));
+}
+
+// The structure tree lays itself out once at the end of a run, not after each file: what it
+// shows must still follow every step of the run, of a drop in the middle, and of each Undo
+// and Redo after them, in order.
+TEST_F(PictureFixture, TheTreeShowsEachStepOfARunAndOfItsUndo)
+{
+    tree.show();
+    tree.expand(tree.Get(album1));
+    tree.expand(tree.Get(album2));
+    // The entries the tree has laid out below an album, top to bottom.
+    const auto shown = [this](TKivo_Node* album) {
+        std::vector<std::string> names;
+        const QModelIndex entry = tree.Get(album);
+        for (QModelIndex at = tree.indexBelow(entry); at.isValid() && at.parent() == entry;
+             at = tree.indexBelow(at)) {
+            EXPECT_TRUE(tree.visualRect(at).isValid()) << tree.GetNode(at)->GetName();
+            names.push_back(tree.GetNode(at)->GetName());
+        }
+        return names;
+    };
+    using Names = std::vector<std::string>;
+
+    const std::string folder = Folder("folder");
+    for (const char* name : { "x.jpg", "y.jpg", "z.jpg" })
+        Jpeg("folder/" + std::string(name));
+    bool frozen = true;
+    commands.ProcessMessages = [&] {
+        frozen = frozen && !tree.updatesEnabled();
+        QApplication::processEvents();
+        // Something else leaves the project halfway: the tree takes that in at once.
+        if (album1->GetChildCount() == 3 && album2->GetChildCount() == 1) {
+            engine.BindNode(q1);
+            engine.RemoveNode();
+            EXPECT_EQ(shown(album2), Names {});
+        }
+    };
+    ASSERT_TRUE(commands.AddFolder(folder));
+    commands.ProcessMessages = [] { QApplication::processEvents(); };
+    EXPECT_TRUE(frozen);
+    EXPECT_TRUE(tree.updatesEnabled());
+    EXPECT_EQ(shown(album1), (Names { "p1", "x.jpg", "y.jpg", "z.jpg" }));
+
+    views.DoBindNode(TViewSender::Window, album1);
+    ASSERT_TRUE(commands.DropFiles({ Path("d1.jpg"), Path("d2.jpg") }, 2));
+    EXPECT_EQ(shown(album1), (Names { "p1", "x.jpg", "d1.jpg", "d2.jpg", "y.jpg", "z.jpg" }));
+
+    const std::vector<std::pair<Names, Names>> afterUndo = {
+        { { "p1", "x.jpg", "y.jpg", "z.jpg" }, {} }, // the drop
+        { { "p1", "x.jpg", "y.jpg" }, {} }, // z
+        { { "p1", "x.jpg", "y.jpg" }, { "q1" } }, // the removal within the run
+        { { "p1", "x.jpg" }, { "q1" } }, // y
+    };
+    for (const auto& [first, second] : afterUndo) {
+        commands.Undo();
+        EXPECT_EQ(shown(album1), first);
+        EXPECT_EQ(shown(album2), second);
+    }
+    commands.Redo();
+    EXPECT_EQ(shown(album1), (Names { "p1", "x.jpg", "y.jpg" }));
 }
 
 TEST_F(PictureFixture, AddedPicturesTakeDateRatingAndSizeFromTheFile)
