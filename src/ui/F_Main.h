@@ -376,6 +376,10 @@ public:
     void DeleteSelection();
     void ShowPictureCount();
     void htl_NavAnchorClick(const QString& Anchor);
+    // Tools > Template > Load / Save (hidden): the current album's template from / into a
+    // file the user picks; a save that fails says why.
+    void xi_loadTemplateClick(QAction* Sender);
+    void xi_saveTemplateClick(QAction* Sender);
     // Every selected tree entry deselected, the node's entry selected and focused (which binds
     // the node); false when the node has no entry.
     bool SelectTreeNode(TKivo_Node* node);

@@ -13,6 +13,10 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 #include "AppMessages.h"
 #include "DepotFile.h"
 #include "DepotImport.h"
@@ -27,6 +31,7 @@
 #include "Registry.h"
 #include "StartPage.h"
 #include "U_AlbarixEngine.h"
+#include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_AlbumVisitors.h"
 #include "U_Kivo_Group.h"
 #include "U_Kivo_MediaChannel.h"
@@ -67,6 +72,41 @@ QAction* FindItem(QWidget* window, const char* caption)
     return nullptr;
 }
 
+// The Delete key in the structure tree or the thumbnail panel, while it has the focus.
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(QObject* parent, std::function<void()> onDelete)
+        : QObject(parent)
+        , FOnDelete(std::move(onDelete))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                FOnDelete();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FOnDelete;
+};
+
+// A file choice titled with the item's caption.
+platform::FileChoice ChoiceTitledBy(const QAction* item)
+{
+    platform::FileChoice choice;
+    choice.title = item->text().remove(QLatin1Char('&')).toStdString();
+    return choice;
+}
+
 // The video filter the album commands use.
 const char* const kVideoFilter
     = "Video files|*.avi;*.mpg;*.mpeg;*.mp4;*.mov;*.wmv;*.flv;*.3gp;*.mkv|"
@@ -93,6 +133,10 @@ pictures::PictureCommands* TFrmMain::Pictures()
     commands.SetStatusText
         = [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); };
     commands.SetPictureFolder = [this](const std::string& folder) { FMyPic = folder; };
+    commands.RefreshParameterPanel = [this] {
+        if (TKivoWAPanel* panel = ParameterPanel())
+            panel->refresh();
+    };
     handover::ImportDialogs dialogs;
     dialogs.NewProject = [this] { NewProject({}, false); };
     dialogs.AddAlbum = [this] { AddAlbum({}, false); };
@@ -138,6 +182,9 @@ void TFrmMain::ConnectPictureCommands()
         if (ViewsFocused())
             DeleteSelection();
     });
+    auto* deleteKey = new DeleteKeyFilter(this, [this] { DeleteSelection(); });
+    StructView->installEventFilter(deleteKey);
+    KivoScrollPanel1->RenderPanel()->installEventFilter(deleteKey);
     connect(a.SelectAll, &QAction::triggered, this, [this] {
         if (ViewsFocused())
             if (pictures::PictureCommands* commands = Pictures())
@@ -169,6 +216,15 @@ void TFrmMain::ConnectPictureCommands()
                 if (pictures::PictureCommands* commands = Pictures())
                     commands->Sort(mode);
             });
+    if (QMenu* templates = a.TemplateMenu->menu())
+        for (QAction* item : templates->actions()) {
+            if (item->text() == QStringLiteral("Load"))
+                connect(
+                    item, &QAction::triggered, this, [this, item] { xi_loadTemplateClick(item); });
+            else if (item->text() == QStringLiteral("Save"))
+                connect(
+                    item, &QAction::triggered, this, [this, item] { xi_saveTemplateClick(item); });
+        }
     connect(a.ShowLog, &QAction::triggered, this, [this] { OpenLogFile(); });
     if (QAction* item = FindItem(this, "Open log file"))
         connect(item, &QAction::triggered, this, [this] { OpenLogFile(); });
@@ -330,6 +386,30 @@ void TFrmMain::OpenLogFile()
     const std::string file = main.FqFileName();
     if (!file.empty())
         platform::OpenWithDefaultProgram(file);
+}
+
+void TFrmMain::xi_loadTemplateClick(QAction* Sender)
+{
+    pictures::PictureCommands* commands = Pictures();
+    if (commands == nullptr || CurrentAlbum() == nullptr)
+        return;
+    if (std::optional<std::string> file
+        = platform::CurrentPrompter().ChooseOpenFile(ChoiceTitledBy(Sender)))
+        commands->LoadTemplate(*file);
+}
+
+void TFrmMain::xi_saveTemplateClick(QAction* Sender)
+{
+    pictures::PictureCommands* commands = Pictures();
+    if (commands == nullptr || CurrentAlbum() == nullptr)
+        return;
+    const std::optional<std::string> file
+        = platform::CurrentPrompter().ChooseSaveFile(ChoiceTitledBy(Sender));
+    if (!file)
+        return;
+    if (const platform::FileResult saved = commands->SaveTemplate(*file); !saved)
+        platform::CurrentPrompter().MessageBox(
+            saved.message, Localise("Albarix"), platform::MB_OK | platform::MB_ICONERROR);
 }
 
 void TFrmMain::ShowNavState(int state)

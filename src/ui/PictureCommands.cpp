@@ -517,12 +517,13 @@ bool PictureCommands::LoadTemplate(const std::string& file)
     return true;
 }
 
-bool PictureCommands::SaveTemplate(const std::string& file)
+platform::FileResult PictureCommands::SaveTemplate(const std::string& file)
 {
     TKivo_BoxList* album = FViews.BoxList();
-    if (album == nullptr || file.empty())
-        return false;
-    return static_cast<bool>(album->ExportTemplate(file));
+    if (album == nullptr)
+        return platform::FileResult::Failure(
+            platform::FileCode::NotFound, file, "no album to take the template from");
+    return album->ExportTemplate(file);
 }
 
 std::string PictureCommands::PictureCountText() const

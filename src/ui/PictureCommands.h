@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FileResult.h"
 #include "U_Kivo_BoxList.h"
 
 class QWidget;
@@ -96,10 +97,11 @@ public:
     // The first selected node when it is a picture; nil otherwise.
     TKivo_PhotoBoxList* SelectedPicture() const;
 
-    // The current album's box-list template from / into a file; false without a current
-    // album or when the file could not be written.
+    // The current album's box-list template from a file; false without a current album.
     bool LoadTemplate(const std::string& file);
-    bool SaveTemplate(const std::string& file);
+    // The current album's box-list template into a file, replacing it whole or not at all; a
+    // failure names the file and the cause (also: no current album).
+    platform::FileResult SaveTemplate(const std::string& file);
 
     // "%d photos in album" with the current album's picture count; empty without an album.
     std::string PictureCountText() const;

@@ -1,5 +1,6 @@
 // The main window's picture commands as the user reaches them: the start page's links, the
-// clipboard commands by focus, and a hand-over import started from outside by the harness.
+// clipboard commands and the Delete key by focus, the hidden template items, and a hand-over
+// import started from outside by the harness.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,20 +9,28 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Component.h"
 #include "F_Main.h"
+#include "KivoRenderPanel.h"
+#include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "StructTreeSupport.h"
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_Project.h"
+#include "U_Morb3_StructView.h"
 #include "UiTestSupport.h"
 #include "XdgFolders.h"
 
@@ -67,6 +76,25 @@ protected:
         timer.start();
         while (!until() && timer.elapsed() < ms)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // Gives `widget` the keyboard focus within the shown window.
+    void GiveFocus(QWidget* widget)
+    {
+        QApplication::setActiveWindow(window.get());
+        widget->setFocus();
+        Pump([&] { return QApplication::focusWidget() == widget; }, 2000);
+        ASSERT_EQ(QApplication::focusWidget(), widget);
+    }
+
+    // The hidden Tools > Template item with that caption.
+    QAction* TemplateItem(const char* caption)
+    {
+        for (QAction* item : window->Actions().TemplateMenu->menu()->actions())
+            if (item->text() == QString::fromUtf8(caption))
+                return item;
+        ADD_FAILURE() << "no template item " << caption;
+        return nullptr;
     }
 
     uitest::ScriptedPrompter prompter;
@@ -139,4 +167,105 @@ TEST_F(MainWindowPictures, ANotificationFromOutsideImportsTheHandOverFile)
     ASSERT_TRUE(window->Actions().Undo->isEnabled());
     window->Actions().Undo->trigger();
     EXPECT_EQ(album1->GetChildCount(), 1);
+}
+
+// The plain Delete key deletes the selection as Edit > Delete does, in the structure tree and in
+// the thumbnail panel while it has the focus; in a text field it stays the field's, and the
+// publish target is never deleted.
+TEST_F(MainWindowPictures, TheDeleteKeyDeletesTheSelectionWhereTheViewsHaveTheFocus)
+{
+    MakeProject();
+    T_Morb3_StructView& tree = *window->StructTree();
+    auto* field = new QLineEdit(QStringLiteral("Summer"), window.get());
+    field->show();
+    enum class Focus { Tree, Panel, TextField };
+    struct Case {
+        const char* name;
+        Focus focus;
+        bool selectTarget;
+        Qt::KeyboardModifiers modifiers;
+        bool deleted;
+    };
+    const Case cases[] = {
+        { "tree", Focus::Tree, false, Qt::NoModifier, true },
+        { "thumbnail panel", Focus::Panel, false, Qt::NoModifier, true },
+        { "keypad key", Focus::Tree, false, Qt::KeypadModifier, true },
+        { "with Shift", Focus::Tree, false, Qt::ShiftModifier, false },
+        { "text field", Focus::TextField, false, Qt::NoModifier, false },
+        { "target selected", Focus::Tree, true, Qt::NoModifier, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TKivo_Node* picture = album1->GetChild(0);
+        TKivo_Node* target = project->Clip(0);
+        tree.clearSelection();
+        tree.SetEntrySelected(tree.Get(c.selectTarget ? target : picture), true);
+        QWidget* const focused[] = { &tree, window->ThumbnailPanel()->RenderPanel(), field };
+        QWidget* focus = focused[static_cast<int>(c.focus)];
+        GiveFocus(focus);
+        field->setText(QStringLiteral("Summer"));
+        field->setCursorPosition(0);
+        QTest::keyClick(focus, Qt::Key_Delete, c.modifiers);
+        EXPECT_EQ(album1->GetChildCount(), c.deleted ? 0 : 1);
+        EXPECT_EQ(project->Clip(0), target);
+        EXPECT_EQ(field->text(),
+            c.focus == Focus::TextField ? QStringLiteral("ummer") : QStringLiteral("Summer"));
+        if (c.deleted) {
+            window->Views()->FlushCommands();
+            window->Actions().Undo->trigger();
+            ASSERT_EQ(album1->GetChildCount(), 1);
+        }
+    }
+}
+
+// Tools > Template > Save writes the current album's template, Load takes it back; a save that
+// cannot be written says why and leaves nothing behind.
+TEST_F(MainWindowPictures, TheTemplateItemsSaveAndLoadTheCurrentAlbumsTemplate)
+{
+    MakeProject();
+    QAction* load = TemplateItem("Load");
+    QAction* save = TemplateItem("Save");
+    ASSERT_TRUE(load != nullptr && save != nullptr);
+    const std::string folder = uitest::TestFolder() + "/templates";
+    fs::create_directories(folder);
+    const std::string file = folder + "/template.xml";
+
+    album1->SetThumbnailColumns(7);
+    prompter.ExpectSaveFile(file);
+    save->trigger();
+    ASSERT_TRUE(fs::is_regular_file(file));
+    album1->SetThumbnailColumns(2);
+    prompter.ExpectOpenFile(file);
+    load->trigger();
+    EXPECT_EQ(album1->ThumbnailColumns(), 7);
+    // Cancelled choices change nothing.
+    prompter.ExpectOpenFile(std::nullopt);
+    album1->SetThumbnailColumns(2);
+    load->trigger();
+    EXPECT_EQ(album1->ThumbnailColumns(), 2);
+    prompter.ExpectSaveFile(std::nullopt);
+    save->trigger();
+
+    fs::create_directories(folder + "/in the way.xml");
+    struct Failing {
+        const char* name;
+        std::string path;
+    };
+    const Failing failing[] = {
+        { "folder missing", folder + "/gone/template.xml" },
+        { "a folder in the way", folder + "/in the way.xml" },
+    };
+    for (const Failing& f : failing) {
+        SCOPED_TRACE(f.name);
+        prompter.ExpectSaveFile(f.path);
+        prompter.ExpectMessage(f.path, platform::IDOK);
+        save->trigger();
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> { "in the way.xml", "template.xml" }));
+        EXPECT_TRUE(fs::is_directory(folder + "/in the way.xml"));
+    }
+    EXPECT_EQ(prompter.Asked().back().rfind("message: ", 0), 0u);
 }
