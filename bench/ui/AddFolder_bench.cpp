@@ -2,7 +2,8 @@
 // shown in the structure tree and the thumbnail panel: each file is probed by the loaders, read
 // for its metadata and added as one undoable command, and the run pumps events after each
 // file. Reported per picture; the goal is that the time per picture does not grow with the
-// count (the panel's prerender and the command state run once per run, not per file).
+// count (the tree's layout, the panel's prerender and the command state run once per run, not
+// per file).
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
