@@ -86,7 +86,7 @@ void DrawSymbol(QPainter& painter, Glyph glyph, const QColor& ink)
     }
 }
 
-QPixmap DrawPicture(Glyph glyph, bool enabled, int size)
+QImage DrawPicture(Glyph glyph, bool enabled, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -100,15 +100,15 @@ QPixmap DrawPicture(Glyph glyph, bool enabled, int size)
     painter.drawRoundedRect(QRectF(2, 2, 28, 28), 4, 4);
     DrawSymbol(painter, glyph, ink);
     painter.end();
-    return QPixmap::fromImage(image);
+    return image;
 }
 
 } // namespace
 
-const std::vector<QPixmap>& PhotoObjectPictures(int size)
+const std::vector<QImage>& PhotoObjectPictures(int size)
 {
-    static std::map<int, std::vector<QPixmap>> lists; // main thread only
-    std::vector<QPixmap>& list = lists[size];
+    static std::map<int, std::vector<QImage>> lists; // main thread only
+    std::vector<QImage>& list = lists[size];
     if (list.empty())
         for (const bool enabled : { true, false })
             for (Glyph glyph : kGlyphs)
@@ -209,13 +209,13 @@ int PhotoObjectPalette::CellIndexAt(const QPoint& at) const
 
 void PhotoObjectPalette::paintEvent(QPaintEvent*)
 {
-    const std::vector<QPixmap>& pictures = PhotoObjectPictures(size_);
+    const std::vector<QImage>& pictures = PhotoObjectPictures(size_);
     QPainter painter(this);
     for (int row = 0; row < kRows; ++row)
         for (int column = 0; column < kColumns; ++column) {
             const int index = CellPicture(row, column);
             if (index >= 0 && std::size_t(index) < pictures.size())
-                painter.drawPixmap(column * size_, row * size_, pictures[std::size_t(index)]);
+                painter.drawImage(column * size_, row * size_, pictures[std::size_t(index)]);
         }
 }
 

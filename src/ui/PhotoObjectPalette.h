@@ -7,7 +7,7 @@
 // Main thread only.
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -18,8 +18,9 @@ class QAction;
 namespace palette {
 
 // The palette's pictures at one size (16, 24 or 40 pixels): the four cells' pictures (pictures,
-// album, slide, image wall), then the same four greyed. Drawn once per size and kept.
-const std::vector<QPixmap>& PhotoObjectPictures(int size);
+// album, slide, image wall), then the same four greyed. Drawn once per size and kept as
+// images, which need no window system when the program ends.
+const std::vector<QImage>& PhotoObjectPictures(int size);
 
 class PhotoObjectPalette : public QWidget {
 public:

@@ -58,7 +58,7 @@ TEST(PhotoObjectPalette, CellsAreDrawnFromTheListByTheirItemsState)
         p.palette.SetPictureSize(size);
         p.palette.resize(p.palette.sizeHint());
         EXPECT_EQ(p.palette.sizeHint(), QSize(2 * size, 2 * size));
-        const std::vector<QPixmap>& list = palette::PhotoObjectPictures(size);
+        const std::vector<QImage>& list = palette::PhotoObjectPictures(size);
         ASSERT_EQ(list.size(), 8u);
         for (const auto& state : states) {
             for (int i = 0; i < 4; ++i)
@@ -67,7 +67,7 @@ TEST(PhotoObjectPalette, CellsAreDrawnFromTheListByTheirItemsState)
                 SCOPED_TRACE(testing::Message() << "size " << size << " cell " << i);
                 const int expected = state[i] ? i : i + 4;
                 EXPECT_EQ(p.palette.CellPicture(i / 2, i % 2), expected);
-                const QImage wanted = list[std::size_t(expected)].toImage().convertToFormat(
+                const QImage wanted = list[std::size_t(expected)].convertToFormat(
                     QImage::Format_ARGB32_Premultiplied);
                 EXPECT_EQ(wanted.size(), QSize(size, size));
                 // Painted over the widget's ground: compared where the picture is opaque.
@@ -89,10 +89,10 @@ TEST(PhotoObjectPalette, CellsAreDrawnFromTheListByTheirItemsState)
 TEST(PhotoObjectPalette, EveryPictureOfAListIsItsOwn)
 {
     for (int size : { 16, 24, 40 }) {
-        const std::vector<QPixmap>& list = palette::PhotoObjectPictures(size);
+        const std::vector<QImage>& list = palette::PhotoObjectPictures(size);
         for (std::size_t a = 0; a < list.size(); ++a)
             for (std::size_t b = a + 1; b < list.size(); ++b)
-                EXPECT_NE(list[a].toImage(), list[b].toImage()) << size << ": " << a << "/" << b;
+                EXPECT_NE(list[a], list[b]) << size << ": " << a << "/" << b;
     }
 }
 
