@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -523,7 +524,7 @@ private:
     bool FDestroyed = false;
     bool FOptionsLoaded = false; // only options that were read are written back
     std::optional<QRect> FWorkArea;
-    QWidget* FPublishWindow = nullptr;
+    QPointer<QWidget> FPublishWindow; // not owned: may go before the window
     std::function<void()> FPublishActivation;
 
     // ---- publishing and the local preview (F_Main_Publish.cpp) ----
