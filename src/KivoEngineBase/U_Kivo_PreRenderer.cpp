@@ -279,20 +279,28 @@ void TKivo_PreRenderer::SetLoop(bool Value)
 
 void TKivo_PreRenderer::SetOnPreRender(TOnPrerenderedEvent value)
 {
-    std::lock_guard<std::mutex> guard(FEventLock);
-    FOnPreRender = std::move(value);
+    SetEvent(&TKivo_PreRenderer::FOnPreRender, std::move(value));
 }
 
 void TKivo_PreRenderer::SetOnPreRendered(TOnPrerenderedEvent value)
 {
-    std::lock_guard<std::mutex> guard(FEventLock);
-    FOnPreRendered = std::move(value);
+    SetEvent(&TKivo_PreRenderer::FOnPreRendered, std::move(value));
 }
 
 void TKivo_PreRenderer::SetOnPostRendered(TOnPrerenderedEvent value)
 {
-    std::lock_guard<std::mutex> guard(FEventLock);
-    FOnPostRendered = std::move(value);
+    SetEvent(&TKivo_PreRenderer::FOnPostRendered, std::move(value));
+}
+
+void TKivo_PreRenderer::SetEvent(
+    TOnPrerenderedEvent TKivo_PreRenderer::*event, TOnPrerenderedEvent value)
+{
+    std::unique_lock<std::mutex> lock(FEventLock);
+    this->*event = std::move(value);
+    // A handler that sets a handler runs on the prerender thread itself: it must not wait for
+    // its own call.
+    if (std::this_thread::get_id() != FThread.get_id())
+        FRaised.wait(lock, [this] { return FRaising == 0; });
 }
 
 int TKivo_PreRenderer::PrerenderCount()
@@ -325,9 +333,24 @@ void TKivo_PreRenderer::Raise(
     {
         std::lock_guard<std::mutex> guard(FEventLock);
         handler = this->*event;
+        if (!handler || node == nullptr)
+            return;
+        ++FRaising;
     }
-    if (handler && node)
-        handler(node);
+    // The call is counted until it returns, by a throw too, so that a setter knows when the
+    // previous handler no longer runs.
+    struct Done {
+        TKivo_PreRenderer& self;
+        ~Done()
+        {
+            {
+                std::lock_guard<std::mutex> guard(self.FEventLock);
+                --self.FRaising;
+            }
+            self.FRaised.notify_all();
+        }
+    } done { *this };
+    handler(node);
 }
 
 bool TKivo_PreRenderer::WaitForWork()

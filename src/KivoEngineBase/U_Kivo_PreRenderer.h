@@ -117,7 +117,8 @@ public:
     void UnlockExtract() { ExtractMutex.unlock(); }
 
     // Raised on the prerender thread: a handler that touches the user interface hands its work
-    // to the main thread.
+    // to the main thread. Setting a handler from another thread returns only once no call of
+    // the previous one is running, so its owner may go right after clearing it.
     void SetOnPreRender(TOnPrerenderedEvent value);
     void SetOnPreRendered(TOnPrerenderedEvent value);
     void SetOnPostRendered(TOnPrerenderedEvent value);
@@ -138,6 +139,7 @@ private:
     void UpdateLooping();
     void ClearInWorkFlags(const TKivo_Renderable* node);
     void Raise(const TOnPrerenderedEvent TKivo_PreRenderer::*event, TKivo_Renderable* node);
+    void SetEvent(TOnPrerenderedEvent TKivo_PreRenderer::*event, TOnPrerenderedEvent value);
 
     TKivo_Mutex Mutex; // guards FToPrerender, FToPostRender and FLooping's decision
     TKivo_Mutex ExtractMutex; // guards FToRemove, the two requests in work and their flags
@@ -151,6 +153,8 @@ private:
     TOnPrerenderedEvent FOnPreRender;
     TOnPrerenderedEvent FOnPreRendered;
     TOnPrerenderedEvent FOnPostRendered;
+    int FRaising = 0; // FEventLock; handler calls running on the prerender thread
+    std::condition_variable FRaised;
     std::atomic<bool> FLoop { true };
     std::atomic<bool> FLooping { false };
     // ExtractMutex; set by the prerender thread at the start of a pass, read and flagged by the

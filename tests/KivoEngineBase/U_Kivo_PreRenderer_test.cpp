@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KivoPainterDevice.h"
@@ -302,6 +304,26 @@ TEST_F(PreRendererTest, RemovedInWorkIsFreedAfterItsWorkAndEvents)
     ASSERT_TRUE(journal->WaitFor("free a"));
     EXPECT_EQ(
         journal->Lines(), (std::vector<std::string> { "pre a 1", "event 1", "event 2", "free a" }));
+}
+
+// Clearing a handler while the prerender thread runs it returns only after that call: the
+// handler's owner (the window's views) may be freed right after.
+TEST_F(PreRendererTest, ClearingAHandlerWaitsForItsRunningCall)
+{
+    auto* a = Item("a");
+    std::atomic<bool> entered { false };
+    std::atomic<bool> left { false };
+    thread->SetOnPreRendered([&](TKivo_Renderable*) {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        left = true;
+    });
+    thread->PreRender(a, At(1));
+    for (int i = 0; i < 5000 && !entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(entered);
+    thread->SetOnPreRendered(nullptr);
+    EXPECT_TRUE(left);
 }
 
 TEST_F(PreRendererTest, RemovedWhileQueuedWaitsForTheNextWorkingPass)
