@@ -25,6 +25,7 @@
 #include "KivoRenderPanel.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
+#include "MainWindowSupport.h"
 #include "StructTreeSupport.h"
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
@@ -43,12 +44,7 @@ class MainWindowPictures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<TFrmMain>(application, std::vector<std::string> {});
-        window->show();
-        QElapsedTimer timer;
-        timer.start();
-        while (!window->Initialized() && timer.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        window = uitest::StartMainWindow(application);
         ASSERT_NE(window->Views(), nullptr);
     }
 

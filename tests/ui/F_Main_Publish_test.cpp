@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -31,6 +30,7 @@
 #include "F_Publish.h"
 #include "FakeWebViewSupport.h"
 #include "MainNodeViews.h"
+#include "MainWindowSupport.h"
 #include "PhotoProjectSupport.h"
 #include "TestSupport.h"
 #include "U_AlbarixEngine.h"
@@ -82,11 +82,7 @@ protected:
         auto fake = std::make_unique<testsupport::FakeWebView>();
         browser = fake.get();
         window->SetPreviewBrowser(std::move(fake));
-        window->show();
-        QElapsedTimer timer;
-        timer.start();
-        while (!window->Initialized() && timer.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        uitest::ShowAndActivate(*window);
         ASSERT_NE(window->Views(), nullptr);
     }
     void TearDown() override

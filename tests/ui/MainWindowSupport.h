@@ -14,15 +14,21 @@
 
 namespace uitest {
 
+// Shows a window made by the test and lets the loop run until its first activation has ended.
+inline void ShowAndActivate(TFrmMain& window)
+{
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!window.Initialized() && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 inline std::unique_ptr<TFrmMain> StartMainWindow(
     components::Application& application, std::vector<std::string> parameters = {})
 {
     auto window = std::make_unique<TFrmMain>(application, std::move(parameters));
-    window->show();
-    QElapsedTimer timer;
-    timer.start();
-    while (!window->Initialized() && timer.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ShowAndActivate(*window);
     return window;
 }
 
