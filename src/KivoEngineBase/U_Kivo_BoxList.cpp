@@ -751,6 +751,7 @@ void TKivo_BoxList::PreRender(const TKivo_StateVar& state)
             if (TKivo_Renderable* r = AsRenderable(GetChild(i)))
                 FPrerenderer->PreRender(r, copy);
     }
+    FSelecter->PreRender(copy);
     FInterList->PreRender(copy);
 }
 
@@ -761,6 +762,7 @@ void TKivo_BoxList::idle(TKivo_StateVar& state)
     UpdateLayout(state);
     FSelfTimer->idle(state);
     GetRenderer()->idle(state);
+    FSelecter->idle(state);
     if (FIsDragging) {
         ++state.Animated;
         GetRenderer()->MouseDrag(state, 0, state.MouseX, state.MouseY);
@@ -791,6 +793,7 @@ void TKivo_BoxList::PreRender(const TKivo_StateVar& state, const TKivo_LevelVar&
     for (int i = 0; i < GetChildCount(); ++i)
         if (TKivo_Renderable* r = AsRenderable(GetChild(i)))
             FPrerenderer->PreRender(r, state);
+    FSelecter->PreRender(state, level);
     FInterList->PreRender(state, level);
 }
 
@@ -801,6 +804,7 @@ void TKivo_BoxList::PostRender(KIVO_POSTRENDER_LEVEL level)
     TKivo_Listener::PostRender(level);
     FGroup->PostRender(level);
     FRenderer.PostRender(level);
+    FSelecter->PostRender(level);
     FInterList->PostRender(level);
 }
 
@@ -997,6 +1001,7 @@ void TKivo_BoxList::Assign(const TKivo_BoxList& source)
     FRenderer.Assign(source.FRenderer);
     for (int r = 0; r < FRenderer.Count(); ++r)
         RendererAt(r)->SetOnUpdateParent([this] { RendererChanged(); });
+    FSelecter->Assign(*source.FSelecter);
     for (int i = 0; i < source.GetChildCount(); ++i) {
         std::unique_ptr<TKivo_Node> copy = source.GetChild(i)->Clone();
         FGroup->Add(copy);

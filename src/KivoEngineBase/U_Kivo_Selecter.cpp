@@ -2,9 +2,28 @@
 
 #include <cmath>
 
+#include "IKivoDevice.h"
 #include "KivoSystemColors.h"
 #include "U_Kivo_Geometry.h"
+#include "U_Kivo_Material.h"
 #include "U_Kivo_Shape.h"
+
+namespace {
+
+// A shape of `geometry` drawn in one colour, whatever the shape drawn before left set.
+std::unique_ptr<TKivo_Shape> ColouredShape(
+    std::unique_ptr<TKivo_Geometry> geometry, const TColor4b& colour)
+{
+    geometry->SetDiffuse(colour);
+    auto material = New<TKivo_Color>();
+    material->SetColor(colour);
+    auto shape = New<TKivo_Shape>();
+    shape->SetGeometry(std::move(geometry));
+    shape->SetMaterial(std::move(material));
+    return shape;
+}
+
+} // namespace
 
 TKivo_Selecter::TKivo_Selecter()
     : FTransform(New<TKivo_Transform>())
@@ -15,19 +34,15 @@ TKivo_Selecter::TKivo_Selecter()
     fill.a = 128;
 
     auto box = New<TKivo_Box>();
-    box->SetDiffuse(frame);
     FBox = box.get();
-    auto boxShape = New<TKivo_Shape>();
-    boxShape->SetGeometry(std::move(box));
+    auto boxShape = ColouredShape(std::move(box), frame);
     FBoxShape = boxShape.get();
     std::unique_ptr<TKivo_Node> node = std::move(boxShape);
     FTransform->Add(node);
 
     auto plane = New<TKivo_Plane>();
-    plane->SetDiffuse(fill);
     FPlane = plane.get();
-    auto planeShape = New<TKivo_Shape>();
-    planeShape->SetGeometry(std::move(plane));
+    auto planeShape = ColouredShape(std::move(plane), fill);
     FPlaneShape = planeShape.get();
     node = std::move(planeShape);
     FTransform->Add(node);
@@ -71,8 +86,14 @@ void TKivo_Selecter::PreRender(const TKivo_StateVar& state)
 
 void TKivo_Selecter::Render(const TKivo_StateVar& state)
 {
-    if (FTransform->Enabled())
-        FTransform->Render(state);
+    IKivoDevice* device = state.D3DD;
+    if (!FTransform->Enabled() || device == nullptr)
+        return;
+    // The fill is translucent: the cells under the band stay visible through it.
+    device->SetRenderState(kivo3d::RS_ALPHABLENDENABLE, 1);
+    device->SetRenderState(kivo3d::RS_SRCBLEND, kivo3d::BLEND_SRCALPHA);
+    device->SetRenderState(kivo3d::RS_DESTBLEND, kivo3d::BLEND_INVSRCALPHA);
+    FTransform->Render(state);
 }
 
 void TKivo_Selecter::PostRender(KIVO_POSTRENDER_LEVEL level)

@@ -21,6 +21,7 @@
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_PhotoBoxListTemplate.h"
 #include "U_Kivo_PhotoPosition.h"
+#include "U_Kivo_Selecter.h"
 #include "U_Kivo_StdBoxListRenderer.h"
 #include "U_Kivo_previewBoxListRenderer.h"
 #include "U_ThumbCache.h"
@@ -597,6 +598,7 @@ TEST(BoxList, CloneCopiesSettingsAndPicturesButNotTheState)
     list->SetSortMode(KIVO_SORT_BY_NAME);
     list->SetFocused(1);
     list->GetRenderer()->SetWidth(100);
+    list->Selecter()->SetX(30);
     auto copy = list->Clone();
     auto* c = dynamic_cast<TKivo_BoxList*>(copy.get());
     ASSERT_NE(c, nullptr);
@@ -609,6 +611,7 @@ TEST(BoxList, CloneCopiesSettingsAndPicturesButNotTheState)
     EXPECT_EQ(c->GetFocused(), -1);
     EXPECT_EQ(c->SelectedCount(), 0);
     EXPECT_EQ(c->GetRenderer()->Width(), 64.0f) << "renderer templates start from the defaults";
+    EXPECT_EQ(c->Selecter()->Transform()->Translation().x, 30.0f) << "the band's place";
     EXPECT_FALSE(c->Prerenderer().Started());
     ExpectInStep(*c);
     EXPECT_NE(c->GetChild(0), list->GetChild(0));
@@ -734,6 +737,25 @@ TEST(BoxList, RenderDrawsEachCellWithItsTemplateAndTheMarkerInTheGap)
     EXPECT_TRUE(kivotest::Near(kivotest::Probe(image, 192, 64), 0xFF000000u));
     EXPECT_TRUE(kivotest::Near(kivotest::Probe(image, 96, 64), 0xFF0000FFu));
     EXPECT_TRUE(kivotest::Near(kivotest::Probe(image, 48, 200), 0xFF0000FFu)) << "no second row";
+
+    // A band dragged from the empty second row: a frame in the caption colour around a
+    // translucent fill, drawn over the grid while the button is held and gone after release.
+    auto drawn = [&] {
+        device.Clear(kivo3d::CLEAR_TARGET, 0xFF0000FF);
+        list->Render(state);
+        return device.Image();
+    };
+    list->MouseDown(state, 0, 0, 10, 200);
+    list->MouseMove(state, shift::Left, 120, 260);
+    QImage band = drawn();
+    EXPECT_TRUE(Shows(band, 9, 225, 12, 235, syscolors::clActiveCaption)) << "left edge";
+    EXPECT_TRUE(Shows(band, 118, 225, 122, 235, syscolors::clActiveCaption)) << "right edge";
+    const std::uint32_t fill = kivotest::Probe(band, 65, 230);
+    EXPECT_FALSE(kivotest::Near(fill, 0xFF0000FFu, 20)) << "the inside is tinted";
+    EXPECT_GT(fill & 0xFFu, (fill >> 16) & 0xFFu) << "and lets the blue through";
+    EXPECT_TRUE(kivotest::Near(kivotest::Probe(band, 200, 230), 0xFF0000FFu)) << "outside";
+    list->MouseUp(state, 0, 0, 120, 260);
+    EXPECT_TRUE(kivotest::Near(kivotest::Probe(drawn(), 65, 230), 0xFF0000FFu)) << "released";
 }
 
 } // namespace
