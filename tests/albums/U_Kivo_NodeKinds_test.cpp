@@ -324,6 +324,24 @@ TEST(NodeKinds, AlbumAppearanceReachesThePhotoAlbumsRenderers)
     EXPECT_FLOAT_EQ(wall->Renderer()->DefaultBorderWidth(), wallWidth);
 }
 
+// The options at their defaults and a new album name the same desktop colours: applying the
+// options does not change how the grid's cells look.
+TEST(NodeKinds, DefaultOptionsKeepTheBorderColoursOfANewAlbum)
+{
+    auto album = New<TKivo_Album>();
+    const TKivo_BoxListRenderer& r = *album->Renderer();
+    const TColor4b before[]
+        = { r.DefaultBorderColor(), r.FocusedBorderColor(), r.SelectedBorderColor() };
+    TAlbarixData options;
+    SetAlbumAppearance(album.get(), options);
+    const TColor4b after[]
+        = { r.DefaultBorderColor(), r.FocusedBorderColor(), r.SelectedBorderColor() };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Color4bEqual(before[i], after[i]))
+            << i << ": " << Color4bToHex(before[i]) << " became " << Color4bToHex(after[i]);
+    EXPECT_FALSE(Color4bEqual(before[0], before[1])) << "the focus stands out";
+}
+
 TEST(NodeKinds, AlbumKindsAreRegisteredInTheirGroupInOrder)
 {
     KivoNodeInfosInit();

@@ -27,7 +27,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_harness_render import read_png  # noqa: E402
 
-FRAME = (246, 245, 244)
+FRAME = (240, 240, 240)  # the button face of the desktop colours
 BLACK = (0, 0, 0)
 
 
