@@ -390,13 +390,10 @@ void TKivo_AlbarixEngine::ScanTemplateFolder(const std::string& folder, int type
 
 void TKivo_AlbarixEngine::SortBy(TKivo_BoxList* BoxList, TKivo_SORT_MODE mode)
 {
-    if (BoxList == nullptr)
-        return;
-    SetAuto(true);
-    BoxList->SetSortMode(mode);
-    SetAuto(false);
-    // One recorded edit: the project is marked modified and the views are told.
-    SetFields(BoxList, BoxList->Name(), "Name");
+    // One command in the history that holds the new order: the commands before it keep
+    // addressing the pictures they changed, and one Undo puts the old order back.
+    if (BoxList != nullptr && SortNodes(BoxList, mode, BoxList->SortCreaseOrder()))
+        SetModified(true);
 }
 
 void TKivo_AlbarixEngine::SortByName(TKivo_BoxList* BoxList)

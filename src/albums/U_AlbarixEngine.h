@@ -163,8 +163,9 @@ public:
     // sub-folders give their templates types 1, 2 and 3, other sub-folders keep `type`.
     void ScanTemplateFolder(const std::string& folder, int type);
 
-    // Each sorts the grid as one recorded edit (the project is marked modified); nil does
-    // nothing.
+    // Each sorts the grid in its present direction as one undoable command (the views hear of
+    // every picture that changed place through the project's OnMoveNode) and marks the project
+    // modified; nil, or an album outside the bound project, does nothing.
     void SortByName(TKivo_BoxList* BoxList);
     void SortByDate(TKivo_BoxList* BoxList);
     void SortByRange(TKivo_BoxList* BoxList);

@@ -570,6 +570,7 @@ void TFrmMain::ReleaseEngineViews()
     FAlbarix->SetOnInsertClip(nullptr);
     FAlbarix->SetOnInsertNode(nullptr);
     FAlbarix->SetOnExtractNode(nullptr);
+    FAlbarix->SetOnMoveNode(nullptr);
     FAlbarix->SetOnBindNode(nullptr);
     for (int i = 0; i < FAlbarix->Count(); ++i)
         ExtractAlbumsFromPanel(FAlbarix->Project(i));

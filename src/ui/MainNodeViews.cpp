@@ -151,6 +151,8 @@ void NodeViews::Attach()
     FKivo.SetOnExtractNode([this](TKivo_Project* Sender, TKivo_Node* Parent, TKivo_Node* Node) {
         DoExtractNode(Sender, Parent, Node);
     });
+    FKivo.SetOnMoveNode([this](TKivo_Project* Sender, TKivo_Node* Node, TKivo_Node* Parent,
+                            int index) { DoReorderNode(Sender, Node, Parent, index); });
     FKivo.SetOnBindNode(
         [this](TKivo_Project*, TKivo_Node* Node) { DoBindNode(TViewSender::Engine, Node); });
     FTree.OnBindNode = [this](T_Morb3_StructView*, TKivo_Node* node) {
@@ -224,6 +226,15 @@ void NodeViews::DoExtractNode(TKivo_Project*, TKivo_Node*, TKivo_Node* Node)
         DoBindNode(TViewSender::Window, FTree.GetNode(FTree.currentIndex()));
     UpdateUndoRedo();
     UpdateCommands(FProject != nullptr);
+}
+
+void NodeViews::DoReorderNode(TKivo_Project*, TKivo_Node* Node, TKivo_Node* Parent, int index)
+{
+    FTree.MoveVirtualNode(Parent, Node, index);
+    // The grid lays its cells out again when it is drawn next.
+    if (Parent != nullptr && Parent == FBoxList)
+        FPanel.Invalidate();
+    UpdateUndoRedo();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     // A node that leaves the project is kept nowhere afterwards: when the current node, album,
     // target or root lies inside it, the node taking the tree's focus is bound first.
     void DoExtractNode(TKivo_Project* Sender, TKivo_Node* Parent, TKivo_Node* Node);
+    // A node changed place among its parent's children, which stayed the same (an album
+    // sorted, its undo, its redo): the tree shows the new order and the grid is drawn again.
+    void DoReorderNode(TKivo_Project* Sender, TKivo_Node* Node, TKivo_Node* Parent, int index);
 
     // Makes `node` current in every view but the one it came from. Nil clears the current
     // node; calls made while a binding runs change nothing else.

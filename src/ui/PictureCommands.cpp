@@ -477,6 +477,9 @@ void PictureCommands::Sort(TKivo_SORT_MODE mode)
     default:
         return;
     }
+    // The tree and the grid followed every picture that moved; the history has a new step
+    // even when none did.
+    FViews.UpdateUndoRedo();
     FTree.viewport()->update();
 }
 

@@ -142,6 +142,52 @@ public:
         endInsertRows();
     }
 
+    // Whether the mirror shows `child` at `row` among the children of the known `parent`.
+    bool ShowsAt(const TKivo_Node* parent, const TKivo_Node* child, int row) const
+    {
+        const auto at = FEntries.find(parent);
+        return at != FEntries.end() && row >= 0
+            && row < static_cast<int>(at->second.children.size())
+            && at->second.children[static_cast<size_t>(row)] == child;
+    }
+
+    // Takes the order of a fetched parent's children again from the project, when they are
+    // the same nodes in another order; the view's persistent indexes (selection, focus,
+    // expansion) follow their nodes.
+    void Reorder(TKivo_Node* parent)
+    {
+        const auto at = FEntries.find(parent);
+        if (parent == nullptr || at == FEntries.end() || !at->second.fetched)
+            return;
+        std::vector<TKivo_Node*>& mirrored = at->second.children;
+        const int n = parent->GetChildCount();
+        if (n != static_cast<int>(mirrored.size()))
+            return;
+        std::unordered_map<const TKivo_Node*, int> rows;
+        for (int i = 0; i < n; ++i)
+            rows[parent->GetChild(i)] = i;
+        for (const TKivo_Node* child : mirrored)
+            if (rows.count(child) == 0)
+                return;
+        const QModelIndex parentIndex = IndexOf(parent);
+        emit layoutAboutToBeChanged({ QPersistentModelIndex(parentIndex) });
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& index : before) {
+            TKivo_Node* node = NodeOf(index);
+            const auto row = rows.find(node);
+            if (ParentOf(node) == parent && row != rows.end())
+                after.append(createIndex(row->second, index.column(), node));
+            else
+                after.append(index);
+        }
+        for (int i = 0; i < n; ++i)
+            mirrored[static_cast<size_t>(i)] = parent->GetChild(i);
+        changePersistentIndexList(before, after);
+        emit layoutChanged({ QPersistentModelIndex(parentIndex) });
+    }
+
     // Removes a known node with everything mirrored below it.
     void Remove(TKivo_Node* node)
     {
@@ -521,6 +567,15 @@ void T_Morb3_StructView::InsertVirtualNode(const QModelIndex& entry, int index)
     if (child == nullptr)
         return;
     FModel->InsertChild(node, child, row);
+}
+
+void T_Morb3_StructView::MoveVirtualNode(TKivo_Node* parent, TKivo_Node* node, int index)
+{
+    // A sort reports every picture that moved: the first report puts all of them in place,
+    // the others find theirs already there.
+    if (node == nullptr || FModel->ShowsAt(parent, node, index))
+        return;
+    FModel->Reorder(parent);
 }
 
 void T_Morb3_StructView::ReinitNode(const QModelIndex& entry)

@@ -55,6 +55,11 @@ public:
     // below 0, first for 0, otherwise after the child at index - 1. Nothing when the entry
     // has as many children as its node, or the node has not been shown.
     void InsertVirtualNode(const QModelIndex& entry, int index);
+    // `node` now stands at `index` among the children of `parent`, which changed their order
+    // only (an album sorted): when the tree shows it elsewhere, the parent's entries take the
+    // parent's order again, keeping their selection, focus and expansion. Nothing when the
+    // parent's entries are not made yet.
+    void MoveVirtualNode(TKivo_Node* parent, TKivo_Node* node, int index);
     // Takes the entry's text and width again from its node and repaints it.
     void ReinitNode(const QModelIndex& entry);
     // Removes an entry with everything below it.

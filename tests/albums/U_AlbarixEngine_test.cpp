@@ -587,38 +587,65 @@ TEST(Engine, FindsAlbumsByExactNameBelowTheFirstTarget)
 
 namespace {
 
-TEST(Engine, SortingSetsTheModeAndRecordsOneEdit)
+TEST(Engine, EachSortIsOneUndoableCommandThatMarksTheProjectModified)
 {
     TKivo_AlbarixEngine engine;
     engine.SortByName(nullptr); // nothing to sort, no project: nothing happens
     TKivo_Project* project = engine.AddProject();
     engine.BindProject(project);
+    project->SetProperties(New<TKivo_AlbarixProjectProperties>());
     TKivo_Server* target = AddLocalTarget(*project, "Local", "/tmp/unused");
     auto album = New<TKivo_Album>();
     album->SetName("Summer");
     TKivo_Album* raw = album.get();
     std::unique_ptr<TKivo_Node> node = std::move(album);
     ASSERT_TRUE(target->Add(node));
-    const int before = engine.CommandManager()->Size();
+    // b.jpg: oldest, best rated, smallest; a.png the other way round.
+    const struct {
+        const char* name;
+        const char* ext;
+        double date;
+        int range, size;
+    } pictures[] = { { "b.jpg", ".jpg", 1, 5, 10 }, { "a.png", ".png", 2, 1, 20 } };
+    for (const auto& p : pictures) {
+        std::unique_ptr<TKivo_Node> picture = New<TKivo_PhotoAlbum>();
+        auto* photo = static_cast<TKivo_PhotoAlbum*>(picture.get());
+        photo->SetName(p.name);
+        photo->SetExt(p.ext);
+        photo->SetDate(p.date);
+        photo->SetRange(p.range);
+        photo->SetSize(p.size);
+        ASSERT_TRUE(raw->Add(picture));
+    }
     struct Case {
         void (TKivo_AlbarixEngine::*sort)(TKivo_BoxList*);
         TKivo_SORT_MODE mode;
+        const char* first;
     };
     const Case cases[] = {
-        { &TKivo_AlbarixEngine::SortByName, KIVO_SORT_BY_NAME },
-        { &TKivo_AlbarixEngine::SortByDate, KIVO_SORT_BY_DATE },
-        { &TKivo_AlbarixEngine::SortByRange, KIVO_SORT_BY_RANGE },
-        { &TKivo_AlbarixEngine::SortByType, KIVO_SORT_BY_TYPE },
-        { &TKivo_AlbarixEngine::SortBySize, KIVO_SORT_BY_SIZE },
+        { &TKivo_AlbarixEngine::SortByName, KIVO_SORT_BY_NAME, "a.png" },
+        { &TKivo_AlbarixEngine::SortByDate, KIVO_SORT_BY_DATE, "b.jpg" },
+        { &TKivo_AlbarixEngine::SortByRange, KIVO_SORT_BY_RANGE, "a.png" },
+        { &TKivo_AlbarixEngine::SortByType, KIVO_SORT_BY_TYPE, "b.jpg" },
+        { &TKivo_AlbarixEngine::SortBySize, KIVO_SORT_BY_SIZE, "b.jpg" },
     };
-    int edits = 0;
+    auto* properties = static_cast<TKivo_AlbarixProjectProperties*>(project->Properties());
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        engine.CommandManager()->Clear();
+        properties->SetModified(false);
+        const TKivo_SORT_MODE before = raw->SortMode();
+        const std::string firstBefore = raw->GetChild(0)->GetName();
         (engine.*c.sort)(raw);
-        ++edits;
         EXPECT_EQ(raw->SortMode(), c.mode);
+        EXPECT_EQ(raw->GetChild(0)->GetName(), c.first);
+        EXPECT_EQ(engine.CommandManager()->Size(), 1);
+        EXPECT_TRUE(engine.Modified());
         EXPECT_FALSE(engine.Auto());
-        EXPECT_EQ(raw->Name(), "Summer");
-        EXPECT_EQ(engine.CommandManager()->Size(), before + edits);
+        ASSERT_TRUE(engine.undo());
+        EXPECT_EQ(raw->SortMode(), before);
+        EXPECT_EQ(raw->GetChild(0)->GetName(), firstBefore);
+        ASSERT_TRUE(engine.redo());
     }
 }
 

@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +32,7 @@
 #include "StructTreeSupport.h"
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
+#include "U_Kivo_BoxList.h"
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_Project.h"
 #include "U_Morb3_StructView.h"
@@ -48,8 +52,9 @@ protected:
         ASSERT_NE(window->Views(), nullptr);
     }
 
-    // Target > Album 1 (p1), made current.
-    void MakeProject()
+    // Target > Album 1 (p1, or one picture per name and file), made current.
+    void MakeProject(
+        const std::vector<std::pair<std::string, std::string>>& pictures = { { "p1", "" } })
     {
         TKivo_AlbarixEngine& engine = *window->Engine();
         project = engine.AddProject();
@@ -61,7 +66,8 @@ protected:
         target->SetName("Target");
         project->AddClip(clip);
         album1 = Put<TKivo_Album>(target, "Album 1");
-        Put<TKivo_PhotoAlbum>(album1, "p1");
+        for (const auto& [name, file] : pictures)
+            Put<TKivo_PhotoAlbum>(album1, name)->SetFileName(file);
         window->SetCurrentProject(project);
         window->Views()->FlushCommands();
     }
@@ -90,6 +96,85 @@ protected:
             if (item->text() == QString::fromUtf8(caption))
                 return item;
         ADD_FAILURE() << "no template item " << caption;
+        return nullptr;
+    }
+
+    // A square JPEG of one colour in the test's folder.
+    static std::string ColourJpeg(const std::string& name, QColor colour)
+    {
+        const std::string path = uitest::TestFolder() + "/" + name;
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(colour);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "JPG", 95));
+        return path;
+    }
+
+    // The frame the thumbnail panel drew last, as the user saw it: nothing is drawn anew.
+    QImage LastFrame() const
+    {
+        return window->ThumbnailPanel()->RenderPanel()->FrameImage().convertToFormat(
+            QImage::Format_ARGB32);
+    }
+
+    // For each picture of the album in its order, the index of the colour that covers most of
+    // the middle of its cell in `frame`; -1 when none covers a tenth of it.
+    std::vector<int> CellColours(const QImage& frame, const std::vector<QColor>& colours) const
+    {
+        TKivo_StateVar state;
+        state.ViewPort = window->ThumbnailPanel()->RenderPanel()->Viewport();
+        std::vector<int> shown;
+        for (int i = 0; i < album1->GetChildCount(); ++i) {
+            const auto* picture = static_cast<TKivo_PhotoBoxList*>(album1->GetChild(i));
+            const TRect cell = album1->GetNodeRect(picture->FileName(), state);
+            const int w = cell.Right - cell.Left, h = cell.Bottom - cell.Top;
+            std::vector<int> counts(colours.size(), 0);
+            int area = 0;
+            for (int y = cell.Top + h / 4; y < cell.Bottom - h / 4; ++y)
+                for (int x = cell.Left + w / 4; x < cell.Right - w / 4; ++x) {
+                    if (!frame.rect().contains(x, y))
+                        continue;
+                    ++area;
+                    const QColor pixel = frame.pixelColor(x, y);
+                    for (size_t c = 0; c < colours.size(); ++c)
+                        if (std::abs(pixel.red() - colours[c].red()) < 40
+                            && std::abs(pixel.green() - colours[c].green()) < 40
+                            && std::abs(pixel.blue() - colours[c].blue()) < 40)
+                            ++counts[c];
+                }
+            const auto best = std::max_element(counts.begin(), counts.end());
+            shown.push_back(area > 0 && *best * 10 >= area ? int(best - counts.begin()) : -1);
+        }
+        return shown;
+    }
+
+    // The texts of the album's entries in the structure tree, in their order.
+    std::vector<std::string> TreeEntries() const
+    {
+        const T_Morb3_StructView& tree = *window->StructTree();
+        const QModelIndex entry = tree.Get(album1);
+        std::vector<std::string> texts;
+        for (int r = 0; r < tree.model()->rowCount(entry); ++r)
+            texts.push_back(tree.model()->index(r, 0, entry).data().toString().toStdString());
+        return texts;
+    }
+
+    std::vector<std::string> AlbumNames() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < album1->GetChildCount(); ++i)
+            names.push_back(album1->GetChild(i)->GetName());
+        return names;
+    }
+
+    // The View > Sort item with that caption.
+    QAction* SortItem(const char* caption)
+    {
+        auto* sort = window->findChild<QAction*>(QStringLiteral("xi_sort"));
+        if (sort != nullptr && sort->menu() != nullptr)
+            for (QAction* item : sort->menu()->actions())
+                if (item->text() == QString::fromUtf8(caption))
+                    return item;
+        ADD_FAILURE() << "no sort item " << caption;
         return nullptr;
     }
 
@@ -212,6 +297,67 @@ TEST_F(MainWindowPictures, TheDeleteKeyDeletesTheSelectionWhereTheViewsHaveTheFo
             ASSERT_EQ(album1->GetChildCount(), 1);
         }
     }
+}
+
+// View > Sort > By name reorders the album as one undo step that the grid and the tree show at
+// once; the edits made before it still reach their own pictures when they are undone after it.
+TEST_F(MainWindowPictures, SortingIsOneUndoStepThatTheGridAndTreeShowAtOnce)
+{
+    const std::vector<QColor> colours
+        = { QColor(220, 30, 30), QColor(30, 170, 40), QColor(40, 60, 220), QColor(240, 160, 0) };
+    window->Actions().WindowEdit->trigger(); // the picture list, as opening a project shows it
+    QApplication::processEvents();
+    MakeProject({ { "d.jpg", ColourJpeg("d.jpg", colours[0]) },
+        { "b.jpg", ColourJpeg("b.jpg", colours[1]) }, { "a.jpg", ColourJpeg("a.jpg", colours[2]) },
+        { "c.jpg", ColourJpeg("c.jpg", colours[3]) } });
+    TKivo_AlbarixEngine& engine = *window->Engine();
+    window->StructTree()->expand(window->StructTree()->Get(album1));
+    const std::vector<int> unsorted = { 0, 1, 2, 3 };
+    Pump([&] {
+        return album1->GetFullyPrerendered() && CellColours(LastFrame(), colours) == unsorted;
+    });
+    ASSERT_EQ(CellColours(LastFrame(), colours), unsorted);
+
+    // An edit before the sort: a.jpg's caption, as its frame makes it.
+    TKivo_Node* a = album1->GetChild(2);
+    ASSERT_TRUE(engine.SetFields(a, "Harbour", "Caption"));
+    engine.SetModified(false);
+
+    QAction* byName = SortItem("By name");
+    ASSERT_NE(byName, nullptr);
+    byName->trigger();
+    const std::vector<std::string> sorted = { "a.jpg", "b.jpg", "c.jpg", "d.jpg" };
+    EXPECT_EQ(AlbumNames(), sorted);
+    EXPECT_EQ(TreeEntries(), sorted) << "the tree follows at once";
+    EXPECT_TRUE(engine.Modified());
+    QApplication::processEvents();
+    EXPECT_EQ(CellColours(LastFrame(), colours), (std::vector<int> { 2, 1, 3, 0 }))
+        << "the grid is drawn anew without a click";
+
+    // One Undo puts the order back everywhere; the next one takes back the caption of the
+    // very picture it was given to.
+    window->Views()->FlushCommands();
+    ASSERT_TRUE(window->Actions().Undo->isEnabled());
+    window->Actions().Undo->trigger();
+    const std::vector<std::string> before = { "d.jpg", "b.jpg", "a.jpg", "c.jpg" };
+    EXPECT_EQ(AlbumNames(), before);
+    EXPECT_EQ(TreeEntries(), before);
+    QApplication::processEvents();
+    EXPECT_EQ(CellColours(LastFrame(), colours), unsorted);
+    EXPECT_EQ(static_cast<TKivo_PhotoBoxList*>(a)->Caption(), "Harbour");
+    window->Views()->FlushCommands();
+    window->Actions().Undo->trigger();
+    for (int i = 0; i < album1->GetChildCount(); ++i)
+        EXPECT_EQ(static_cast<TKivo_PhotoBoxList*>(album1->GetChild(i))->Caption(), "")
+            << album1->GetChild(i)->GetName();
+    EXPECT_EQ(AlbumNames(), before);
+    // Redone twice, the caption and the order are back.
+    window->Views()->FlushCommands();
+    window->Actions().Redo->trigger();
+    window->Views()->FlushCommands();
+    window->Actions().Redo->trigger();
+    EXPECT_EQ(TreeEntries(), sorted);
+    EXPECT_EQ(static_cast<TKivo_PhotoBoxList*>(album1->GetChild(0))->Caption(), "Harbour");
 }
 
 // Tools > Template > Save writes the current album's template, Load takes it back; a save that

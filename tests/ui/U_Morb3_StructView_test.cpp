@@ -232,6 +232,34 @@ TEST(StructViewDrop, PointsInsideAnEntryGiveQtsDropPositions)
     EXPECT_EQ(T_Morb3_StructView::DropModeAt(QRect(), { 0, 0 }), dmNowhere);
 }
 
+// An album sorted (and unsorted by undo) keeps its entries: the same rows in the new order,
+// the selection and the focus on their pictures; an album never expanded shows its pictures
+// in the new order once it is.
+TEST_F(StructView, ASortedAlbumShowsItsEntriesInTheNewOrder)
+{
+    sample.engine.SetOnMoveNode([this](TKivo_Project*, TKivo_Node* Node, TKivo_Node* Parent,
+                                    int index) { tree.MoveVirtualNode(Parent, Node, index); });
+    Click(sample.p[0]);
+    Click(sample.p[1], Qt::ControlModifier);
+    ASSERT_EQ(tree.GetNode(tree.currentIndex()), sample.p[1]);
+    for (TKivo_BoxList* album :
+        { static_cast<TKivo_BoxList*>(sample.album1), static_cast<TKivo_BoxList*>(sample.album2) })
+        ASSERT_TRUE(sample.engine.SortNodes(album, KIVO_SORT_BY_NAME, false));
+    ExpectTreeMatchesProject(tree, QModelIndex(), sample.project, "sorted");
+    EXPECT_EQ(tree.model()->index(0, 0, tree.Get(sample.album1)).data().toString(), "p3");
+    EXPECT_TRUE(tree.IsEntrySelected(tree.Get(sample.p[0])));
+    EXPECT_TRUE(tree.IsEntrySelected(tree.Get(sample.p[1])));
+    EXPECT_FALSE(tree.IsEntrySelected(tree.Get(sample.p[2])));
+    EXPECT_EQ(tree.GetNode(tree.currentIndex()), sample.p[1]);
+    EXPECT_TRUE(tree.isExpanded(tree.Get(sample.album1)));
+    tree.expand(tree.Get(sample.album2));
+    EXPECT_EQ(tree.model()->index(0, 0, tree.Get(sample.album2)).data().toString(), "q2");
+    sample.engine.undo();
+    sample.engine.undo();
+    ExpectTreeMatchesProject(tree, QModelIndex(), sample.project, "undone");
+    EXPECT_TRUE(tree.IsEntrySelected(tree.Get(sample.p[0])));
+}
+
 TEST_F(StructView, StructureEventsKeepTheEntriesInStepWithTheProject)
 {
     // The window's handlers in their simplest form.
