@@ -35,6 +35,12 @@ TExifTag Rational(std::int32_t id, std::vector<std::int32_t> pairs, TExifTagType
     const auto length = static_cast<std::int32_t>(4 * pairs.size());
     return Tag(id, type, std::move(pairs), length);
 }
+TExifTag GpsRational(std::int32_t id, std::vector<std::int32_t> pairs)
+{
+    TExifTag tag = Rational(id, std::move(pairs));
+    tag.Ifd = TExifIfd::Gps;
+    return tag;
+}
 
 TDateTime Date(int y, int mo, int d, int h, int mi, int s)
 {
@@ -263,7 +269,13 @@ TEST(TeskMetaData, TagsOfTheWrongKindOrZeroDenominatorChangeNothing)
         { "rational value cut short",
             Tag(0x920A, ettRational, std::vector<std::int32_t> { 50 }, 8) },
         { "GPS latitude with a zero denominator",
-            Tag(2, ettRational, std::vector<std::int32_t> { 48, 1, 51, 0, 296, 10 }, 24) },
+            GpsRational(2, { 48, 1, 51, 0, 296, 10 }) },
+        // GPS ids in another directory are other tags: they never move the position.
+        { "GPS latitude in the main directory", Rational(2, { 48, 1, 51, 1, 296, 10 }) },
+        { "GPS latitude in the EXIF directory",
+            Tag(2, ettRational, std::vector<std::int32_t> { 48, 1, 51, 1, 296, 10 }, 24,
+                TExifIfd::Exif) },
+        { "latitude reference in the main directory", Text(1, "N") },
         { "GPS latitude as text", Tag(2, ettASCII, std::string("48 51 29.6"), 11, TExifIfd::Gps) },
         { "interoperability index (id 1)",
             Tag(1, ettASCII, std::string("R98"), 4, TExifIfd::Interop) },
@@ -322,9 +334,9 @@ TEST(TeskMetaData, GpsTagsAndTexts)
 {
     TTeskMetaData meta;
     const TExifTag ref = Tag(1, ettASCII, std::string("N"), 2, TExifIfd::Gps);
-    const TExifTag lat = Rational(2, { 48, 1, 51, 1, 296, 10 });
+    const TExifTag lat = GpsRational(2, { 48, 1, 51, 1, 296, 10 });
     const TExifTag lonRef = Tag(3, ettASCII, std::string("E"), 2, TExifIfd::Gps);
-    const TExifTag lon = Rational(4, { 2, 1, 21, 1, 7, 1 }); // Length 16: only two values
+    const TExifTag lon = GpsRational(4, { 2, 1, 21, 1, 7, 1 }); // Length 16: only two values
     TExifTag shortLon = lon;
     shortLon.Length = 16;
     meta.FillExifData(&ref);

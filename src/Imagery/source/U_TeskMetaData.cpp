@@ -328,9 +328,13 @@ void TTeskMetaData::FillExifData(const TExifTag* tag)
 {
     if (tag == nullptr)
         return;
-    // Interoperability ids collide with the GPS ones; the thumbnail directory repeats the
-    // main picture's ids for the thumbnail.
-    if (tag->Ifd == TExifIfd::Interop || tag->Ifd == TExifIfd::Thumbnail) {
+    // The GPS position's ids (1 to 4) mean other things in other directories (1 is the
+    // interoperability index), so they count only from the GPS directory, which holds nothing
+    // else this record takes; the thumbnail directory repeats the main picture's ids for the
+    // thumbnail.
+    const bool gpsPosition = tag->TagId >= 0x0001 && tag->TagId <= 0x0004;
+    if (tag->Ifd == TExifIfd::Interop || tag->Ifd == TExifIfd::Thumbnail
+        || gpsPosition != (tag->Ifd == TExifIfd::Gps)) {
         FGpsModified = false;
         return;
     }
