@@ -166,6 +166,15 @@ std::string ParentFolder(std::string_view path)
     return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
+timespec CreationTime(int dirFd, const char* path, int flags, const struct stat& st)
+{
+    struct statx sx { };
+    if (::statx(dirFd, path, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0)
+        return { static_cast<time_t>(sx.stx_btime.tv_sec),
+            static_cast<long>(sx.stx_btime.tv_nsec) };
+    return st.st_mtim;
+}
+
 bool IsReadOnlyFile(const std::string& path)
 {
     struct stat st { };

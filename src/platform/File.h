@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "FileResult.h"
 
 namespace platform {
@@ -49,6 +51,12 @@ private:
 
 // The folder part of a path: "/a/b" gives "/a", "/a" gives "/", "b" gives ".".
 std::string ParentFolder(std::string_view path);
+
+// When a file was made: its birth time where the file system keeps one, else its last
+// modification, never its status change (a rename or a chmod moves that). `dirFd`, `path` and
+// `flags` (0 or AT_SYMLINK_NOFOLLOW) name the file as fstatat does; `st` is its stat, which
+// the caller already has.
+timespec CreationTime(int dirFd, const char* path, int flags, const struct stat& st);
 
 // Opens a file that must be a regular file. Non-blocking while it opens, so that a FIFO
 // without a writer is refused at once instead of waited on; `flags` are the access flags

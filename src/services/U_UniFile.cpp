@@ -65,7 +65,8 @@ platform::TDateTime ToDateTime(const timespec& t)
     return platform::DateTimeFromUnix(t.tv_sec, t.tv_nsec, true);
 }
 
-void FillFindData(const std::string& name, const struct stat& st, TUniFindData& data)
+void FillFindData(
+    const std::string& name, const struct stat& st, const timespec& created, TUniFindData& data)
 {
     data = TUniFindData {};
     data.cFileName = name;
@@ -77,7 +78,7 @@ void FillFindData(const std::string& name, const struct stat& st, TUniFindData& 
         data.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
     if (data.dwFileAttributes == 0)
         data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-    data.ftCreationTime = ToDateTime(st.st_ctim);
+    data.ftCreationTime = ToDateTime(created);
     data.ftLastAccessTime = ToDateTime(st.st_atim);
     data.ftLastWriteTime = ToDateTime(st.st_mtim);
     const std::uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -151,7 +152,7 @@ TUniFindHandle UniFindFirstFile(std::string_view fileName, TUniFindData& findDat
         if (::stat(path.c_str(), &st) != 0)
             return nullptr;
         std::string shown(UniExtractFileName(UniExcludeTrailingBackslash(fileName)));
-        FillFindData(shown, st, findData);
+        FillFindData(shown, st, platform::CreationTime(AT_FDCWD, path.c_str(), 0, st), findData);
         return state.release();
     }
     state->folder
@@ -174,10 +175,12 @@ bool UniFindNextFile(TUniFindHandle handle, TUniFindData& findData)
         if (::fnmatch(handle->pattern.c_str(), entry.c_str(), FNM_CASEFOLD) != 0)
             continue;
         struct stat st;
-        if (::fstatat(::dirfd(handle->dir), entry.c_str(), &st, 0) != 0
-            && ::fstatat(::dirfd(handle->dir), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        const int dir = ::dirfd(handle->dir);
+        int flags = 0;
+        if (::fstatat(dir, entry.c_str(), &st, flags) != 0
+            && ::fstatat(dir, entry.c_str(), &st, flags = AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        FillFindData(entry, st, findData);
+        FillFindData(entry, st, platform::CreationTime(dir, entry.c_str(), flags, st), findData);
         return true;
     }
     return false;

@@ -46,7 +46,7 @@ constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 // One entry found by UniFindFirstFile / UniFindNextFile.
 struct TUniFindData {
     std::uint32_t dwFileAttributes = 0;
-    platform::TDateTime ftCreationTime = 0; // local time; the status-change time here
+    platform::TDateTime ftCreationTime = 0; // local time; the last write where no birth is kept
     platform::TDateTime ftLastAccessTime = 0;
     platform::TDateTime ftLastWriteTime = 0;
     std::uint32_t nFileSizeHigh = 0;

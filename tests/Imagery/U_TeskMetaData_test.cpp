@@ -268,8 +268,7 @@ TEST(TeskMetaData, TagsOfTheWrongKindOrZeroDenominatorChangeNothing)
         { "no value at all", Tag(0x0112, ettShort, std::monostate {}) },
         { "rational value cut short",
             Tag(0x920A, ettRational, std::vector<std::int32_t> { 50 }, 8) },
-        { "GPS latitude with a zero denominator",
-            GpsRational(2, { 48, 1, 51, 0, 296, 10 }) },
+        { "GPS latitude with a zero denominator", GpsRational(2, { 48, 1, 51, 0, 296, 10 }) },
         // GPS ids in another directory are other tags: they never move the position.
         { "GPS latitude in the main directory", Rational(2, { 48, 1, 51, 1, 296, 10 }) },
         { "GPS latitude in the EXIF directory",

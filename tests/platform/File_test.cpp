@@ -202,6 +202,36 @@ TEST_F(FileTest, ParentFolders)
 
 void OnAlarm(int) { }
 
+// A picture's date comes from when its file was made: a chmod, a rename or new extended
+// attributes move the status-change time, never that date. Without a birth time the last
+// write stands in (set here far in the past, so it can be told from the status change).
+TEST_F(FileTest, CreationTimeIsTheBirthOrTheLastWriteNeverTheStatusChange)
+{
+    const std::string first = Write("picture.jpg", "x");
+    const timespec old[2] = { { 978307200, 0 }, { 978307200, 0 } }; // 2001-01-01
+    ASSERT_EQ(::utimensat(AT_FDCWD, first.c_str(), old, 0), 0);
+    struct statx born { };
+    ASSERT_EQ(::statx(AT_FDCWD, first.c_str(), 0, STATX_BTIME, &born), 0);
+    const bool kept = (born.stx_mask & STATX_BTIME) != 0;
+    const std::string path = Path("renamed.jpg");
+    ASSERT_EQ(::rename(first.c_str(), path.c_str()), 0);
+    // Status changes until the clock has moved past the birth (a tick of a few milliseconds).
+    struct stat st { };
+    for (int mode = 0600;; mode ^= 0040) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        if (!kept || st.st_ctim.tv_sec != born.stx_btime.tv_sec
+            || st.st_ctim.tv_nsec != long(born.stx_btime.tv_nsec))
+            break;
+    }
+    const timespec created = platform::CreationTime(AT_FDCWD, path.c_str(), 0, st);
+    const timespec expected
+        = kept ? timespec { time_t(born.stx_btime.tv_sec), long(born.stx_btime.tv_nsec) } : old[1];
+    EXPECT_EQ(created.tv_sec, expected.tv_sec);
+    EXPECT_EQ(created.tv_nsec, expected.tv_nsec);
+    EXPECT_FALSE(created.tv_sec == st.st_ctim.tv_sec && created.tv_nsec == st.st_ctim.tv_nsec);
+}
+
 TEST_F(FileTest, WriteAllGoesOnAfterInterruptedAndShortWrites)
 {
     // A slow reader on a pipe and a timer signal without restart make the writer see short

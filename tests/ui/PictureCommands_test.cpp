@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -149,15 +150,23 @@ TEST_F(PictureFixture, AddedPicturesTakeDateRatingAndSizeFromTheFile)
     TTeskMetaData rated;
     rated.Interest = 4;
     const bool attributes = TTeskMetaStream(plain).update(rated);
+    // Without an EXIF date the file's creation: its birth where the file system keeps one,
+    // else its last write; the status change (the attributes above, a chmod) never counts.
+    ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
     struct stat st { };
     ASSERT_EQ(::stat(plain.c_str(), &st), 0);
+    struct statx born { };
+    ASSERT_EQ(::statx(AT_FDCWD, plain.c_str(), 0, STATX_BTIME, &born), 0);
+    const timespec created = (born.stx_mask & STATX_BTIME) != 0
+        ? timespec { time_t(born.stx_btime.tv_sec), long(born.stx_btime.tv_nsec) }
+        : st.st_mtim;
 
     ASSERT_TRUE(commands.AddPictures({ dated, plain, Path("missing.jpg") }));
     TKivo_PhotoBoxList* a = Picture(album1, 1);
     TKivo_PhotoBoxList* b = Picture(album1, 2);
     TKivo_PhotoBoxList* c = Picture(album1, 3);
     EXPECT_DOUBLE_EQ(a->Date(), ExifDateToDateTime("2011:07:09 10:20:30"));
-    EXPECT_DOUBLE_EQ(b->Date(), platform::DateTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec));
+    EXPECT_DOUBLE_EQ(b->Date(), platform::DateTimeFromUnix(created.tv_sec, created.tv_nsec));
     if (attributes) {
         EXPECT_EQ(b->Range(), 4);
     }

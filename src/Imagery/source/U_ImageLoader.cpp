@@ -1,5 +1,6 @@
 #include "U_ImageLoader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -90,8 +91,8 @@ E_LOAD_RESULT TTeskImageLoader::DoLoadMetaData(
     struct stat st { };
     if (MetaDataType.Contains(mtSystem) && ::stat(FileName.c_str(), &st) == 0) {
         TSystemData& s = MetaData.SystemData;
-        // No creation time is kept by every file system; the status change stands in.
-        s.DateCreated = platform::DateTimeFromUnix(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        const timespec created = platform::CreationTime(AT_FDCWD, FileName.c_str(), 0, st);
+        s.DateCreated = platform::DateTimeFromUnix(created.tv_sec, created.tv_nsec);
         s.DateAccessed = platform::DateTimeFromUnix(st.st_atim.tv_sec, st.st_atim.tv_nsec);
         s.DateModified = platform::DateTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
         s.Size = st.st_size;
