@@ -169,8 +169,7 @@ bool publishing::ScaleArea(const TBitmap32& src, const TRect& area, TBitmap32& d
     if (!sc.Initialized())
         return false;
     std::lock_guard lock(dst);
-    sc.scale(nullptr, nullptr);
-    return true;
+    return sc.scale(nullptr, nullptr);
 }
 
 E_LOAD_RESULT publishing::LoadPictureForOutputs(TBitmap32& bitmap, const TTeskMetaData& meta,

@@ -86,7 +86,8 @@ void ApplyRotation(TBitmap32& bitmap, int rotation);
 // and white and tint, in that order, in place.
 void ApplyCorrections(TBitmap32& bitmap, const TPhotoCorrections& corrections);
 // Resamples the part `area` of src into the whole of dst (dst's size is the target) with the
-// scaler on one core; false when the scaler could not be made.
+// scaler on one core; false when the scaler could not be made or could not scale (no memory
+// for its buffers), and dst must then not be used.
 bool ScaleArea(const TBitmap32& src, const TRect& area, TBitmap32& dst, EScaler scaler);
 
 // Decodes the picture once, upright by its EXIF orientation (in `meta`) and turned by the

@@ -479,7 +479,7 @@ TEST_F(Resampler, PicturesItCannotScaleAreLeftAlone)
         huge.height = 16;
         Picture dst(PFMT_BGRA32, 2, 8);
         TResampler_Context ctx({ 0, 0, 4, 16 }, Whole(dst.p), &lanczos, 1);
-        ctx.Scale(huge, dst.p);
+        EXPECT_FALSE(ctx.Scale(huge, dst.p));
         EXPECT_FALSE(ctx.Initialized());
         EXPECT_EQ(dst.Bytes(), std::vector<u8>(dst.Bytes().size(), 0));
     }
@@ -498,13 +498,26 @@ TEST_F(Resampler, PicturesItCannotScaleAreLeftAlone)
         Picture src(c.src, 20, 20), dst(c.dst, 31, 33);
         src.Random(1);
         TResampler_Context ctx(c.src_rect, Whole(dst.p), &lanczos, 1);
-        ctx.Scale(src.p, dst.p);
+        EXPECT_FALSE(ctx.Scale(src.p, dst.p)) << c.what;
         EXPECT_FALSE(ctx.Initialized()) << c.what;
         const std::vector<u8> bytes = dst.Bytes();
         EXPECT_EQ(bytes, std::vector<u8>(bytes.size(), 0)) << c.what;
     }
     TResampler_Context empty({ 0, 0, 0, 10 }, { 0, 0, 10, 10 }, 1);
     EXPECT_TRUE(empty.Empty());
+    {
+        // Buffers it may not take (as when the memory is not there): nothing drawn, and the
+        // same context scales once they may be taken again.
+        Picture src(PFMT_BGRA32, 40, 30), dst(PFMT_BGRA32, 17, 11);
+        src.Random(2);
+        TResampler_Context ctx(Whole(src.p), Whole(dst.p), &lanczos, 1);
+        SetResamplerBlockLimit(64);
+        EXPECT_FALSE(ctx.Scale(src.p, dst.p));
+        SetResamplerBlockLimit(0);
+        EXPECT_EQ(dst.Bytes(), std::vector<u8>(dst.Bytes().size(), 0));
+        EXPECT_TRUE(ctx.Scale(src.p, dst.p));
+        EXPECT_NE(dst.Bytes(), std::vector<u8>(dst.Bytes().size(), 0));
+    }
 }
 
 } // namespace

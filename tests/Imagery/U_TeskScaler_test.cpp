@@ -134,7 +134,7 @@ std::vector<std::uint8_t> ScaleWith(
     EXPECT_TRUE(sc.Initialized());
     if (used)
         *used = sc.Scaler();
-    sc.scale(nullptr, nullptr);
+    EXPECT_TRUE(sc.scale(nullptr, nullptr));
     return Bytes(dst);
 }
 
@@ -266,6 +266,40 @@ TEST(Scaler, ConversionOnlyConvertsEveryLine)
             }
         FreePicture(rgba);
     }
+}
+
+// A scale that cannot run says so, and leaves the destination as it was, so that no caller
+// takes an untouched (black) picture for a scaled one.
+TEST(Scaler, ScalesThatCannotRunReportFailure)
+{
+    TBitmap32 src;
+    RandomBitmap(src, 40, 30, 5);
+    TBitmap32 dst(17, 11);
+    dst.Clear(0x12345678);
+    const auto before = Bytes(dst);
+    TTeskPictureBase s {}, d {};
+    PictureFromBitmap32(src, s);
+    PictureFromBitmap32(dst, d);
+    TTeskScaler sc(s, d, SCALER_TESK_LANCZOS, 1);
+    ASSERT_TRUE(sc.Initialized());
+    // Planes handed to one call with line offsets past 32 bits.
+    struct {
+        const void* planes[4];
+        std::int32_t sizes[4];
+    } huge { { s.data[0], nullptr, nullptr, nullptr }, { 1 << 28, 0, 0, 0 } };
+    EXPECT_FALSE(sc.scale(&huge, nullptr));
+    EXPECT_EQ(Bytes(dst), before);
+    // Buffers that cannot be had, through both entry points.
+    SetResamplerBlockLimit(64);
+    TTeskScaler starved(s, d, SCALER_TESK_LANCZOS, 1);
+    const bool scaled = starved.scale(nullptr, nullptr);
+    const bool resized = ScaleBitmap32(src, dst, SCALER_TESK_FASTLINEAR, 1, nullptr);
+    SetResamplerBlockLimit(0);
+    EXPECT_FALSE(scaled);
+    EXPECT_FALSE(resized);
+    EXPECT_EQ(Bytes(dst), before);
+    EXPECT_TRUE(sc.scale(nullptr, nullptr));
+    EXPECT_NE(Bytes(dst), before);
 }
 
 TEST(Scaler, EqualComparesFormatsRectanglesAndScaler)

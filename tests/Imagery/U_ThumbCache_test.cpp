@@ -13,6 +13,7 @@
 #include "PictureCodecs.h"
 #include "U_Bitmap32.h"
 #include "U_GDIPLoader.h"
+#include "U_TeskResampler.h"
 
 namespace fs = std::filesystem;
 
@@ -184,6 +185,24 @@ TEST_F(ThumbCacheTest, DamagedCacheFileIsRebuilt)
         EXPECT_EQ(LoadPictureFile(&cached, nullptr, cacheFile, {}, LM_FULLVIEW), LOAD_SUCCESS);
         EXPECT_EQ(cached.Width(), 512);
     }
+}
+
+// A thumbnail that could not be scaled (no memory for the scaler's buffers) is a failure:
+// nothing is delivered and no cache file is stored, so the next request builds it again
+// instead of showing a black picture for good.
+TEST_F(ThumbCacheTest, AThumbnailThatCannotBeScaledIsNeitherShownNorCached)
+{
+    const std::string file = Picture("s.jpg", Halves(200, 100));
+    TBitmap32 thumb;
+    SetResamplerBlockLimit(64);
+    const E_LOAD_RESULT starved = LoadCachedThumbnail(&thumb, nullptr, file);
+    SetResamplerBlockLimit(0);
+    EXPECT_NE(starved, LOAD_SUCCESS);
+    EXPECT_TRUE(thumb.Empty());
+    EXPECT_FALSE(fs::exists(ThumbFileName(file)));
+    ASSERT_EQ(LoadCachedThumbnail(&thumb, nullptr, file), LOAD_SUCCESS);
+    EXPECT_TRUE(Reddish(thumb.Pixel(10, 128)));
+    EXPECT_TRUE(fs::exists(ThumbFileName(file)));
 }
 
 TEST_F(ThumbCacheTest, PicturesWithoutACacheNameAreThumbnailedButNotCached)

@@ -14,6 +14,7 @@
 #include "U_ImageLoader.h"
 #include "U_Kivo_FTPExportable.h"
 #include "U_Kivo_PhotoBoxList.h"
+#include "U_TeskResampler.h"
 
 using namespace exportertest;
 using publishing::TPixelSize;
@@ -417,6 +418,28 @@ TEST(PhotoPublishing, ScaledDecodeStaysCloseToTheFullDecode)
     ASSERT_TRUE(publishing::ScaleArea(full, { 0, 0, 2400, 1600 }, reference, SCALER_TESK_LANCZOS));
     ASSERT_TRUE(publishing::ScaleArea(scaled, { 0, 0, 600, 400 }, fromScaled, SCALER_TESK_LANCZOS));
     EXPECT_GT(Psnr(reference, fromScaled), 32);
+}
+
+// A picture the scaler cannot resize (no memory for its buffers) is not sent as a black
+// picture: nothing is written and its files stay pending for the next publication.
+TEST(PhotoPublishing, APictureThatCannotBeScaledUploadsNothingAndStaysPending)
+{
+    TempFolder in("photo_in");
+    TBitmap32 source;
+    Quarters(source, 96, 64);
+    const std::string file = WriteJpeg(in, "s.jpg", source);
+    TBitmap32 smaller(40, 27);
+    SetResamplerBlockLimit(64);
+    const bool scaled
+        = publishing::ScaleArea(source, { 0, 0, 96, 64 }, smaller, SCALER_TESK_LANCZOS);
+    const Published p = Publish([&](TAlbarixExporter& e, TKivo_Checker& checker) {
+        e.NPPublishPhoto(
+            *Photo(file), &checker, 40, 40, "images/s.jpg", 16, 16, "thumbs/s.jpg", 90, -1);
+    });
+    SetResamplerBlockLimit(0);
+    EXPECT_FALSE(scaled);
+    EXPECT_TRUE(p.tree.empty());
+    EXPECT_EQ(p.pending, (std::vector<std::string> { "images/s.jpg", "thumbs/s.jpg" }));
 }
 
 TEST(PhotoPublishing, UnreadablePictureUploadsNothingAndStaysPending)

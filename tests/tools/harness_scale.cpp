@@ -148,7 +148,11 @@ int HarnessScale(int argc, char** argv)
             scalerlib::ScalerMemberName(scaler));
         return 1;
     }
-    scale.scale(nullptr, nullptr);
+    if (!scale.scale(nullptr, nullptr)) {
+        std::fprintf(stderr, "albarix-harness: scaler %s could not scale the picture\n",
+            scalerlib::ScalerMemberName(scale.Scaler()));
+        return 1;
+    }
     const E_LOAD_RESULT saved = Write(writer, scaled, out);
     std::printf("result: %s\n", LoadResultToString(saved));
     std::printf("scaler: %s\n", scalerlib::ScalerMemberName(scale.Scaler()));

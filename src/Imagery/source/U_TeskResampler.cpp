@@ -3,6 +3,7 @@
 #include "U_TeskMP.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,13 @@ namespace {
 using u8 = std::uint8_t;
 
 constexpr std::int64_t kMaxBlock = std::numeric_limits<std::int32_t>::max();
+// Read by every scaling thread; written only while nothing scales (SetResamplerBlockLimit).
+std::atomic<std::int64_t> gBlockLimit { kMaxBlock };
+
+bool TooLarge(std::int64_t bytes)
+{
+    return bytes > gBlockLimit.load(std::memory_order_relaxed);
+}
 
 std::int64_t AlignUp16(std::int64_t v)
 {
@@ -134,6 +142,11 @@ void SubsampleAlpha(TSubSampleProc proc, const u8* src, int stride, int rows, in
 }
 
 } // namespace
+
+void SetResamplerBlockLimit(std::int64_t bytes)
+{
+    gBlockLimit.store(bytes > 0 ? std::min(bytes, kMaxBlock) : kMaxBlock);
+}
 
 // ---- construction ----
 
@@ -392,14 +405,14 @@ bool TResampler_Context::InitPlanar(const TTeskPictureBase& src, int slot)
         Sca_LineSize = int(AlignUp16(dest_width));
         const std::int64_t bytes = std::int64_t(dest_height) * Sca_LineSize;
         void* p = nullptr;
-        if (bytes > kMaxBlock || posix_memalign(&p, 16, std::size_t(bytes)) != 0)
+        if (TooLarge(bytes) || posix_memalign(&p, 16, std::size_t(bytes)) != 0)
             return false;
         Sca_Plane = static_cast<u8*>(p);
     }
     scaler_proc = TStripeKind::Planar;
     const std::int64_t v_line = AlignUp16(2 * std::int64_t(source_width));
     const std::int64_t blend = AlignUp16(dest_width);
-    if (v_line > kMaxBlock || blend > kMaxBlock)
+    if (TooLarge(v_line) || TooLarge(blend))
         return false;
     return MakeStripes(int(v_line), int(blend), ss_alpha, ys);
 }
@@ -424,7 +437,7 @@ bool TResampler_Context::InitPacked(const TTeskPictureBase& src, int slot, int s
     scaler_proc = samples == 4 ? TStripeKind::Packed32 : TStripeKind::Packed24;
     const std::int64_t v_line = AlignUp16(8 * std::int64_t(source_width));
     const std::int64_t blend = AlignUp16(4 * std::int64_t(dest_width));
-    if (v_line > kMaxBlock || blend > kMaxBlock)
+    if (TooLarge(v_line) || TooLarge(blend))
         return false;
     return MakeStripes(int(v_line), int(blend), 0, 0);
 }
@@ -438,7 +451,7 @@ bool TResampler_Context::MakeStripes(int v_line, int blend, int ss_alpha, int y_
         mp_object = DefaultMP();
     const std::int64_t per = std::int64_t(v_line) + blend + ss_alpha;
     if (per > 0) {
-        if (per * t > kMaxBlock || posix_memalign(&FBuffer_mem, 64, std::size_t(per * t)) != 0) {
+        if (TooLarge(per * t) || posix_memalign(&FBuffer_mem, 64, std::size_t(per * t)) != 0) {
             FBuffer_mem = nullptr;
             return false;
         }
@@ -481,15 +494,15 @@ bool TResampler_Context::MakeStripes(int v_line, int blend, int ss_alpha, int y_
 
 // ---- scaling ----
 
-void TResampler_Context::Scale(
+bool TResampler_Context::Scale(
     const TTeskPictureBase& src, TTeskPictureBase& dst, const TThreadSlotProc& thread_slot)
 {
     if (FEmpty || !Fits(src, dst))
-        return;
+        return false;
     if (!FInitialized || FFormat != src.pixel_format || FSrcAlpha != (src.data[3] != nullptr)
         || std::memcmp(FLineSizes, src.linesize, sizeof FLineSizes) != 0) {
         if (!Init(src, dst))
-            return;
+            return false;
     }
     const auto run = [&](int stripe) {
         RunStripe(src, dst, stripe);
@@ -507,12 +520,13 @@ void TResampler_Context::Scale(
                 run(s);
         };
         if (mp_object && mp_object->Process(task, stripes))
-            return;
+            return true;
         for (int s = 0; s < stripes; ++s)
             run(s);
-        return;
+        return true;
     }
     run(0);
+    return true;
 }
 
 void TResampler_Context::RunStripe(const TTeskPictureBase& src, TTeskPictureBase& dst, int index)

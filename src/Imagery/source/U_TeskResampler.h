@@ -44,6 +44,12 @@ void SetResamplerSlot(int slot);
 // Destination lines a stripe is at least high: below that the hand-over costs more than it saves.
 inline constexpr int kMinStripeLines = 32;
 
+// The largest block (a line buffer, the stripes' buffers) one scale takes: 2 GiB, and offsets
+// inside it fit 32 bits. A scale that needs more draws nothing and fails, as it does when the
+// memory is not there. Tests lower the limit to see that failure (0 restores it); change it
+// only while nothing is being scaled.
+void SetResamplerBlockLimit(std::int64_t bytes);
+
 class TResampler_Context {
 public:
     // Kernels are not owned and must outlive the context. thread_object nil: DefaultMP() when
@@ -73,12 +79,12 @@ public:
     TResampler_Context(const TResampler_Context&) = delete;
     TResampler_Context& operator=(const TResampler_Context&) = delete;
 
-    // Scales source_rect of Src into dest_rect of Dst. Draws nothing when the context is Empty,
-    // the formats differ or are not supported, a rectangle lies outside its picture, or the
-    // banks or buffers cannot be made (positions past 32 bits, no memory). The first call
-    // prepares the context; a later call with other line sizes prepares it again. One call at
-    // a time per context.
-    void Scale(const TTeskPictureBase& src, TTeskPictureBase& dst,
+    // Scales source_rect of Src into dest_rect of Dst; true when it did. False, drawing nothing,
+    // when the context is Empty, the formats differ or are not supported, a rectangle lies
+    // outside its picture, or the banks or buffers cannot be made (positions past 32 bits, no
+    // memory). The first call prepares the context; a later call with other line sizes
+    // prepares it again. One call at a time per context.
+    bool Scale(const TTeskPictureBase& src, TTeskPictureBase& dst,
         const TThreadSlotProc& thread_slot = nullptr);
 
     bool Empty() const { return FEmpty; }

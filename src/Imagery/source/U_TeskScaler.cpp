@@ -517,51 +517,46 @@ TTeskPictureBase TTeskScaler::Working(const TTeskPictureBase& base, const void* 
     return p;
 }
 
-void TTeskScaler::scale(const void* src, const void* dst)
+bool TTeskScaler::scale(const void* src, const void* dst)
 {
     if (!FInitialized)
-        return;
+        return false;
     switch (FProc) {
     case TProc::Tesk:
-        scale_with_tesk(src, dst);
-        break;
+        return scale_with_tesk(src, dst);
     case TProc::Ipp:
-        scale_with_ipp(src, dst);
-        break;
+        return scale_with_ipp(src, dst);
     case TProc::Sws:
-        scale_with_sws(src, dst);
-        break;
+        return scale_with_sws(src, dst);
     default:
-        break;
+        return false;
     }
 }
 
-void TTeskScaler::scale_with_tesk(const void* src, const void* dst)
+bool TTeskScaler::scale_with_tesk(const void* src, const void* dst)
 {
     TTeskPictureBase s = Working(FSrc, src);
     TTeskPictureBase d = Working(FDst, dst);
     if (!s.data[0] || !d.data[0])
-        return;
-    if (Fneed_rescale) {
-        if (Fneed_pix_conversion) {
-            const int top = std::max(0, FDstRect.Top);
-            TTeskPictureBase& temp = FTempScaled;
-            FTeskCtx->Scale(s, temp, [&](int, int, int start_line, int line_count) {
-                FCSC->Convert(temp, d, start_line + top, line_count);
-            });
-        } else
-            FTeskCtx->Scale(s, d);
-    } else if (Fsimple_move) {
-        FTeskCtx->Scale(s, d);
-    } else {
+        return false;
+    if (Fneed_rescale && Fneed_pix_conversion) {
+        const int top = std::max(0, FDstRect.Top);
+        TTeskPictureBase& temp = FTempScaled;
+        return FTeskCtx->Scale(s, temp, [&](int, int, int start_line, int line_count) {
+            FCSC->Convert(temp, d, start_line + top, line_count);
+        });
+    }
+    if (Fneed_rescale || Fsimple_move)
+        return FTeskCtx->Scale(s, d);
+    {
         CropPicture(s, FSrcRect);
         CropPicture(d, FDstRect);
         const int height = std::min(s.height, d.height);
         if (height <= 0)
-            return;
+            return false;
         if (FCoreCount < 2) {
             FCSC->Convert(s, d, 0, height);
-            return;
+            return true;
         }
         const int n = FCoreCount;
         // The pool may run fewer tasks than asked (no more than the processors this process
@@ -577,31 +572,34 @@ void TTeskScaler::scale_with_tesk(const void* src, const void* dst)
         if (!FMp || !FMp->Process(TMpThreadProc(task), n))
             for (int i = 0; i < n; ++i)
                 task(i, n);
+        return true;
     }
 }
 
-void TTeskScaler::scale_with_ipp(const void* src, const void* dst)
+bool TTeskScaler::scale_with_ipp(const void* src, const void* dst)
 {
     auto& l = Libs();
     TTeskPictureBase s = Working(FSrc, src);
     TTeskPictureBase d = Working(FDst, dst);
     if (!s.data[0] || !d.data[0] || !Fipp_context || !l.tesks_scale)
-        return;
+        return false;
     OffsetPicture(s, FSrcRect.Left, FSrcRect.Top);
     OffsetPicture(d, FDstRect.Left, FDstRect.Top);
-    l.tesks_scale(Fipp_context, s.data, s.linesize, 0, Height(FSrcRect), d.data, d.linesize);
+    return l.tesks_scale(Fipp_context, s.data, s.linesize, 0, Height(FSrcRect), d.data, d.linesize)
+        > 0;
 }
 
-void TTeskScaler::scale_with_sws(const void* src, const void* dst)
+bool TTeskScaler::scale_with_sws(const void* src, const void* dst)
 {
     auto& l = Libs();
     TTeskPictureBase s = Working(FSrc, src);
     TTeskPictureBase d = Working(FDst, dst);
     if (!s.data[0] || !d.data[0] || !Fsws_context || !l.sws_scale)
-        return;
+        return false;
     OffsetPicture(s, FSrcRect.Left, FSrcRect.Top);
     OffsetPicture(d, FDstRect.Left, FDstRect.Top);
-    l.sws_scale(Fsws_context, s.data, s.linesize, 0, Height(FSrcRect), d.data, d.linesize);
+    return l.sws_scale(Fsws_context, s.data, s.linesize, 0, Height(FSrcRect), d.data, d.linesize)
+        > 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -670,12 +668,13 @@ bool ScaleBitmap32Sws(const TBitmap32& Src, TBitmap32& Dst, const TRect& SrcRect
         nullptr, nullptr, nullptr };
     const int ss[4] = { Src.Width() * 4, 0, 0, 0 };
     const int ds[4] = { Dst.Width() * 4, 0, 0, 0 };
+    int lines = 0;
     {
         std::lock_guard lock(Dst);
-        l.sws_scale(ctx, s, ss, 0, SrcRect.Bottom - SrcRect.Top, d, ds);
+        lines = l.sws_scale(ctx, s, ss, 0, SrcRect.Bottom - SrcRect.Top, d, ds);
     }
     l.sws_freeContext(ctx);
-    return true;
+    return lines > 0;
 }
 
 } // namespace
@@ -711,6 +710,5 @@ bool ScaleBitmap32(const TBitmap32& Src, TBitmap32& Dst, EScaler ScalerIndex, in
     PictureRect(d, dr);
     TResampler_Context ctx(sr, dr, kernel.get(), std::max(1, ThreadCount));
     std::lock_guard lock(Dst);
-    ctx.Scale(s, d);
-    return true;
+    return ctx.Scale(s, d);
 }

@@ -124,16 +124,18 @@ public:
     bool Equal(const TTeskScaler& A) const;
 
     // src / dst nil: the pictures given at creation. Otherwise four plane pointers followed by
-    // four Integer line sizes that replace those of the picture for this call.
-    void scale(const void* src, const void* dst);
+    // four Integer line sizes that replace those of the picture for this call. True when the
+    // destination was drawn; false when nothing could be (not initialised, a missing plane,
+    // positions or buffers the resampler refuses).
+    bool scale(const void* src, const void* dst);
 
 private:
     void Setup(const TTeskPictureBase& Src, const TTeskPictureBase& Dst, EScaler Interpolation,
         int CoreCount, std::shared_ptr<ITeskMP> MP, const TStringList* Params);
     TTeskPictureBase Working(const TTeskPictureBase& base, const void* planes) const;
-    void scale_with_tesk(const void* src, const void* dst);
-    void scale_with_ipp(const void* src, const void* dst);
-    void scale_with_sws(const void* src, const void* dst);
+    bool scale_with_tesk(const void* src, const void* dst);
+    bool scale_with_ipp(const void* src, const void* dst);
+    bool scale_with_sws(const void* src, const void* dst);
 
     TTeskPictureBase FSrc {}, FDst {};
     TPictureRect FSrcRect {}, FDstRect {};
@@ -154,6 +156,7 @@ private:
 };
 
 // Resamples the whole of Src into the whole of Dst (Dst's size is the target). False, Dst
-// unchanged, when the row's library is not loaded.
+// unchanged, when the row's library is not loaded or the scale could not run (no memory for
+// its buffers, positions past 32 bits).
 bool ScaleBitmap32(const TBitmap32& Src, TBitmap32& Dst, EScaler ScalerIndex, int ThreadCount,
     const TStringList* Params);
