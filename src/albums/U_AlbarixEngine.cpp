@@ -48,6 +48,19 @@ std::string ParentOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The template type of what a folder of that name holds: "SlideShow" 1, "Video" 2, "Menu" 3
+// (names compared exactly), any other folder the type of the folder it lies in.
+int FolderType(const std::string& name, int inherited)
+{
+    if (name == "SlideShow")
+        return 1;
+    if (name == "Video")
+        return 2;
+    if (name == "Menu")
+        return 3;
+    return inherited;
+}
+
 bool LoadPreview(TBitmap32& thumb, const std::string& folder)
 {
     TBitmap32 loaded;
@@ -71,14 +84,7 @@ void ScanTemplates(TKivo_AlbarixTemplateList& list, const std::string& folder, i
             std::unique_ptr<TKivo_Node> node = std::move(descriptor);
             list.Add(node);
         } else if (entry.isFolder) {
-            int subType = type;
-            if (entry.name == "SlideShow")
-                subType = 1;
-            else if (entry.name == "Video")
-                subType = 2;
-            else if (entry.name == "Menu")
-                subType = 3;
-            ScanTemplates(list, entry.path, subType, depth + 1);
+            ScanTemplates(list, entry.path, FolderType(entry.name, type), depth + 1);
         }
     }
 }
@@ -99,6 +105,7 @@ void TKivo_AlbarixTemplate::Assign(const TKivo_AlbarixTemplate& source)
     TKivo_Node::Assign(source);
     FFileName = source.FFileName;
     FPathName = source.FPathName;
+    FTemplateType = source.FTemplateType;
     FThumb.Assign(source.FThumb);
 }
 
@@ -377,10 +384,11 @@ void TKivo_AlbarixEngine::PreviewThreadTerminated()
 void TKivo_AlbarixEngine::UpdateTemplateList(const std::string& path)
 {
     FTemplateList->Clear();
-    // Files lying directly in the folder are no templates: every template has a folder.
+    // Files lying directly in the folder are no templates: every template has a folder. The
+    // program's own video templates lie in "Video" at the top, and are video templates.
     for (const publishing::FolderEntry& entry : publishing::ListFolder(path))
         if (entry.isFolder)
-            ScanTemplateFolder(entry.path, 0);
+            ScanTemplateFolder(entry.path, FolderType(entry.name, 0));
 }
 
 void TKivo_AlbarixEngine::ScanTemplateFolder(const std::string& folder, int type)

@@ -32,7 +32,7 @@ public:
     const char* ClassName() const override { return kClassName; }
     std::string GetNodeType() const override { return "AlbarixTemplate"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
-    // The node part, file name, folder and picture; not the type: a copy is an album template.
+    // The node part, file name, folder, type and picture: a copy lists where its source does.
     void Assign(const TKivo_AlbarixTemplate& source);
 
     std::string FileName() const { return FFileName; }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+#include "Dispatcher.h"
+
 extern char** environ;
 
 namespace platform {
@@ -211,7 +213,8 @@ void SetDefaultProgramOpener(DefaultProgramOpener opener)
     InstalledOpener() = std::move(opener);
 }
 
-bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder)
+bool OpenWithDefaultProgram(
+    const std::string& target, const std::string& workingFolder, OpenFailed onFailed)
 {
     if (target.empty())
         return false;
@@ -226,8 +229,13 @@ bool OpenWithDefaultProgram(const std::string& target, const std::string& workin
     options.stderrMode = StreamMode::Null;
     if (!child->Start({ "xdg-open", arg }, options))
         return false;
-    // xdg-open hands the target on and ends; reap it without holding up the caller.
-    std::thread([c = std::move(child)]() mutable { c->Wait(); }).detach();
+    // xdg-open hands the target on and ends (without a desktop it waits for the program it
+    // started); reap it without holding up the caller. A non-zero code means nothing opened.
+    std::thread([c = std::move(child), failed = std::move(onFailed)]() mutable {
+        const int code = c->Wait();
+        if (code != 0 && failed)
+            dispatcher::Post([failed = std::move(failed), code] { failed(code); });
+    }).detach();
     return true;
 }
 

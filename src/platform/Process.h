@@ -68,11 +68,16 @@ private:
 int RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr,
     std::string* err = nullptr, const std::string& workingFolder = {});
 
+// Called on the main thread when xdg-open, once started, ended without having opened the
+// target (no program for it, or the program failed); with xdg-open's exit code.
+using OpenFailed = std::function<void(int exitCode)>;
+
 // Opens a file or an address with the user's preferred program (xdg-open, found in PATH),
 // started in workingFolder (the caller's when empty), without waiting for it. False when the
-// target is empty or xdg-open cannot be started. Every file and address the program opens for
-// the user goes through here.
-bool OpenWithDefaultProgram(const std::string& target, const std::string& workingFolder = {});
+// target is empty or xdg-open cannot be started; a later failure reaches `onFailed`. Every file
+// and address the program opens for the user goes through here.
+bool OpenWithDefaultProgram(
+    const std::string& target, const std::string& workingFolder = {}, OpenFailed onFailed = {});
 
 // Replaces what OpenWithDefaultProgram does with a non-empty target (tests record the targets
 // instead of starting a browser). Empty restores xdg-open. Main thread only.

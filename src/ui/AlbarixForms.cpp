@@ -13,6 +13,7 @@
 #include "F_Properties.h"
 #include "F_Publish.h"
 #include "F_ServerProperties.h"
+#include "F_TemplatePreview.h"
 #include "QtComponents.h"
 #include "U_KivoWAO_FTPServers.h"
 #include "U_Kivo_Server.h"
@@ -75,6 +76,8 @@ QWidget* ApplicationForms::MakeDialog(std::string_view className) const
         return new TFrmBuy;
     if (className == "TFrmServerProperties")
         return new TFrmServerProperties;
+    if (className == "TFrmTemplatePreview")
+        return FrmTemplatePreview = new TFrmTemplatePreview;
     if (className == "TFrmAddLoginPassword")
         return FrmAddLoginPassword = new TFrmAddLoginPassword;
     if (className == "TfrmPublish")

@@ -218,6 +218,7 @@ QPlainTextEdit* AlbumKindFrame::AddMemo(QFormLayout& form, const char* label,
     if (oneLine) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo->setFixedHeight(memo->fontMetrics().height() + 12);
     }
     form.addRow(Label(form.parentWidget(), label, labelCaption), memo);

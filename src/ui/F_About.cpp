@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "F_Buy.h"
 #include "QtPlatform.h"
@@ -27,22 +28,29 @@ std::string CopyrightText(int currentYear)
         + std::to_string(currentYear) + " Corvantis";
 }
 
-std::string MakerHomePage()
+std::string MakerPage(const char* valueName)
 {
-    if (const char* env = std::getenv("ALBARIX_HOME_URL"))
-        return env;
+    if (std::string_view(valueName) == "HomeUrl")
+        if (const char* env = std::getenv("ALBARIX_HOME_URL"))
+            return env;
     for (platform::RegRoot root : { platform::RegRoot::HKCU, platform::RegRoot::HKLM }) {
         try {
             platform::Registry reg(root);
             if (!reg.OpenKeyReadOnly(TFrmAbout::kWebSettingsKey))
                 continue;
-            if (std::optional<std::string> value = reg.ReadString("HomeUrl"))
+            if (std::optional<std::string> value = reg.ReadString(valueName);
+                value && !value->empty())
                 return *value;
         } catch (const platform::RegistryError&) {
             // A value of another type is no address: as if it were not set.
         }
     }
     return {};
+}
+
+std::string MakerHomePage()
+{
+    return MakerPage("HomeUrl");
 }
 
 } // namespace aboutbox

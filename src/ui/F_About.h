@@ -18,7 +18,8 @@ public:
     static constexpr int kResultClose = 1;
     // The year the program first appeared; the copyright runs from it to the current year.
     static constexpr int kFirstYear = 2008;
-    // Where the maker's home page is set (value "HomeUrl"; ALBARIX_HOME_URL overrides it).
+    // Where the maker's web pages are set: "HomeUrl" (ALBARIX_HOME_URL overrides it),
+    // "HelpUrl" and "CompanyUrl"; the about box and the Help menu read the same values.
     static constexpr const char* kWebSettingsKey = "Software\\Corvantis\\Albarix\\Web";
 
     explicit TFrmAbout(QWidget* parent = nullptr);
@@ -49,6 +50,9 @@ public:
 namespace aboutbox {
 // The copyright line for the years from kFirstYear to `currentYear`.
 std::string CopyrightText(int currentYear);
-// The maker's home page (a setting; empty when none is set).
+// One of the maker's web pages (the value `valueName` under kWebSettingsKey, the user's
+// settings before the machine's); empty when none is set.
+std::string MakerPage(const char* valueName);
+// The maker's home page: MakerPage("HomeUrl").
 std::string MakerHomePage();
 } // namespace aboutbox

@@ -8,11 +8,14 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -75,6 +78,24 @@ QAction* Named(QAction* action, const char* name)
     action->setObjectName(QString::fromUtf8(name));
     return action;
 }
+
+// The parameter panel's place in its dock: it scrolls when the dock is lower (or narrower)
+// than the frame shown, and asks for room for its vertical scroll bar beside the widest frame.
+class FrameScrollArea : public QScrollArea {
+public:
+    explicit FrameScrollArea(QWidget* parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("sb_Parameters"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize inner = widget() != nullptr ? widget()->sizeHint() : QSize();
+        return QSize(inner.width() + verticalScrollBar()->sizeHint().width(), inner.height());
+    }
+};
 
 QToolBar* NamedToolBar(const char* name, const char* title, QWidget* parent)
 {
@@ -295,6 +316,40 @@ void TFrmMain::BuildMenus()
     for (const char* item : { "Add more web space", "Albarix help", "Open log file",
              "Corvantis home page", "Albarix home page", "About" })
         AddItem(help, item);
+    SetMenuIcons(bar);
+}
+
+void TFrmMain::SetMenuIcons(QMenuBar* bar)
+{
+    // The desktop's icon theme first; what it lacks comes from Adwaita, which the program's
+    // installation brings along.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    const TFrmMainActions& a = FActions;
+    const std::pair<QAction*, const char*> items[] = { { a.CreateNewAlbum, "document-new" },
+        { a.EmptyProject, "document-new" }, { a.Open, "document-open" },
+        { a.Save, "document-save" }, { a.SaveAs, "document-save-as" }, { a.Close, "window-close" },
+        { a.ProjectProperties, "document-properties" }, { a.Exit, "application-exit" },
+        { a.Undo, "edit-undo" }, { a.Redo, "edit-redo" }, { a.Cut, "edit-cut" },
+        { a.Copy, "edit-copy" }, { a.Paste, "edit-paste" }, { a.Delete, "edit-delete" },
+        { a.SelectAll, "edit-select-all" }, { a.AddAlbum, "folder-new" },
+        { a.AddSlide, "x-office-presentation" }, { a.AddImageWall, "image-x-generic" },
+        { a.AddVideo, "video-x-generic" }, { a.AddVideoChannel, "camera-video" },
+        { a.AddPictures, "insert-image" }, { a.AddFolder, "folder" },
+        { a.Publish, "document-send" }, { a.PublishSelected, "document-send" },
+        { a.Options, "preferences-system" }, { a.RotateClockwise, "object-rotate-right" },
+        { a.RotateCounterclockwise, "object-rotate-left" },
+        { a.AdditionalEditing, "image-x-generic" }, { a.ShowLog, "text-x-generic" },
+        { a.Server, "network-server" } };
+    for (const auto& [item, name] : items)
+        item->setIcon(QIcon::fromTheme(QString::fromLatin1(name)));
+    const std::pair<const char*, const char*> byCaption[] = { { "Sort", "view-sort-ascending" },
+        { "Add more web space", "list-add" }, { "Albarix help", "help-browser" },
+        { "Open log file", "text-x-generic" }, { "Corvantis home page", "go-home" },
+        { "Albarix home page", "web-browser" }, { "About", "help-about" } };
+    for (const auto& [caption, name] : byCaption)
+        for (QAction* item : bar->findChildren<QAction*>())
+            if (item->text() == QString::fromUtf8(caption))
+                item->setIcon(QIcon::fromTheme(QString::fromLatin1(name)));
 }
 
 void TFrmMain::BuildToolbars()
@@ -339,6 +394,9 @@ void TFrmMain::BuildToolbars()
 
     for (QToolBar* bar : { tb_scfile, tb_scObject, tb_scExport, tb_sctools, tb_scObject2 })
         addToolBar(Qt::TopToolBarArea, bar);
+    // The buttons show their icons, their captions as hints; "Add pictures" shows its caption.
+    if (auto* button = qobject_cast<QToolButton*>(tb_scObject->widgetForAction(a.ToolAddPictures)))
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 }
 
 void TFrmMain::BuildDocks()
@@ -361,6 +419,7 @@ void TFrmMain::BuildDocks()
     Twin(addObject->addAction(QStringLiteral("Add album")), a.AddAlbum, nullptr);
     Twin(addObject->addAction(QStringLiteral("Add pictures")), a.AddPictures, nullptr);
     Twin(addObject->addAction(QStringLiteral("Add folder")), a.AddFolder, nullptr);
+    addObject->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     tb_project->addAction(Named(addObject->menuAction(), commands::kProjectAddObject));
     projectLayout->addWidget(tb_project);
     StructView = new T_Morb3_StructView(projectPane);
@@ -372,7 +431,9 @@ void TFrmMain::BuildDocks()
     dp_Parameters = new QDockWidget(QStringLiteral("Parameters"), this);
     dp_Parameters->setObjectName(QStringLiteral("dp_Parameters"));
     dp_Parameters->setMinimumSize(250, 250);
-    dp_Parameters->setWidget(editorframes::MakeParameterPanel(dp_Parameters));
+    auto* parameters = new FrameScrollArea(dp_Parameters);
+    parameters->setWidget(editorframes::MakeParameterPanel(parameters));
+    dp_Parameters->setWidget(parameters);
 
     dp_Export = new QDockWidget(QStringLiteral("Publish"), this);
     dp_Export->setObjectName(QStringLiteral("dp_Export"));
@@ -510,6 +571,8 @@ void TFrmMain::Twin(QAction* twin, QAction* item, const char* name)
 {
     if (name != nullptr)
         twin->setObjectName(QString::fromUtf8(name));
+    if (twin->icon().isNull())
+        twin->setIcon(item->icon());
     // Emitted directly: the twin's own rule decides, not whether the menu item is enabled.
     connect(
         twin, &QAction::triggered, item, [item](bool checked) { emit item->triggered(checked); });
@@ -532,6 +595,15 @@ void TFrmMain::CreateNodeViews()
     };
     views.ShowPictureCount = [this] { ShowPictureCount(); };
     views.ShowHostingPage = [this] { ShowHostingPage(); };
+    views.BindParameterPanel = [this](TKivo_Node* node) {
+        if (TKivoWAPanel* panel = ParameterPanel())
+            panel->Bind(node);
+    };
+    views.ShowParameterPanel = [this] {
+        if (TKivoWAPanel* panel = ParameterPanel())
+            panel->show();
+    };
+    views.UpdatePreview = [this](TKivo_BoxList* album) { UpdatePreview(album); };
     views.Attach();
     CreateViewModeFrames();
 }

@@ -24,6 +24,7 @@ class QDockWidget;
 class QEvent;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
@@ -215,7 +216,11 @@ public:
 
     void ApplyWindowOptions(QObject* sender);
     bool iconized() const { return FIconized; }
+    // True: the main window and the publish window hide and the tray icon shows; without a
+    // tray both are minimised instead.
     void Seticonized(bool value);
+    // Whether the desktop shows tray icons (empty: ask Qt; tests stand in for a desktop).
+    std::function<bool()> TrayAvailable;
     void RefreshProjectViews();
     void HideUnusedCommands();
     void LoadTemplates();
@@ -447,6 +452,8 @@ private:
 
     void BuildWindow();
     void BuildMenus();
+    // The menu items' theme icons (their toolbar and popup twins take them too).
+    void SetMenuIcons(QMenuBar* bar);
     void BuildToolbars();
     void BuildDocks();
     void BuildPages();
@@ -462,7 +469,8 @@ private:
     void AppEventMessage(QEvent* event, bool& handled);
     void FlipWindowOption(int which, QObject* sender);
     // Makes the views over the new engine and gives them the window's parts. A topic whose
-    // window part a view event drives sets its hook here (one line each).
+    // window part a view event drives sets its hook here: Open makes the views again, and a
+    // hook set anywhere else would be lost with the views it was set on.
     void CreateNodeViews();
     // The view-mode panel gets the engine, its frames and the views' hook.
     void CreateViewModeFrames();
@@ -481,6 +489,8 @@ private:
     void RunFollowUp(int followUp, TKivo_Node* node);
     void SetNavState(int state);
     void ShowPictureList();
+    // The pages, start page and status line of a window without a project.
+    void ShowNoProject();
     // Forwards the twin's trigger to `item`'s triggered signal (see TFrmMainActions).
     void Twin(QAction* twin, QAction* item, const char* name);
 
@@ -529,7 +539,7 @@ private:
 
     // ---- publishing and the local preview (F_Main_Publish.cpp) ----
     void BuildPublishing();
-    // The engine's run events to the hub, the views' preview hooks to the window.
+    // The engine's run events to the hub.
     void ConnectPublishing();
     // Stops a working run and waits for its thread.
     void StopRun();
@@ -551,12 +561,21 @@ private:
     void ConnectPictureCommands();
     bool ViewsFocused() const;
     void ClipboardCommand(pictures::TTextEdit operation);
-    void OpenSelectedPicture();
+    // The selected picture in the user's program; without one, `explain` says why nothing
+    // opens.
+    void OpenSelectedPicture(bool explain);
     void OpenLogFile();
+    // The Help menu's web pages of the maker.
+    void ConnectWebPages();
+    // A file or web address in the user's program; says so when no program opens it.
+    void OpenForUser(const std::string& target);
+    // A warning box under the program's title.
+    void ShowNotice(const std::string& text);
     void ShowNavState(int state);
     std::unique_ptr<pictures::PictureCommands> FPictures;
     const binding::NodeViews* FPicturesViews = nullptr; // the views FPictures works on
     std::unique_ptr<handover::DepotImport> FDepotImport;
+    bool FDepotAfterRun = false; // a hand-over arrived while a run worked
     handover::DepotListener* FDepotListener = nullptr; // a child of the window
     TfrmAddPhoto* FAddPhoto = nullptr; // a child of the window
 

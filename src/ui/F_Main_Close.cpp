@@ -25,7 +25,9 @@ namespace {
 
 enum WindowPanel { kProjectPanel, kParametersPanel, kExportPanel };
 
-// Turns a dock panel's close button into the same flip as its Window menu item.
+// Turns a dock panel's close button into the same flip as its Window menu item. The button
+// closes the panel from inside the program (no spontaneous event); the window's own code only
+// hides and shows panels, so every close is the user's.
 class DockCloseWatcher : public QObject {
 public:
     DockCloseWatcher(QDockWidget* dock, std::function<void()> onClose)
@@ -38,7 +40,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Close && event->spontaneous())
+        if (event->type() == QEvent::Close)
             onClose_();
         return QObject::eventFilter(watched, event);
     }
@@ -188,7 +190,7 @@ void TFrmMain::ApplyWindowOptions(QObject* sender)
 void TFrmMain::Seticonized(bool value)
 {
     if (value) {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        if (!(TrayAvailable ? TrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable())) {
             // Without a tray there would be no way back to hidden windows: both are minimised.
             showMinimized();
             if (FPublishWindow != nullptr)

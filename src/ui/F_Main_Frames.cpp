@@ -25,10 +25,6 @@ void TFrmMain::SetUpParameterPanel()
             FViews->DoUpdateNode(TViewSender::ParameterPanel, parent, node);
     });
     editorframes::RegisterEditorFrames(*panel);
-    if (FViews) {
-        FViews->BindParameterPanel = [panel](TKivo_Node* node) { panel->Bind(node); };
-        FViews->ShowParameterPanel = [panel] { panel->show(); };
-    }
 }
 
 void TFrmMain::SetFrameTemplates()

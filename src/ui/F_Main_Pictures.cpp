@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -20,15 +21,18 @@
 #include "AppMessages.h"
 #include "DepotFile.h"
 #include "DepotImport.h"
+#include "F_About.h"
 #include "F_AddPhoto.h"
+#include "F_Buy.h"
 #include "FileFilters.h"
+#include "Format.h"
 #include "KivoRenderPanel.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "PictureCommands.h"
 #include "Process.h"
 #include "Prompter.h"
-#include "Registry.h"
+#include "ServerFrameKit.h"
 #include "StartPage.h"
 #include "U_AlbarixEngine.h"
 #include "U_KivoW_AttributeFrame.h"
@@ -41,28 +45,9 @@
 #include "U_LogComponent.h"
 #include "U_LogFile.h"
 #include "U_Morb3_StructView.h"
+#include "WidgetKit.h"
 
 namespace {
-
-// The maker's web pages: settings of the user's hive, then the machine's; empty by default
-// (the item then opens nothing).
-constexpr const char* kWebPagesKey = "Software\\Corvantis\\Albarix\\WebPages";
-
-std::string WebPage(const char* value)
-{
-    for (platform::RegRoot root : { platform::RegRoot::HKCU, platform::RegRoot::HKLM }) {
-        platform::Registry registry(root);
-        if (!registry.OpenKeyReadOnly(kWebPagesKey))
-            continue;
-        try {
-            if (std::optional<std::string> page = registry.ReadString(value);
-                page && !page->empty())
-                return *page;
-        } catch (const platform::RegistryError&) {
-        }
-    }
-    return {};
-}
 
 QAction* FindItem(QWidget* window, const char* caption)
 {
@@ -106,11 +91,6 @@ platform::FileChoice ChoiceTitledBy(const QAction* item)
     choice.title = item->text().remove(QLatin1Char('&')).toStdString();
     return choice;
 }
-
-// The video filter the album commands use.
-const char* const kVideoFilter
-    = "Video files|*.avi;*.mpg;*.mpeg;*.mp4;*.mov;*.wmv;*.flv;*.3gp;*.mkv|"
-      "All files|*";
 
 } // namespace
 
@@ -198,7 +178,7 @@ void TFrmMain::ConnectPictureCommands()
         if (pictures::PictureCommands* commands = Pictures())
             commands->Rotate(90);
     });
-    connect(a.AdditionalEditing, &QAction::triggered, this, [this] { OpenSelectedPicture(); });
+    connect(a.AdditionalEditing, &QAction::triggered, this, [this] { OpenSelectedPicture(true); });
     connect(a.Undo, &QAction::triggered, this, [this] {
         if (pictures::PictureCommands* commands = Pictures())
             commands->Undo();
@@ -228,16 +208,12 @@ void TFrmMain::ConnectPictureCommands()
     connect(a.ShowLog, &QAction::triggered, this, [this] { OpenLogFile(); });
     if (QAction* item = FindItem(this, "Open log file"))
         connect(item, &QAction::triggered, this, [this] { OpenLogFile(); });
-    const std::pair<const char*, const char*> pages[]
-        = { { "Add more web space", "BuyUrl" }, { "Albarix help", "HelpUrl" },
-              { "Albarix home page", "HomeUrl" }, { "Corvantis home page", "CompanyUrl" } };
-    for (const auto& [caption, value] : pages)
-        if (QAction* item = FindItem(this, caption))
-            connect(item, &QAction::triggered, this, [value = value] {
-                const std::string page = WebPage(value);
-                if (!page.empty())
-                    platform::OpenWithDefaultProgram(Localise(page));
-            });
+    ConnectWebPages();
+    if (QAction* item = FindItem(this, "About"))
+        connect(item, &QAction::triggered, this, [this] {
+            if (auto* about = qobject_cast<TFrmAbout*>(Form("TFrmAbout")))
+                about->ShowModal();
+        });
 
     KivoScrollPanel1->RenderPanel()->SetOnDropFile(
         [this](
@@ -247,7 +223,7 @@ void TFrmMain::ConnectPictureCommands()
         });
     KivoScrollPanel1->SetOnDblClick([this](TKivoPanel*) {
         if (KivoScrollPanel1->Focused())
-            OpenSelectedPicture();
+            OpenSelectedPicture(false);
     });
 
     // A notification arrives as the registered message does, through the window's filter.
@@ -324,7 +300,7 @@ void TFrmMain::AddVideos()
         return;
     platform::FileChoice choice;
     choice.title = Localise("Add videos");
-    choice.filter = filedialogs::QtFileFilter(kVideoFilter);
+    choice.filter = filedialogs::QtFileFilter(filedialogs::kVideoFilter);
     commands->AddVideos(platform::CurrentPrompter().ChooseOpenFiles(choice));
 }
 
@@ -338,7 +314,7 @@ void TFrmMain::SetVideoFile()
         return;
     platform::FileChoice choice;
     choice.title = Localise("Add video file");
-    choice.filter = filedialogs::QtFileFilter(kVideoFilter);
+    choice.filter = filedialogs::QtFileFilter(filedialogs::kVideoFilter);
     if (std::optional<std::string> file = platform::CurrentPrompter().ChooseOpenFile(choice))
         commands->SetVideoFile(*file);
 }
@@ -367,13 +343,14 @@ void TFrmMain::ShowPictureCount()
         commands->ShowPictureCount();
 }
 
-void TFrmMain::OpenSelectedPicture()
+void TFrmMain::OpenSelectedPicture(bool explain)
 {
     pictures::PictureCommands* commands = Pictures();
-    if (commands == nullptr)
-        return;
-    if (TKivo_PhotoBoxList* picture = commands->SelectedPicture())
-        platform::OpenWithDefaultProgram(picture->FileName());
+    TKivo_PhotoBoxList* picture = commands != nullptr ? commands->SelectedPicture() : nullptr;
+    if (picture != nullptr)
+        OpenForUser(picture->FileName());
+    else if (explain)
+        ShowNotice(Localise("Select a picture first."));
 }
 
 void TFrmMain::OpenLogFile()
@@ -383,9 +360,48 @@ void TFrmMain::OpenLogFile()
         return;
     TLogFile& main = FLog->Files()[0];
     main.DoSave();
-    const std::string file = main.FqFileName();
-    if (!file.empty())
-        platform::OpenWithDefaultProgram(file);
+    OpenForUser(main.FqFileName());
+}
+
+void TFrmMain::ConnectWebPages()
+{
+    // The maker's pages are settings: an item without a web address is disabled.
+    const std::pair<const char*, std::function<std::string()>> pages[] = {
+        { "Add more web space", [] { return serverframes::WebSpacePurchasePage(); } },
+        { "Albarix help", [] { return aboutbox::MakerPage("HelpUrl"); } },
+        { "Albarix home page", [] { return aboutbox::MakerHomePage(); } },
+        { "Corvantis home page", [] { return aboutbox::MakerPage("CompanyUrl"); } },
+    };
+    for (const auto& [caption, address] : pages) {
+        QAction* item = FindItem(this, caption);
+        if (item == nullptr)
+            continue;
+        item->setEnabled(serverframes::IsWebAddress(address()));
+        connect(item, &QAction::triggered, this, [this, address = address] {
+            // A translation may replace the address, but only with another web address.
+            const std::string page = address();
+            if (serverframes::IsWebAddress(page))
+                OpenForUser(uikit::LocalisedWebAddress(page));
+        });
+    }
+}
+
+void TFrmMain::OpenForUser(const std::string& target)
+{
+    QPointer<TFrmMain> window(this);
+    const auto cannotOpen = [window, target](int) {
+        if (window)
+            window->ShowNotice(
+                platform::Format(Localise("No program could open \"%s\"."), { target }));
+    };
+    if (!platform::OpenWithDefaultProgram(target, {}, cannotOpen))
+        cannotOpen(-1);
+}
+
+void TFrmMain::ShowNotice(const std::string& text)
+{
+    platform::CurrentPrompter().MessageBox(
+        text, Localise("Albarix"), platform::MB_OK | platform::MB_ICONWARNING);
 }
 
 void TFrmMain::xi_loadTemplateClick(QAction* Sender)
@@ -436,6 +452,11 @@ void TFrmMain::htl_NavAnchorClick(const QString& Anchor)
 
 void TFrmMain::ImportDepotFile()
 {
+    // A publication works on the live project: the pictures wait for its end.
+    if (FAlbarix && FAlbarix->Exporting()) {
+        FDepotAfterRun = true;
+        return;
+    }
     // Waits for an adding run or another import that is at work.
     if (Pictures() != nullptr)
         FDepotImport->Request();

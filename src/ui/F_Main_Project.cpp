@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include "AppEventHub.h"
+#include "F_AddPhoto.h"
 #include "F_Loading.h"
 #include "F_MainCommands.h"
 #include "F_NewAlbum.h"
@@ -49,35 +50,6 @@ namespace {
 constexpr const char* kProjectExtension = ".zarn";
 constexpr const char* kOpenProjectFilter = "Albarix Project (*.zarn)|*.zarn| All files (*.*)|*.*";
 constexpr const char* kSaveProjectFilter = "Albarix Project (*.zarn)|*.zarn";
-// The video files "Add video" takes into a media list.
-constexpr const char* kVideoFilter
-    = "AVI (Audio Video Interleave) (*.avi)|*.avi"
-      "|MPEG (Motion Picture Expert Group) (*.mpeg)|*.mpeg; *.mpg"
-      "|IFO (DVD titleset) (*.ifo)|*.ifo"
-      "|VOB (DVD raw MPEG) (*.vob)|*.vob"
-      "|PS (MPEG program stream) (*.ps)|*.ps"
-      "|TS (MPEG transport stream) (*.ts)|*.ts"
-      "|M4V (MPEG-4 video) (*.m4v)|*.m4v"
-      "|DAT (VCD, SVCD) (*.dat)|*.dat"
-      "|M2TS (Blu-Ray) (*.m2ts)|*.m2ts"
-      "|EVO (HD-DVD) (*.evo)|*.evo"
-      "|MKV (Matroska) (*.mkv)|*.mkv"
-      "|MOV (Quicktime) (*.mov)|*.mov; *.mp4; *.m4a;"
-      "|3GP (3rd generation cellphone video) (*.3gp)|*.3gp"
-      "|WM (Windows Media) (*.wm)|*.wm"
-      "|WMV (Windows Media Video) (*.wmv)|*.wmv"
-      "|ASF (Advanced Stream Format) (*.asf)|*.asf"
-      "|WMR (Windows Media Recorder) (*.wmr)|*.wmr"
-      "|DVR-MS (Digital Video Recorder MicroSoft) (*.dvr-ms)|*.dvr-ms"
-      "|TIVO (TiVo Digital Video) (*.tivo)|*.tivo"
-      "|XVID (*.xvid)|*.xvid"
-      "|DIVX (*.Divx)|*.Divx"
-      "|AVS (Avisynth) (*.avs)|*.avs"
-      "|OGG (Ogg vorbis) (*.ogg)|*.ogg"
-      "|OGM (Ogg media) (*.ogm)|*.ogm"
-      "|FLV (Flash) (*.flv)|*.flv"
-      "|SWF (ShockWave Flash) (*.swf)|*.swf"
-      "|NSV (Nullsoft Video) (*.nsv)|*.nsv";
 
 // The follow-ups of the album commands.
 enum FollowUp { kFollowPictures, kFollowVideos, kFollowVideoFile };
@@ -170,9 +142,10 @@ void TFrmMain::BuildProjectCommands()
 
 QWidget* TFrmMain::OwnedForm(std::string_view className) const
 {
-    const std::pair<std::string_view, QWidget*> forms[] = { { "TfrmNewProject", FNewProject },
-        { "TFrmNewAlbum", FNewAlbum }, { "TFrmSelectAlbum", FSelectAlbum },
-        { "TfrmPublished", FPublished }, { "TFrmLoading", FLoading.get() } };
+    const std::pair<std::string_view, QWidget*> forms[]
+        = { { "TfrmNewProject", FNewProject }, { "TFrmNewAlbum", FNewAlbum },
+              { "TFrmSelectAlbum", FSelectAlbum }, { "TfrmPublished", FPublished },
+              { "TFrmLoading", FLoading.get() }, { "TfrmAddPhoto", FAddPhoto } };
     for (const auto& [name, form] : forms)
         if (name == className)
             return form;
@@ -197,12 +170,8 @@ void TFrmMain::ConnectProjectCommands()
     connect(a.SaveAs, &QAction::triggered, this, [this] { SaveProjectAs(); });
     for (QAction* close : { a.Close, a.CloseAll })
         connect(close, &QAction::triggered, this, [this] {
-            if (!CloseAllProjects())
-                return;
-            pc_base->tabBar()->setTabVisible(2, false);
-            pc_base->tabBar()->setTabVisible(1, false);
-            ShowPage(0);
-            SetNavState(0);
+            if (CloseAllProjects())
+                ShowNoProject();
         });
     connect(a.AddAlbum, &QAction::triggered, this, [this] { AddAlbum({}, true); });
     connect(a.AddSlide, &QAction::triggered, this, [this] { AddSlide({}, true); });
@@ -464,8 +433,9 @@ void TFrmMain::AddVideoFiles()
     dialog->setWindowTitle(FActions.AddVideo->text());
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setDirectory(QString::fromStdString(FMyPic));
-    dialog->setNameFilters(QString::fromStdString(filedialogs::QtFileFilter(kVideoFilter))
-                               .split(QStringLiteral(";;")));
+    dialog->setNameFilters(
+        QString::fromStdString(filedialogs::QtFileFilter(filedialogs::kVideoFilter))
+            .split(QStringLiteral(";;")));
     if (qtplatform::RunModal(*dialog) != QDialog::Accepted)
         return;
     const QStringList files = dialog->selectedFiles();
@@ -540,6 +510,15 @@ void TFrmMain::RunFollowUp(int followUp, TKivo_Node* node)
     }
 }
 
+void TFrmMain::ShowNoProject()
+{
+    pc_base->tabBar()->setTabVisible(2, false);
+    pc_base->tabBar()->setTabVisible(1, false);
+    ShowPage(0);
+    SetNavState(0);
+    SetStatusText(QString());
+}
+
 void TFrmMain::ShowPictureList()
 {
     pc_base->tabBar()->setTabVisible(1, true);
@@ -604,12 +583,14 @@ bool TFrmMain::OpenProjectFile(const std::string& fileName)
         return !loading.CancelRequested();
     };
     setEnabled(false);
+    const int editMode = EditMode();
     ReleaseEngineViews();
     FAlbarix->BindProject(nullptr);
     platform::FileResult result;
     TKivo_Project* project = FAlbarix->Load(fileName, parserInfo, &result);
     setEnabled(true);
     CreateNodeViews();
+    FViews->SetEditMode(editMode);
     if (project != nullptr) {
         events.DoLoadProgress(100.0f);
         KivoScrollPanel1->AddListeners(project);
@@ -623,8 +604,13 @@ bool TFrmMain::OpenProjectFile(const std::string& fileName)
     SetCurrentProject(project);
     events.DoLoadDone();
     FAlbarix->SetModified(false);
-    SetNavState(2);
-    pc_base->tabBar()->setTabVisible(1, true);
+    if (project != nullptr) {
+        SetNavState(2);
+        pc_base->tabBar()->setTabVisible(1, true);
+    } else {
+        // Every project was closed before the load: the window is as without a project.
+        ShowNoProject();
+    }
     UpdateCommands();
     if (project == nullptr && !loading.CancelRequested())
         ShowError(result.message.empty() ? fileName : result.message);

@@ -10,10 +10,13 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 #include "AppEventHub.h"
 #include "F_Publish.h"
 #include "File.h"
 #include "MainNodeViews.h"
+#include "StartPage.h"
 #include "U_AlbarixData.h"
 #include "U_AlbarixEngine.h"
 #include "U_KivoWA_WebPreview.h"
@@ -59,8 +62,14 @@ void TFrmMain::BuildPublishing()
     auto runEnded = [this] {
         if (pc_main->currentIndex() != 1 && CurrentProject() != nullptr)
             UpdateCommands();
+        if (std::exchange(FDepotAfterRun, false))
+            ImportDepotFile();
     };
     connect(FEvents.get(), &appevents::EventHub::runEnded, this, runEnded, Qt::QueuedConnection);
+    // After a publication the start page says so and offers the first steps again.
+    connect(
+        FEvents.get(), &appevents::EventHub::success, this,
+        [this] { SetNavState(startpage::kPublished); }, Qt::QueuedConnection);
     connect(
         FEvents.get(), &appevents::EventHub::previewEnded, this, runEnded, Qt::QueuedConnection);
 }
@@ -76,8 +85,6 @@ void TFrmMain::ConnectPublishing()
     engine.OnProgress = [hub](float fraction) { hub->DoProgress(fraction); };
     engine.OnSuccess = [hub](const std::string& address) { hub->DoSuccess(address); };
     engine.OnTerminate = [hub](TKivo_AlbarixEngine*) { hub->DoTerminate(); };
-    if (FViews)
-        FViews->UpdatePreview = [this](TKivo_BoxList* album) { UpdatePreview(album); };
 }
 
 void TFrmMain::SetPublishForms(
@@ -130,7 +137,8 @@ void TFrmMain::StopRun()
 void TFrmMain::bt_exportallClick()
 {
     TKivo_Server* target = AlbumTarget();
-    if (!FAlbarix || FPublishForm == nullptr || target == nullptr)
+    // One run at a time: the publish window of the working one is up (or in the tray).
+    if (!FAlbarix || FPublishForm == nullptr || target == nullptr || FAlbarix->Exporting())
         return;
     if (CountImages(target) == 0) {
         if (target->Group()->GetChildCount() > 0) {
@@ -203,10 +211,13 @@ bool TFrmMain::UpdatePreview(TKivo_BoxList* album)
     FAlbarix->FTPExportPreview();
     UpdateCommands();
     const int result = FPreviewForm->ShowModal();
-    if (result == publishwin::kResultCancel)
+    if (result != publishwin::kResultOK) {
+        // A cancelled run left a half-written preview: the browser keeps what it shows.
         StopRun();
+        return false;
+    }
     PreviewBrowser().Navigate(QString::fromStdString(PreviewFolder() + "/test/index.html"));
-    return result == publishwin::kResultOK;
+    return true;
 }
 
 void TFrmMain::DoRefreshPreview()

@@ -261,13 +261,8 @@ void TFrmMain::FitIntoWorkArea()
 
 void TFrmMain::AppEventMessage(QEvent* event, bool& handled)
 {
-    if (event->type() == appmessages::UserMessage(102)) {
-        // The start page shows the published state.
-        SetNavState(3);
-    } else if (event->type() == appmessages::UserMessage(103)) {
-        if (pc_main->currentIndex() != 1 && CurrentProject() != nullptr)
-            UpdateCommands();
-    } else if (event->type() == appmessages::DepotFileChangedMessage()) {
+    // A run's success and end reach the window through the event hub (BuildPublishing).
+    if (event->type() == appmessages::DepotFileChangedMessage()) {
         ImportDepotFile();
         handled = true;
     }

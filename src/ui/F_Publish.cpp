@@ -10,6 +10,7 @@
 #include "U_LogComponent.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,8 +24,10 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <numeric>
 
 namespace publishwin {
 
@@ -39,6 +42,11 @@ std::int64_t SteadySeconds()
 {
     using namespace std::chrono;
     return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+const std::string& RecordText(const TLogRecord& record)
+{
+    return record.localised.empty() ? record.Unlocalised : record.localised;
 }
 
 int RoundHalfEven(double value)
@@ -171,15 +179,41 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || role != Qt::DisplayRole || index.row() >= FRows)
         return {};
     const auto records = FLog.LogEvents();
-    // Newest first: row 0 is the last record counted.
-    const std::size_t at = static_cast<std::size_t>(FRows - 1 - index.row());
+    const std::size_t at = static_cast<std::size_t>(FOrder[static_cast<std::size_t>(index.row())]);
     if (at >= records->size())
         return {};
     const TLogRecord& record = *(*records)[at];
     if (index.column() == 0)
         return QString::fromStdString(platform::FormatDateTime("c", record.When));
-    const std::string& text = record.localised.empty() ? record.Unlocalised : record.localised;
-    return QString::fromStdString(text);
+    return QString::fromStdString(RecordText(record));
+}
+
+void LogListModel::sort(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged();
+    FSortColumn = column;
+    FSortOrder = order;
+    Reorder();
+    emit layoutChanged();
+}
+
+void LogListModel::Reorder()
+{
+    FOrder.resize(static_cast<std::size_t>(FRows));
+    std::iota(FOrder.begin(), FOrder.end(), 0);
+    const auto records = FLog.LogEvents();
+    const auto record
+        = [&records](int i) -> const TLogRecord& { return *(*records)[std::size_t(i)]; };
+    // Ascending with the record's place as the last key, then reversed for descending: equal
+    // times keep the newest first, as the log added them.
+    if (FSortColumn == 0)
+        std::stable_sort(FOrder.begin(), FOrder.end(),
+            [&](int a, int b) { return record(a).Ticks < record(b).Ticks; });
+    else
+        std::stable_sort(FOrder.begin(), FOrder.end(),
+            [&](int a, int b) { return RecordText(record(a)) < RecordText(record(b)); });
+    if (FSortOrder == Qt::DescendingOrder)
+        std::reverse(FOrder.begin(), FOrder.end());
 }
 
 void LogListModel::LogLogAdded()
@@ -200,9 +234,10 @@ void LogListModel::UpdateRowCount()
     }
     if (count == FRows)
         return;
-    // New records come first, so the whole list moves down.
+    // New records may land anywhere in the sorted list: the whole list is laid out again.
     beginResetModel();
     FRows = count;
+    Reorder();
     endResetModel();
 }
 
@@ -215,6 +250,8 @@ TfrmPublish::TfrmPublish(appevents::EventHub& hub, TCustomLog& log, QWidget* par
 {
     setObjectName(QStringLiteral("frmPublish"));
     setWindowTitle(Q(Localise("Publish")));
+    // Modal whenever shown, also when the tray icon brings it back outside its loop.
+    setModal(true);
     resize(488, 344);
     setMinimumSize(468, 200);
 
@@ -272,6 +309,9 @@ TfrmPublish::TfrmPublish(appevents::EventHub& hub, TCustomLog& log, QWidget* par
     vst_infolog->horizontalHeader()->setMinimumSectionSize(50);
     vst_infolog->setSelectionBehavior(QAbstractItemView::SelectRows);
     vst_infolog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click on a column's header sorts by it; newest first to begin with.
+    vst_infolog->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    vst_infolog->setSortingEnabled(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -318,16 +358,43 @@ int TfrmPublish::ShowModal()
     lb_url->clear();
     SetButtonOK(false);
     FStartTime = Clock();
+    FAnswered = false;
     Timer1->start();
-    const int result = exec();
+    exec();
+    // Hiding the window for the tray ends its loop without an answer: the run goes on, and the
+    // command waits until the window is back and answered (or answered while hidden).
+    while (!FAnswered) {
+        QEventLoop hidden;
+        FHiddenWait = &hidden;
+        hidden.exec();
+        FHiddenWait = nullptr;
+        if (!FAnswered)
+            exec();
+    }
     Timer1->stop();
-    return result;
+    return result();
+}
+
+void TfrmPublish::done(int result)
+{
+    FAnswered = true;
+    QDialog::done(result);
+    if (FHiddenWait != nullptr)
+        FHiddenWait->quit();
+}
+
+void TfrmPublish::reject()
+{
+    // Closing the window (or Escape) is its Cancel: the command then stops the run.
+    done(kResultCancel);
 }
 
 void TfrmPublish::showEvent(QShowEvent* event)
 {
     InfoLog->UpdateRowCount();
     QDialog::showEvent(event);
+    if (FHiddenWait != nullptr)
+        FHiddenWait->quit();
 }
 
 void TfrmPublish::resizeEvent(QResizeEvent* event)
@@ -343,8 +410,13 @@ void TfrmPublish::resizeEvent(QResizeEvent* event)
 void TfrmPublish::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
+    // Told once the minimising is done: the program then hides the window for the tray, which
+    // must not happen inside the change of state.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-        emit minimised();
+        QTimer::singleShot(0, this, [this] {
+            if (windowState() & Qt::WindowMinimized)
+                emit minimised();
+        });
 }
 
 void TfrmPublish::Timer1Timer()

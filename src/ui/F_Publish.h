@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -46,9 +47,10 @@ std::vector<QPixmap> MakeAnimationFrames();
 // for no progress yet, "Remaining time hh:nn:ss", `previous` when the time reaches 24 hours.
 QString RemainingTimeText(int permille, std::int64_t elapsedSeconds, const QString& previous);
 
-// The log records as a virtual list, newest first: it holds only a row count and reads a
-// record under the log's lock when a row is shown. Records added while the window is up are
-// counted once per turn of the main thread's queue.
+// The log records as a virtual list, newest first unless sorted otherwise: it holds a row
+// count and the order of the records, and reads a record under the log's lock when a row is
+// shown. Records added while the window is up are counted once per turn of the main thread's
+// queue. Column 0 sorts by the records' times, column 1 by their texts.
 class LogListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -57,14 +59,21 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // Called for every record added to the log (main thread); the row count follows once.
     void LogLogAdded();
     // Reads the log's record count now.
     void UpdateRowCount();
 
 private:
+    // FOrder for the sort column and order, over the first FRows records.
+    void Reorder();
+
     TCustomLog& FLog;
     int FRows = 0;
+    std::vector<int> FOrder; // row -> record index
+    int FSortColumn = 0;
+    Qt::SortOrder FSortOrder = Qt::DescendingOrder;
     bool FUpdatePending = false;
 };
 
@@ -78,8 +87,12 @@ public:
     TKivo_Server* Server() const { return FServer; }
     void SetServer(TKivo_Server* server) { FServer = server; }
 
-    // 1 after OK, 2 Cancel, 4 publish again.
+    // 1 after OK, 2 Cancel (also closing the window), 4 publish again. Hidden while the
+    // program sits in the tray, the window keeps waiting for its answer and is modal again
+    // when shown.
     int ShowModal();
+    void done(int result) override;
+    void reject() override;
     void StopAnimation();
     void SetButtonOK(bool value);
 
@@ -136,6 +149,8 @@ private:
 
     TKivo_Server* FServer = nullptr;
     std::int64_t FStartTime = 0;
+    bool FAnswered = false; // done() ran since ShowModal began
+    QEventLoop* FHiddenWait = nullptr; // runs while the window is hidden for the tray
     bool FOK = false;
     int FImage = 0;
     std::vector<QPixmap> pil_anim;

@@ -9,6 +9,36 @@
 
 namespace filedialogs {
 
+// The video files of "Add video", "Add videos" and "Set video file".
+inline constexpr const char* kVideoFilter
+    = "AVI (Audio Video Interleave) (*.avi)|*.avi"
+      "|MPEG (Motion Picture Expert Group) (*.mpeg)|*.mpeg; *.mpg"
+      "|IFO (DVD titleset) (*.ifo)|*.ifo"
+      "|VOB (DVD raw MPEG) (*.vob)|*.vob"
+      "|PS (MPEG program stream) (*.ps)|*.ps"
+      "|TS (MPEG transport stream) (*.ts)|*.ts"
+      "|M4V (MPEG-4 video) (*.m4v)|*.m4v"
+      "|DAT (VCD, SVCD) (*.dat)|*.dat"
+      "|M2TS (Blu-Ray) (*.m2ts)|*.m2ts"
+      "|EVO (HD-DVD) (*.evo)|*.evo"
+      "|MKV (Matroska) (*.mkv)|*.mkv"
+      "|MOV (Quicktime) (*.mov)|*.mov; *.mp4; *.m4a;"
+      "|3GP (3rd generation cellphone video) (*.3gp)|*.3gp"
+      "|WM (Windows Media) (*.wm)|*.wm"
+      "|WMV (Windows Media Video) (*.wmv)|*.wmv"
+      "|ASF (Advanced Stream Format) (*.asf)|*.asf"
+      "|WMR (Windows Media Recorder) (*.wmr)|*.wmr"
+      "|DVR-MS (Digital Video Recorder MicroSoft) (*.dvr-ms)|*.dvr-ms"
+      "|TIVO (TiVo Digital Video) (*.tivo)|*.tivo"
+      "|XVID (*.xvid)|*.xvid"
+      "|DIVX (*.Divx)|*.Divx"
+      "|AVS (Avisynth) (*.avs)|*.avs"
+      "|OGG (Ogg vorbis) (*.ogg)|*.ogg"
+      "|OGM (Ogg media) (*.ogm)|*.ogm"
+      "|FLV (Flash) (*.flv)|*.flv"
+      "|SWF (ShockWave Flash) (*.swf)|*.swf"
+      "|NSV (Nullsoft Video) (*.nsv)|*.nsv";
+
 // "*.jpg" -> "*.[jJ][pP][gG]"; characters other than ASCII letters are kept.
 std::string AnyCasePattern(std::string_view pattern);
 

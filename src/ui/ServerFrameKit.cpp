@@ -86,14 +86,18 @@ std::string HostingAlbumAddress(const std::string& user, bool withSlash)
                      : hosting::CurrentSettings().albumUrl + platform::LowerCase(user);
 }
 
-bool OpenWebAddress(const std::string& address)
+bool IsWebAddress(const std::string& address)
 {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    const bool web = url.isValid() && !url.host().isEmpty()
+    return url.isValid() && !url.host().isEmpty()
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https")
             || scheme == QLatin1String("ftp"));
-    return web && platform::OpenWithDefaultProgram(address);
+}
+
+bool OpenWebAddress(const std::string& address)
+{
+    return IsWebAddress(address) && platform::OpenWithDefaultProgram(address);
 }
 
 namespace {

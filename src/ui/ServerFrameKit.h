@@ -58,6 +58,8 @@ std::string HostingPage(const std::string& pathAndQuery);
 // when no album site is configured.
 std::string HostingAlbumAddress(const std::string& user, bool withSlash);
 
+// An http, https or ftp address with a host.
+bool IsWebAddress(const std::string& address);
 // Opens a web address with the user's browser. Addresses of targets come from project files and
 // saved options, so only http, https and ftp addresses with a host are opened: anything else
 // (a local file, a program) is refused with false. Also false when no browser could start.

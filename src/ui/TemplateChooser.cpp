@@ -163,7 +163,7 @@ void TemplateChooser::PlacePopup()
 bool TemplateChooser::HasPicture(int i) const
 {
     const TKivo_AlbarixTemplate* t = FTemplates->GetTemplate(i);
-    return t != nullptr && t->TemplateType() == 0 && t->Thumb().Width() > 0
+    return t != nullptr && t->TemplateType() == listedType_ && t->Thumb().Width() > 0
         && t->Thumb().Height() > 0;
 }
 

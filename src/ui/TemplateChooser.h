@@ -59,8 +59,8 @@ public:
     // (the video album); when set, it is called instead of importing into Node.
     std::function<void(const std::string& file, const std::string& folder)> Import;
 
-    // Takes a copy of the engine's template list and lists the templates of the listed type
-    // (the copies are all album templates); selects "Default", else the first entry.
+    // Takes a copy of the engine's template list and lists the templates of the listed type;
+    // selects "Default", else the first entry.
     void SetTemplates(const TKivo_AlbarixTemplateList& templates);
     const TKivo_AlbarixTemplateList& Templates() const { return *FTemplates; }
     // Selects the template of that folder, else "Default", else nothing (the frame's refresh).

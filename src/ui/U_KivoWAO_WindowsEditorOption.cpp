@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "AppEventHub.h"
+#include "Format.h"
 #include "Prompter.h"
 #include "U_ImageLoader.h"
 #include "U_Localise.h"
@@ -167,11 +168,26 @@ void TKivoWAO_WindowsEditorOption::bt_clearClick()
     if (FRefreshing)
         return;
     // The thumbnails live in the user's cache folder, never beside the installed program.
-    if (!ThumbPath.empty() && !ClearFolder(ThumbPath))
+    const TClearFolderResult result
+        = ThumbPath.empty() ? TClearFolderResult {} : ClearFolder(ThumbPath);
+    std::string text;
+    unsigned icon = platform::MB_ICONINFORMATION;
+    if (result.status == TClearFolderResult::NotCache) {
         GlobalAddLog(LK_INFO, "Thumbnail cache not cleared (no cache tag): " + ThumbPath);
-    platform::CurrentPrompter().MessageBox("Cache files deleted.",
-        appevents::ApplicationTitle().toStdString(),
-        platform::MB_OK | platform::MB_ICONINFORMATION);
+        text = platform::Format(
+            Localise("Nothing was deleted: \"%s\" is not the thumbnail cache."), { ThumbPath });
+        icon = platform::MB_ICONWARNING;
+    } else if (result.failed > 0) {
+        text
+            = platform::Format(Localise("%d cache files could not be deleted."), { result.failed });
+        icon = platform::MB_ICONWARNING;
+    } else if (result.removed > 0) {
+        text = Localise("Cache files deleted.");
+    } else {
+        text = Localise("The cache holds no files to delete.");
+    }
+    platform::CurrentPrompter().MessageBox(
+        text, appevents::ApplicationTitle().toStdString(), platform::MB_OK | icon);
     if (OnUpdateThumbs)
         OnUpdateThumbs(this);
 }

@@ -89,6 +89,9 @@ int QualityIndex(int quantizerScale)
 
 namespace {
 
+// The template type of the folders under "Video" (the album kinds list type 0).
+constexpr int kVideoTemplates = 2;
+
 template <class W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -163,10 +166,16 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets)
     return row;
 }
 
+// A memo of that many lines; a one-line memo has no room for a scroll bar and does not wrap.
 QPlainTextEdit* Memo(const char* name, int lines)
 {
     auto* memo = Named(new QPlainTextEdit, name);
-    memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * lines + 12);
+    if (lines == 1) {
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * lines + 12);
     return memo;
 }
 
@@ -193,7 +202,7 @@ TKivoWA_VideoAlbum::TKivoWA_VideoAlbum(QWidget* parent)
     : TKivoW_AttributeFrame(parent)
 {
     NameFrame();
-    chooser = new uikit::TemplateChooser(*this, *this);
+    chooser = new uikit::TemplateChooser(*this, *this, kVideoTemplates);
     chooser->Refreshing = [this] { return FRefreshing; };
     chooser->Import
         = [this](const std::string& file, const std::string& path) { ImportTemplate(file, path); };

@@ -2,8 +2,10 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -99,6 +101,9 @@ void TKivoWAPanel::check(TKivoW_AttributeFrame* frame)
     // Registered frames wait hidden until a binding shows one of them.
     frame->setParent(this);
     frame->setVisible(false);
+    // Every page's tab stays readable: the frame's width makes room for the whole tab bar.
+    for (QTabWidget* pages : frame->findChildren<QTabWidget*>())
+        pages->setUsesScrollButtons(false);
     frame->OnUpdateNode = FOnUpdateNode;
     frame->OnRefreshNode = FOnRefreshNode;
     frame->SetEngine(FEngine);
@@ -107,8 +112,26 @@ void TKivoWAPanel::check(TKivoW_AttributeFrame* frame)
 
 void TKivoWAPanel::Show(TKivoW_AttributeFrame* frame)
 {
-    frame->setGeometry(0, 0, width(), height());
+    frame->setGeometry(QRect(QPoint(0, 0), size().expandedTo(frame->minimumSizeHint())));
     frame->setVisible(true);
+    updateGeometry();
+    // Inside a scroll area (no layout places the panel) the panel takes the room it is given,
+    // but never less than the frame needs: the scroll area then scrolls.
+    if (QWidget* place = parentWidget(); place != nullptr && place->layout() == nullptr)
+        resize(place->size().expandedTo(minimumSizeHint()));
+}
+
+QSize TKivoWAPanel::minimumSizeHint() const
+{
+    return FFrame != nullptr && !FFrame->isHidden() ? FFrame->minimumSizeHint() : QSize(0, 0);
+}
+
+QSize TKivoWAPanel::sizeHint() const
+{
+    int width = 0;
+    for (const TKivoW_AttributeFrame* frame : FFrameList)
+        width = std::max(width, frame->minimumSizeHint().width());
+    return QSize(width, minimumSizeHint().height());
 }
 
 void TKivoWAPanel::Bind(TKivo_Node* node)
@@ -178,7 +201,7 @@ void TKivoWAPanel::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // The frame shown fills the panel also when the panel's dock is resized.
     if (FFrame != nullptr && !FFrame->isHidden())
-        FFrame->setGeometry(0, 0, width(), height());
+        FFrame->setGeometry(QRect(QPoint(0, 0), size().expandedTo(FFrame->minimumSizeHint())));
 }
 
 // ---------------------------------------------------------------------------------------------

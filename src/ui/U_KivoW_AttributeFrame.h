@@ -122,6 +122,11 @@ public:
     // The frame shown last (nil before the first binding).
     TKivoW_AttributeFrame* Frame() const { return FFrame; }
 
+    // A frame is never laid out below its own minimum size: the panel asks for the shown
+    // frame's, and would like the widest frame's width, so that any frame fits.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

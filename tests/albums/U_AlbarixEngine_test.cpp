@@ -481,6 +481,8 @@ TEST(TemplateScan, FindsEachTemplateFileWithItsTypeSortedByName)
         { "names sorted with letter case folded", { "b/t.xml", "A/t.xml", "C/t.xml" },
             { { "A", "t.xml", 0 }, { "b", "t.xml", 0 }, { "C", "t.xml", 0 } } },
         { "type names compare exactly", { "R/menu/m/t.xml" }, { { "m", "t.xml", 0 } } },
+        { "a type folder at the top", { "Video/Cinema/t.xml", "Default/t.xml" },
+            { { "Cinema", "t.xml", 2 }, { "Default", "t.xml", 0 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -514,7 +516,7 @@ TEST(TemplateScan, ThumbnailComesFromTheFolderOrItsParent)
     }
 }
 
-TEST(TemplateList, AddsInOrderRefusesOtherNodesAndCopiesAsAlbumTemplates)
+TEST(TemplateList, AddsInOrderRefusesOtherNodesAndCopiesKeepTheirType)
 {
     auto list = New<TKivo_AlbarixTemplateList>();
     for (const char* name : { "b", "A" }) {
@@ -535,8 +537,8 @@ TEST(TemplateList, AddsInOrderRefusesOtherNodesAndCopiesAsAlbumTemplates)
     auto* copied = static_cast<TKivo_AlbarixTemplateList*>(copy.get());
     ASSERT_EQ(copied->Count(), 2);
     EXPECT_EQ(copied->GetTemplate(1)->PathName(), "/templates/b");
-    EXPECT_EQ(copied->GetTemplate(1)->TemplateType(), 0);
-    EXPECT_EQ(list->GetTemplate(1)->TemplateType(), 3);
+    // A video template stays one in the frames' copies: a photo album is never offered it.
+    EXPECT_EQ(copied->GetTemplate(1)->TemplateType(), 3);
 }
 
 // ---- the rest of the engine -----------------------------------------------------------------

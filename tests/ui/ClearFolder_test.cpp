@@ -38,7 +38,8 @@ struct ClearCase {
     const char* name;
     // Fills the cache folder `cache`; `outside` is a folder beside it that must survive.
     std::function<void(const fs::path& cache, const fs::path& outside)> fill;
-    bool answer;
+    TClearFolderResult::Status status;
+    int removed; // entries deleted
     std::set<std::string> left; // what stays in the cache folder
 };
 
@@ -59,7 +60,7 @@ TEST(ClearFolder, EmptiesOnlyTaggedFoldersAndNeverFollowsLinks)
                 Write(cache / "home/me/.hidden/c.JPG");
                 fs::create_directories(cache / "empty/deeper");
             },
-            true, { "CACHEDIR.TAG" } },
+            TClearFolderResult::Emptied, 9, { "CACHEDIR.TAG" } },
         { "links to an outside folder and file are removed, their targets kept",
             [&](const fs::path& cache, const fs::path& outside) {
                 tagged(cache);
@@ -69,27 +70,31 @@ TEST(ClearFolder, EmptiesOnlyTaggedFoldersAndNeverFollowsLinks)
                 fs::create_symlink(outside / "keep.txt", cache / "filelink");
                 fs::create_symlink(cache / "nowhere", cache / "dangling");
             },
-            true, { "CACHEDIR.TAG" } },
+            TClearFolderResult::Emptied, 5, { "CACHEDIR.TAG" } },
+        { "a tagged folder with nothing in it",
+            [&](const fs::path& cache, const fs::path&) { tagged(cache); },
+            TClearFolderResult::Emptied, 0, { "CACHEDIR.TAG" } },
         { "a folder without the tag is left alone",
             [&](const fs::path& cache, const fs::path&) {
                 Write(cache / "mine.txt");
                 Write(cache / "sub/mine2.txt");
             },
-            false, { "mine.txt", "sub", "sub/mine2.txt" } },
+            TClearFolderResult::NotCache, 0, { "mine.txt", "sub", "sub/mine2.txt" } },
         { "a tag that is a link to a tag elsewhere does not count",
             [&](const fs::path& cache, const fs::path& outside) {
                 ASSERT_TRUE(platform::WriteCacheTag(outside.string()));
                 Write(cache / "mine.txt");
                 fs::create_symlink(outside / "CACHEDIR.TAG", cache / "CACHEDIR.TAG");
             },
-            false, { "CACHEDIR.TAG", "mine.txt" } },
+            TClearFolderResult::NotCache, 0, { "CACHEDIR.TAG", "mine.txt" } },
         { "a tag without the signature does not count",
             [&](const fs::path& cache, const fs::path&) {
                 Write(cache / "CACHEDIR.TAG", "Signature: something else entirely, not ours");
                 Write(cache / "mine.txt");
             },
-            false, { "CACHEDIR.TAG", "mine.txt" } },
-        { "a missing folder", [](const fs::path&, const fs::path&) {}, false, {} },
+            TClearFolderResult::NotCache, 0, { "CACHEDIR.TAG", "mine.txt" } },
+        { "a missing folder", [](const fs::path&, const fs::path&) {}, TClearFolderResult::Missing,
+            0, {} },
     };
     int n = 0;
     for (const ClearCase& c : cases) {
@@ -100,7 +105,10 @@ TEST(ClearFolder, EmptiesOnlyTaggedFoldersAndNeverFollowsLinks)
         Write(outside / "keep.txt");
         Write(outside / "album/photo.jpg");
         c.fill(cache, outside);
-        EXPECT_EQ(ClearFolder(cache.string() + "/"), c.answer);
+        const TClearFolderResult result = ClearFolder(cache.string() + "/");
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.removed, c.removed);
+        EXPECT_EQ(result.failed, 0);
         EXPECT_EQ(Listing(cache), c.left);
         EXPECT_EQ(fs::exists(cache), c.name != std::string("a missing folder"));
         EXPECT_TRUE(fs::exists(outside / "keep.txt"));

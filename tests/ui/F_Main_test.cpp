@@ -573,7 +573,12 @@ TEST_F(MainWindowTest, ParameterPanelHoldsTheEditorFramesInOrder)
     auto* lens = dynamic_cast<TKivoWA_Piclens*>(panel->Frames()[8]);
     ASSERT_TRUE(album != nullptr && lens != nullptr);
     ASSERT_GT(window.Engine()->TemplateCount(), 0);
-    EXPECT_EQ(album->Chooser()->cb_template()->count(), window.Engine()->TemplateCount());
+    // The album frame lists the album templates, not the video templates.
+    int albumTemplates = 0;
+    for (int i = 0; i < window.Engine()->TemplateCount(); ++i)
+        albumTemplates += window.Engine()->Templates()->GetTemplate(i)->TemplateType() == 0;
+    EXPECT_EQ(album->Chooser()->cb_template()->count(), albumTemplates);
+    EXPECT_LT(albumTemplates, window.Engine()->TemplateCount());
     EXPECT_EQ(lens->Chooser()->cb_template()->count(), 0);
 
     std::function<TKivo_Node*(TKivo_Node*)> findServer = [&](TKivo_Node* node) -> TKivo_Node* {

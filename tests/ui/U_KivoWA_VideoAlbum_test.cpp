@@ -272,6 +272,7 @@ TEST_F(VideoFrame, ATemplateChoiceCorrectsTheHeightWithoutUndo)
     cinema->SetName("Cinema");
     cinema->SetPathName(TKivo_BoxList::TemplateFolder() + "Video/Cinema");
     cinema->SetFileName("template.xml");
+    cinema->SetTemplateType(2); // found under "Video"
     ASSERT_TRUE(templates.Add(node));
     frame->SetTemplates(templates);
     ForgetHistory();

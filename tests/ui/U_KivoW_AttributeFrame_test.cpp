@@ -374,13 +374,13 @@ TEST_F(Frames, TemplateChooserSelectsByPathThenDefaultThenFirst)
         QString selected; // empty: none
         int entries;
     } const cases[] = {
-        { "after SetTemplates: Default", withDefault, 0, "-", "Default", 3 },
+        { "after SetTemplates: Default", withDefault, 0, "-", "Default", 2 },
         { "after SetTemplates: the first", noDefault, 0, "-", "Blue", 2 },
         { "after SetTemplates: empty", {}, 0, "-", "", 0 },
-        // The chooser's copies are all album templates: a slide-show chooser lists none.
-        { "slide-show chooser", withDefault, 1, "-", "", 0 },
-        { "the album's path", withDefault, 0, "/t/Blue", "Blue", 3 },
-        { "unknown path: Default", withDefault, 0, "/t/Gone", "Default", 3 },
+        // Each chooser lists the templates of its own type only.
+        { "slide-show chooser", withDefault, 1, "-", "Wall", 1 },
+        { "the album's path", withDefault, 0, "/t/Blue", "Blue", 2 },
+        { "unknown path: Default", withDefault, 0, "/t/Gone", "Default", 2 },
         { "unknown path, no Default: none", noDefault, 0, "/t/Gone", "", 2 },
         { "empty list: none", {}, 0, "/t/Blue", "", 0 },
     };

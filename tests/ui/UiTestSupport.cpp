@@ -186,18 +186,21 @@ std::optional<std::string> ScriptedPrompter::File(Kind kind, const char* name)
     return step ? step->path : std::nullopt;
 }
 
-std::optional<std::string> ScriptedPrompter::ChooseOpenFile(const platform::FileChoice&)
+std::optional<std::string> ScriptedPrompter::ChooseOpenFile(const platform::FileChoice& choice)
 {
+    choices_.push_back(choice);
     return File(Kind::Open, "open");
 }
 
-std::optional<std::string> ScriptedPrompter::ChooseSaveFile(const platform::FileChoice&)
+std::optional<std::string> ScriptedPrompter::ChooseSaveFile(const platform::FileChoice& choice)
 {
+    choices_.push_back(choice);
     return File(Kind::Save, "save");
 }
 
-std::optional<std::string> ScriptedPrompter::ChooseFolder(const platform::FileChoice&)
+std::optional<std::string> ScriptedPrompter::ChooseFolder(const platform::FileChoice& choice)
 {
+    choices_.push_back(choice);
     return File(Kind::Folder, "folder");
 }
 

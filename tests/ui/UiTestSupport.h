@@ -56,6 +56,8 @@ public:
 
     // Every question asked, as "message: <text>", "open", "save", "folder" or "dialog: <name>".
     const std::vector<std::string>& Asked() const { return asked_; }
+    // Every file or folder choice asked, with its title, folder and filter.
+    const std::vector<platform::FileChoice>& Choices() const { return choices_; }
 
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     std::optional<std::string> ChooseOpenFile(const platform::FileChoice& choice) override;
@@ -78,6 +80,7 @@ private:
 
     std::deque<Step> script_;
     std::vector<std::string> asked_;
+    std::vector<platform::FileChoice> choices_;
     platform::IPrompter* previous_;
     qtplatform::RunModalHook previousHook_;
 };
