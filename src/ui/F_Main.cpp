@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -322,8 +323,17 @@ void TFrmMain::BuildMenus()
 void TFrmMain::SetMenuIcons(QMenuBar* bar)
 {
     // The desktop's icon theme first; what it lacks comes from Adwaita, which the program's
-    // installation brings along.
+    // dependencies bring along. Without a desktop (no theme, or only its base "hicolor") the
+    // icons are Adwaita's, looked for in the system's data folders.
+    QStringList folders = QIcon::themeSearchPaths();
+    for (const QString& data :
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (!folders.contains(data + QStringLiteral("/icons")))
+            folders.append(data + QStringLiteral("/icons"));
+    QIcon::setThemeSearchPaths(folders);
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
     const TFrmMainActions& a = FActions;
     const std::pair<QAction*, const char*> items[] = { { a.CreateNewAlbum, "document-new" },
         { a.EmptyProject, "document-new" }, { a.Open, "document-open" },
@@ -476,6 +486,8 @@ void TFrmMain::BuildPages()
     htl_Nav->setObjectName(QStringLiteral("htl_Nav"));
     htl_Nav->setTextFormat(Qt::RichText);
     htl_Nav->setAlignment(Qt::AlignCenter);
+    // Long translations wrap rather than widen the window past the panels beside the page.
+    htl_Nav->setWordWrap(true);
     htl_Nav->setText(QStringLiteral("<h2>Albarix</h2>"));
     startLayout->addWidget(htl_Nav, 1);
 

@@ -3,6 +3,8 @@
 // templates the window loads.
 #include "F_Main.h"
 
+#include <QDockWidget>
+
 #include "EditorFrames.h"
 #include "MainNodeViews.h"
 #include "U_AlbarixEngine.h"
@@ -31,4 +33,8 @@ void TFrmMain::SetFrameTemplates()
 {
     if (TKivoWAPanel* panel = ParameterPanel(); panel != nullptr && FAlbarix)
         editorframes::SetEditorFrameTemplates(*panel, *FAlbarix->Templates());
+    // With their lists filled the frames are as wide as they get: the panel's column opens
+    // wide enough for the widest.
+    if (auto* dock = findChild<QDockWidget*>(QStringLiteral("dp_Parameters")))
+        resizeDocks({ dock }, { dock->widget()->sizeHint().width() }, Qt::Horizontal);
 }

@@ -433,6 +433,7 @@ void TFrmMain::AddVideoFiles()
     dialog->setWindowTitle(FActions.AddVideo->text());
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setDirectory(QString::fromStdString(FMyPic));
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilters(
         QString::fromStdString(filedialogs::QtFileFilter(filedialogs::kVideoFilter))
             .split(QStringLiteral(";;")));

@@ -115,10 +115,24 @@ void TKivoWAPanel::Show(TKivoW_AttributeFrame* frame)
     frame->setGeometry(QRect(QPoint(0, 0), size().expandedTo(frame->minimumSizeHint())));
     frame->setVisible(true);
     updateGeometry();
+    FitPlace();
+}
+
+void TKivoWAPanel::FitPlace()
+{
     // Inside a scroll area (no layout places the panel) the panel takes the room it is given,
-    // but never less than the frame needs: the scroll area then scrolls.
-    if (QWidget* place = parentWidget(); place != nullptr && place->layout() == nullptr)
-        resize(place->size().expandedTo(minimumSizeHint()));
+    // but never less than the frame shown needs: the scroll area then scrolls. Hidden, it
+    // asks for nothing more.
+    QWidget* place = parentWidget();
+    if (place == nullptr || place->layout() != nullptr)
+        return;
+    resize(isHidden() ? place->size() : place->size().expandedTo(minimumSizeHint()));
+}
+
+void TKivoWAPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitPlace();
 }
 
 QSize TKivoWAPanel::minimumSizeHint() const
@@ -153,14 +167,20 @@ void TKivoWAPanel::Bind(TKivo_Node* node)
         frame->refresh();
         return;
     }
+    // No frame shown: the place asks for no room of its own.
+    updateGeometry();
+    FitPlace();
 }
 
 void TKivoWAPanel::Bind(int index)
 {
     if (FFrame != nullptr)
         FFrame->setVisible(false);
-    if (index < 0 || std::size_t(index) >= FFrameList.size())
+    if (index < 0 || std::size_t(index) >= FFrameList.size()) {
+        updateGeometry();
+        FitPlace();
         return;
+    }
     FFrame = FFrameList[std::size_t(index)];
     if (FFrame == nullptr)
         return;

@@ -129,9 +129,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Show(TKivoW_AttributeFrame* frame);
+    void FitPlace();
 
     std::vector<TKivoW_AttributeFrame*> FFrameList;
     TKivoW_AttributeFrame* FFrame = nullptr;

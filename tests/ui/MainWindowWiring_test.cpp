@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -28,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +44,7 @@
 #include "AlbarixForms.h"
 #include "AlbumKindFrame.h"
 #include "AppEventHub.h"
+#include "CacheTag.h"
 #include "Dispatcher.h"
 #include "F_Main.h"
 #include "F_NewAlbum.h"
@@ -60,11 +64,17 @@
 #include "U_KivoWAO_WindowsEditorOption.h"
 #include "U_KivoWA_VideoAlbum.h"
 #include "U_KivoW_AttributeFrame.h"
+#include "U_KivoZarn_FTPServers.h"
+#include "U_KivoZarn_ImagePanel.h"
+#include "U_KivoZarn_ImportOption.h"
+#include "U_KivoZarn_PublishOption.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Server.h"
 #include "U_Localiser.h"
+#include "U_LogComponent.h"
+#include "U_Morb3_StructView.h"
 #include "UiTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -467,4 +477,274 @@ TEST_F(ProgramWiring, APublicationInTheTrayStaysModalAndASuccessShowsOnTheStartP
     Trigger(main.Actions().Publish);
     EXPECT_TRUE(PumpUntil([&] { return nav->text().contains(QStringLiteral("published")); }))
         << nav->text().toStdString();
+}
+
+// The toolbars and menus carry the theme's icons; the window option's icon size, chosen in the
+// options dialog, is the toolbars' size.
+TEST_F(ProgramWiring, ToolbarsCarryIconsOfTheSizeTheOptionsChoose)
+{
+    uitest::ScriptedPrompter prompter;
+    TFrmMain& main = Start();
+    const TFrmMainActions& a = main.Actions();
+    for (QAction* item : { a.CreateNewAlbum, a.Open, a.Save, a.AddAlbum, a.AddPictures, a.AddFolder,
+             a.Publish, a.ToolSave, a.ToolAddAlbum, a.ToolAddPictures, a.ToolAddFolder,
+             a.ToolPublish, Item("About") })
+        EXPECT_FALSE(item->icon().pixmap(16).isNull()) << item->text().toStdString();
+    auto* file = main.findChild<QToolBar*>(QStringLiteral("tb_scfile"));
+    auto* object = main.findChild<QToolBar*>(QStringLiteral("tb_scObject"));
+    ASSERT_TRUE(file && object);
+    auto* open = qobject_cast<QToolButton*>(file->widgetForAction(a.Open));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    const struct {
+        const char* radio;
+        int size;
+    } sizes[] = { { "cb_verybigicon", 40 }, { "cb_bigicon", 24 }, { "cb_smallicon", 16 } };
+    for (const auto& choice : sizes) {
+        SCOPED_TRACE(choice.radio);
+        prompter.ExpectDialog("FrmOptions", [&](QDialog& shown) {
+            auto& options = dynamic_cast<TFrmOptions&>(shown);
+            options.Tree()->setCurrentIndex(
+                options.Tree()->Get(options.Data().WindowsEditorOption()));
+            auto* radio = options.findChild<QRadioButton*>(QString::fromUtf8(choice.radio));
+            EXPECT_NE(radio, nullptr);
+            if (radio != nullptr)
+                radio->click();
+            options.bt_OKClick();
+            return shown.result();
+        });
+        Trigger(a.Options);
+        EXPECT_EQ(file->iconSize(), QSize(choice.size, choice.size));
+        EXPECT_EQ(object->iconSize(), QSize(choice.size, choice.size));
+        EXPECT_EQ(open->iconSize(), QSize(choice.size, choice.size));
+    }
+}
+
+// "Clear" of the options' cache group says what it did: files deleted, none to delete, or a
+// folder that is no cache left alone.
+TEST_F(ProgramWiring, ClearingTheCacheSaysWhatItDid)
+{
+    uitest::ScriptedPrompter prompter;
+    TFrmMain& main = Start();
+    const std::string savedThumbPath = ThumbPath;
+    const fs::path cache = fs::path(uitest::TestFolder()) / "ThumbsCache";
+    const fs::path mine = fs::path(uitest::TestFolder()) / "Mine";
+    fs::create_directories(cache / "home");
+    ASSERT_TRUE(platform::WriteCacheTag(cache.string()));
+    std::ofstream(cache / "home" / "a.JPG") << "x";
+    fs::create_directories(mine);
+    std::ofstream(mine / "letter.txt") << "x";
+    const struct {
+        fs::path folder;
+        const char* says;
+    } clicks[] = {
+        { cache, "Cache files deleted." },
+        { cache, "no files to delete" },
+        { mine, "Nothing was deleted" },
+    };
+    prompter.ExpectDialog("FrmOptions", [&](QDialog& shown) {
+        auto& options = dynamic_cast<TFrmOptions&>(shown);
+        options.Tree()->setCurrentIndex(options.Tree()->Get(options.Data().WindowsEditorOption()));
+        auto* clear = options.findChild<QPushButton*>(QStringLiteral("bt_clear"));
+        EXPECT_NE(clear, nullptr);
+        for (const auto& click : clicks) {
+            ThumbPath = click.folder.string() + "/";
+            prompter.ExpectMessage(click.says, platform::IDOK);
+            if (clear != nullptr)
+                clear->click();
+        }
+        options.bt_CancelClick();
+        return shown.result();
+    });
+    Trigger(main.Actions().Options);
+    ThumbPath = savedThumbPath;
+    EXPECT_FALSE(fs::exists(cache / "home"));
+    EXPECT_TRUE(fs::exists(mine / "letter.txt"));
+}
+
+// Commands that cannot act say why: Additional editing without a picture selected, and the
+// picture or the log when no program opens it (xdg-open ends without one).
+TEST_F(ProgramWiring, CommandsThatCannotActSayWhy)
+{
+    uitest::ScriptedPrompter prompter;
+    const fs::path tools = fs::path(uitest::TestFolder()) / "bin";
+    fs::create_directories(tools);
+    std::ofstream(tools / "xdg-open") << "#!/bin/sh\n# no program for anything\nexit 3\n";
+    fs::permissions(tools / "xdg-open", fs::perms::owner_all);
+    testsupport::ScopedEnv path("PATH", tools.string() + ":" + std::getenv("PATH"));
+    const std::string project = WriteProject();
+    TFrmMain& main = Start();
+    OpenThroughTheDialog(prompter, project);
+
+    ASSERT_TRUE(main.SelectTreeNode(NodeNamed("holiday")));
+    prompter.ExpectMessage("Select a picture first.", platform::IDOK);
+    main.Actions().AdditionalEditing->trigger();
+    EXPECT_EQ(prompter.Asked().back(), "message: Select a picture first.");
+
+    ASSERT_TRUE(main.SelectTreeNode(NodeNamed("a.jpg")));
+    for (QAction* item : { main.Actions().AdditionalEditing, main.Actions().ShowLog }) {
+        SCOPED_TRACE(item->text().toStdString());
+        const std::size_t asked = prompter.Asked().size();
+        prompter.ExpectMessage("No program could open", platform::IDOK);
+        item->trigger();
+        EXPECT_TRUE(PumpUntil([&] { return prompter.Asked().size() > asked; }));
+    }
+}
+
+// The maker's pages of the Help menu: one settings key with the about box; an item without a
+// web address is disabled.
+TEST_F(ProgramWiring, TheMakersPagesAreSettingsSharedWithTheAboutBox)
+{
+    uitest::RecordingOpener opener;
+    {
+        platform::Registry registry(platform::RegRoot::HKCU);
+        ASSERT_TRUE(registry.OpenKey("Software\\Corvantis\\Albarix\\Web", true));
+        ASSERT_TRUE(registry.WriteString("HomeUrl", "https://maker.example"));
+        ASSERT_TRUE(registry.WriteString("HelpUrl", "https://maker.example/help"));
+        ASSERT_TRUE(registry.WriteString("CompanyUrl", "file:///etc/passwd"));
+    }
+    Start();
+    EXPECT_FALSE(Item("Corvantis home page")->isEnabled());
+    for (const char* caption : { "Albarix help", "Albarix home page" }) {
+        EXPECT_TRUE(Item(caption)->isEnabled()) << caption;
+        Item(caption)->trigger();
+    }
+    EXPECT_EQ(opener.Opened(),
+        (std::vector<std::string> { "https://maker.example/help", "https://maker.example" }));
+    auto* website = forms_->Form("TFrmAbout")->findChild<QLabel*>(QStringLiteral("lb_website"));
+    ASSERT_NE(website, nullptr);
+    EXPECT_TRUE(website->text().contains(QStringLiteral("https://maker.example")));
+}
+
+// "Add videos" and "Set video file" ask with the 27 entries of the video filter.
+TEST_F(ProgramWiring, VideoDialogsOfferTheVideoFilter)
+{
+    uitest::ScriptedPrompter prompter;
+    const std::string project = WriteProject();
+    TFrmMain& main = Start();
+    OpenThroughTheDialog(prompter, project);
+    ASSERT_TRUE(main.SelectTreeNode(NodeNamed("Target")));
+    const auto typeAndOk = [](const char* name) {
+        return [name](QDialog& dialog) {
+            auto& album = static_cast<TFrmNewAlbum&>(dialog);
+            QTest::keyClicks(album.ed_albumName, QString::fromUtf8(name));
+            album.bt_OK->click();
+            return album.result();
+        };
+    };
+    for (QAction* item : { main.Actions().AddVideoChannel, main.Actions().AddVideo }) {
+        SCOPED_TRACE(item->text().toStdString());
+        prompter.ExpectDialog(
+            "FrmNewAlbum", typeAndOk(item == main.Actions().AddVideo ? "v" : "c"));
+        prompter.ExpectOpenFile(std::nullopt);
+        emit item->triggered(false); // hidden items: the command itself
+        ASSERT_FALSE(prompter.Choices().empty());
+        const QStringList entries
+            = QString::fromStdString(prompter.Choices().back().filter).split(QStringLiteral(";;"));
+        ASSERT_EQ(entries.size(), 27);
+        EXPECT_TRUE(
+            entries[0].startsWith(QStringLiteral("AVI (Audio Video Interleave) (*.avi) (")));
+        EXPECT_TRUE(entries[11].contains(QStringLiteral("*.[mM][pP]4")));
+        EXPECT_TRUE(entries[26].startsWith(QStringLiteral("NSV (Nullsoft Video) (*.nsv)")));
+        ASSERT_TRUE(main.SelectTreeNode(NodeNamed("Target")));
+    }
+}
+
+// At the panel's default width every frame fits: none is laid out below its own minimum
+// size, every tab of its pages shows, no spin box is squashed and no one-line text scrolls.
+TEST_F(ProgramWiring, EveryFrameIsReadableAtThePanelsDefaultSize)
+{
+    uitest::ScriptedPrompter prompter;
+    const std::string project = WriteProject();
+    TFrmMain& main = Start();
+    OpenThroughTheDialog(prompter, project);
+    auto* scroll = main.findChild<QScrollArea*>(QStringLiteral("sb_Parameters"));
+    ASSERT_NE(scroll, nullptr);
+    const auto readable = [](QWidget& frame) {
+        EXPECT_GE(frame.width(), frame.minimumSizeHint().width());
+        EXPECT_GE(frame.height(), frame.minimumSizeHint().height());
+        const auto pagesOf = frame.findChildren<QTabWidget*>();
+        for (QTabWidget* pages : pagesOf)
+            for (int page = 0; page < pages->count(); ++page) {
+                pages->setCurrentIndex(page);
+                QApplication::processEvents();
+                const QTabBar* bar = pages->tabBar();
+                EXPECT_LE(bar->tabRect(bar->count() - 1).right(), bar->width())
+                    << pages->objectName().toStdString();
+                for (QAbstractSpinBox* spin :
+                    pages->widget(page)->findChildren<QAbstractSpinBox*>())
+                    if (spin->isVisible())
+                        EXPECT_GE(spin->height(), spin->minimumSizeHint().height())
+                            << spin->objectName().toStdString();
+            }
+        for (QPlainTextEdit* memo : frame.findChildren<QPlainTextEdit*>())
+            if (memo->isVisible() && memo->lineWrapMode() == QPlainTextEdit::NoWrap)
+                EXPECT_FALSE(memo->verticalScrollBar()->isVisible())
+                    << memo->objectName().toStdString();
+    };
+    for (const char* node : { "Target", "holiday", "a.jpg", "story", "wall", "clip" }) {
+        SCOPED_TRACE(node);
+        ASSERT_TRUE(main.SelectTreeNode(NodeNamed(node)));
+        QApplication::processEvents();
+        TKivoW_AttributeFrame* frame = ShownFrame();
+        ASSERT_NE(frame, nullptr);
+        // The default width fits the widest frame: nothing scrolls sideways.
+        EXPECT_GE(scroll->viewport()->width(), frame->minimumSizeHint().width());
+        readable(*frame);
+    }
+    prompter.ExpectDialog("FrmOptions", [&](QDialog& shown) {
+        auto& options = dynamic_cast<TFrmOptions&>(shown);
+        const TAlbarixData& data = options.Data();
+        const std::vector<TKivo_Node*> nodes = { data.WindowsEditorOption(), data.PublishOption(),
+            data.ImportOption(), data.ImagePanel(), data.FTPServers() };
+        for (TKivo_Node* node : nodes) {
+            SCOPED_TRACE(node->Name());
+            options.Tree()->setCurrentIndex(options.Tree()->Get(node));
+            QApplication::processEvents();
+            TKivoWAPanel* panel = options.findChild<TKivoWAPanel*>(QStringLiteral("OptionsPanel"));
+            EXPECT_TRUE(panel != nullptr && panel->Frame() != nullptr);
+            if (panel != nullptr && panel->Frame() != nullptr)
+                readable(*panel->Frame());
+        }
+        options.bt_CancelClick();
+        return shown.result();
+    });
+    Trigger(main.Actions().Options);
+}
+
+// A click on a column's header sorts the publish window's log by it; newest first to begin with.
+TEST_F(ProgramWiring, ThePublishLogSortsByTheColumnClicked)
+{
+    TFrmMain& main = Start();
+    auto* publish = qobject_cast<publishwin::TfrmPublish*>(forms_->Form("TfrmPublish"));
+    ASSERT_NE(publish, nullptr);
+    for (const char* text : { "b second", "c third", "a fourth" })
+        main.Log().AddLog(LK_INFO, text);
+    publish->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(publish));
+    publish->InfoLog->UpdateRowCount();
+    QTableView* list = publish->vst_infolog;
+    const auto textAt
+        = [list](int row) { return list->model()->index(row, 1).data().toString().toStdString(); };
+    const int rows = list->model()->rowCount();
+    ASSERT_GE(rows, 3);
+    EXPECT_EQ(textAt(0), "a fourth");
+    QHeaderView* header = list->horizontalHeader();
+    const auto clickHeader = [header](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+    };
+    clickHeader(1);
+    std::vector<std::string> texts;
+    for (int row = 0; row < rows; ++row)
+        texts.push_back(textAt(row));
+    EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end())) << testing::PrintToString(texts);
+    clickHeader(1);
+    EXPECT_LE(textAt(1), textAt(0));
+    clickHeader(0);
+    clickHeader(0);
+    EXPECT_EQ(header->sortIndicatorSection(), 0);
+    EXPECT_EQ(
+        textAt(0), header->sortIndicatorOrder() == Qt::DescendingOrder ? "a fourth" : textAt(0));
+    publish->hide();
 }

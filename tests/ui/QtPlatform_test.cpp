@@ -3,6 +3,7 @@
 // the test script of questions, the recording opener and the folders of each test.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -173,6 +174,12 @@ TEST(QtPrompter, FileChoicesTakeWhatTheDialogSelects)
     const auto old = qtplatform::SetRunModalHook([&](QDialog& dialog) {
         auto& files = dynamic_cast<QFileDialog&>(dialog);
         EXPECT_EQ(files.directory().absolutePath().toStdString(), documents);
+        // The list names the entries; the any-case patterns stay behind them.
+        if (files.fileMode() != QFileDialog::Directory) {
+            auto* types = files.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            EXPECT_TRUE(types != nullptr && types->itemText(0) == QStringLiteral("Pictures"))
+                << (types != nullptr ? types->itemText(0).toStdString() : "no list");
+        }
         if (files.fileMode() == QFileDialog::Directory)
             files.selectFile(QString::fromStdString(documents));
         else if (files.acceptMode() == QFileDialog::AcceptSave)
@@ -183,7 +190,8 @@ TEST(QtPrompter, FileChoicesTakeWhatTheDialogSelects)
         return dialog.result();
     });
     platform::IPrompter& prompter = platform::CurrentPrompter();
-    const platform::FileChoice choice { "Open", documents, {}, "Pictures (*.jpg);;All (*)" };
+    const platform::FileChoice choice { "Open", documents, {},
+        "Pictures (*.[jJ][pP][gG]);;All (*)" };
     EXPECT_EQ(prompter.ChooseOpenFile(choice).value_or(""), picture);
     EXPECT_EQ(prompter.ChooseSaveFile(choice).value_or(""), documents + "/new album.zarn");
     EXPECT_EQ(prompter.ChooseFolder(choice).value_or(""), documents);

@@ -10,6 +10,12 @@ command does. From outside: exit code 0, the log's session start, the window opt
 under "AlbarixData" in the settings store, and in the screenshot the two views of the project:
 the thumbnails' colours in the grid (the window's left part) and the tree's entries, dark text
 on the tree's white ground (the window's right part).
+
+Then a user's walk with the keyboard and mouse (xdotool): the toolbar shows coloured icons; File >
+Open opens the saved project again, a name typed into the Parameters panel reaches the file that
+File > Save writes, and after another Open the album is still editable (a second edit saved);
+Help > About shows the about box and Escape closes it; the Parameters dock closed with its own
+button stays closed after a click in the tree (the window option stored at exit says so).
 """
 import os
 import re
@@ -92,6 +98,108 @@ def probe_views(screen):
     return problems
 
 
+# Places in the window (from its top-left corner) on this screen's fonts and icon sizes.
+FILE_MENU = (24, 12)
+TREE_FIRST_ROW = (686, 132)
+ALBUM_NAME_BOX = (930, 468)
+PARAMETERS_CLOSE = (992, 376)
+TOOLBAR_STRIP = (0, 28, 420, 58)  # left, top, right, bottom
+
+
+def toolbar_icon_pixels(screen, rect):
+    """Pixels of strong colour in the toolbar strip: text-only buttons have none."""
+    x, y, _, _ = rect
+    rows = read_png(screen)
+    left, top, right, bottom = TOOLBAR_STRIP
+    count = 0
+    for row in rows[y + top:y + bottom]:
+        for pixel in row[x + left:x + right]:
+            if max(pixel[:3]) - min(pixel[:3]) >= 60:
+                count += 1
+    return count
+
+
+class User:
+    """The keyboard and mouse on the program's window."""
+
+    def __init__(self, env, rect):
+        self.env = env
+        self.x, self.y = rect[0], rect[1]
+
+    def run(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
+                       timeout=30)
+
+    def click(self, place):
+        self.run("mousemove", self.x + place[0], self.y + place[1], "click", "1")
+        time.sleep(0.4)
+
+    def keys(self, *names):
+        self.run("key", *names)
+        time.sleep(0.4)
+
+    def type(self, text):
+        self.run("type", "--delay", "20", text)
+        time.sleep(0.3)
+
+    def file_menu(self, *names):
+        self.click(FILE_MENU)
+        self.keys(*names)
+        time.sleep(0.8)
+
+    def open_project(self, path):
+        self.file_menu("Down", "Down", "Return")  # New, Open
+        self.type(path)
+        self.keys("Return")
+        time.sleep(1.5)
+
+    def edit_album_name(self, text):
+        self.click(TREE_FIRST_ROW)
+        self.keys("Down", "Down")  # target, group, album
+        time.sleep(0.5)
+        self.click(ALBUM_NAME_BOX)
+        self.keys("End")
+        self.type(text)
+
+    def save(self):
+        self.file_menu("Down", "Down", "Down", "Return")  # New, Open, Save
+        time.sleep(0.5)
+
+
+def window_titled(prefix):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
+    return re.search(r'"' + re.escape(prefix), tree.stdout) is not None
+
+
+def walk(user, project, harness, out, env):
+    """The user's walk; what it finds wrong."""
+    failures = []
+    user.open_project(project)
+    user.edit_album_name("Zq")
+    user.save()
+    if 'Value="HolidayZq"' not in open(project, encoding="utf-8-sig").read():
+        failures.append("the name typed in the Parameters panel is not in the saved project")
+    user.open_project(project)
+    user.edit_album_name("2")
+    user.save()
+    if 'Value="HolidayZq2"' not in open(project, encoding="utf-8-sig").read():
+        failures.append("after another Open the Parameters panel edits nothing")
+    user.file_menu("Left", "Up", "Return")  # Help, its last item: About
+    deadline = time.time() + 10
+    while not window_titled("About") and time.time() < deadline:
+        time.sleep(0.2)
+    if not window_titled("About"):
+        failures.append("Help > About shows no about box")
+    user.keys("Escape")
+    user.click(PARAMETERS_CLOSE)
+    user.click(TREE_FIRST_ROW)
+    time.sleep(0.5)
+    subprocess.run([harness, "screenshot", os.path.join(out, "walk.png")], env=env,
+                   capture_output=True, timeout=60)
+    return failures
+
+
+
 def make_project(harness, out, env):
     pictures = os.path.join(out, "pictures")
     os.makedirs(pictures)
@@ -153,6 +261,12 @@ def inside(albarix, harness, out):
             if not problems or time.time() > deadline:
                 break
         failures.extend(problems)
+        rect = window_rect()
+        if rect is not None and not problems:
+            icons = toolbar_icon_pixels(screen, rect)
+            if icons < 40:
+                failures.append("the toolbar shows %d coloured pixels of icons" % icons)
+            failures.extend(walk(User(env, rect), project, harness, out, env))
     finally:
         program.send_signal(signal.SIGTERM)
         try:
@@ -170,7 +284,8 @@ def inside(albarix, harness, out):
     hive = os.path.join(home, ".config", "Corvantis", "registry-user.reg")
     text = open(hive, encoding="utf-8").read() if os.path.exists(hive) else ""
     for wanted in ("[Software\\Corvantis\\Albarix\\AlbarixData]",
-                   '"Type"="WindowsEditorOption"', '"InfologWindowX"=', '"ProjectWindow"='):
+                   '"Type"="WindowsEditorOption"', '"InfologWindowX"=', '"ProjectWindow"=',
+                   '"ParametersWindow"=dword:00000000'):
         if wanted not in text:
             failures.append("the settings store lacks %s" % wanted)
     for failure in failures:

@@ -119,8 +119,12 @@ std::vector<std::string> AskFiles(const platform::FileChoice& choice, ChoiceKind
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    if (!choice.filter.empty() && kind != ChoiceKind::Folder)
+    if (!choice.filter.empty() && kind != ChoiceKind::Folder) {
+        // The list shows each entry's name; the patterns behind it (written to match either
+        // letter case) are the dialog's business.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(QString::fromStdString(choice.filter).split(QStringLiteral(";;")));
+    }
     if (!choice.fileName.empty())
         dialog.selectFile(QString::fromStdString(choice.fileName));
     std::vector<std::string> files;
