@@ -44,32 +44,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using uitest::OnEachShow;
+
 constexpr int kWaitMs = 30000;
-
-// Runs an action on a dialog each time it is shown, inside the dialog's own loop.
-class OnEachShow : public QObject {
-public:
-    OnEachShow(QDialog& dialog, std::function<void(int show)> act)
-        : act_(std::move(act))
-    {
-        dialog.installEventFilter(this);
-    }
-    int Shows() const { return shows_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            const int show = ++shows_;
-            QTimer::singleShot(0, this, [this, show] { act_(show); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(int)> act_;
-    int shows_ = 0;
-};
 
 class MainWindowPublish : public ::testing::Test {
 protected:
@@ -321,6 +298,8 @@ TEST_F(MainWindowPublish, PreviewCancelStopsTheRunBeforeTheCommandReturns)
     });
     EXPECT_FALSE(window->UpdatePreview(album));
     QObject::disconnect(hold);
+    // The browser keeps what it showed: the half-written preview is not loaded.
+    EXPECT_TRUE(browser->Navigations.isEmpty());
     EXPECT_EQ(act.Shows(), 1);
     EXPECT_EQ(window->Engine()->Thread(), nullptr);
     EXPECT_FALSE(window->Engine()->Exporting());

@@ -53,6 +53,7 @@
 #include "F_TemplatePreview.h"
 #include "LocaliserSupport.h"
 #include "MainNodeViews.h"
+#include "MainWindowSupport.h"
 #include "PhotoProjectSupport.h"
 #include "Registry.h"
 #include "TemplateChooser.h"
@@ -81,6 +82,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using uitest::OnEachShow;
+
 constexpr int kWaitMs = 30000;
 
 bool PumpUntil(const std::function<bool()>& done, int milliseconds = kWaitMs)
@@ -104,31 +107,6 @@ std::string Field(TKivo_Node* node, const char* name)
     auto* field = node != nullptr ? dynamic_cast<TFields*>(node->GetField(name)) : nullptr;
     return field != nullptr ? field->getMethod() : std::string("(no field)");
 }
-
-// Runs an action on a dialog each time it is shown, inside the dialog's own loop.
-class OnEachShow : public QObject {
-public:
-    OnEachShow(QWidget& dialog, std::function<void(int show)> act)
-        : act_(std::move(act))
-    {
-        dialog.installEventFilter(this);
-    }
-    int Shows() const { return shows_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            const int show = ++shows_;
-            QTimer::singleShot(0, this, [this, show] { act_(show); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void(int)> act_;
-    int shows_ = 0;
-};
 
 // The program's windows, started as the program starts them, in the test's own folder.
 class ProgramWiring : public ::testing::Test {
