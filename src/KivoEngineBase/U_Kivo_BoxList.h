@@ -151,7 +151,8 @@ public:
     platform::FileResult ExportTemplate(const std::string& filename);
     // Fills an album page's placeholders with the list's values: `Stream` holds the page's
     // bytes (UTF-8 or UTF-16 by their byte-order mark, Windows-1252 without one) and gets the
-    // filled page as UTF-8 with a byte-order mark and CR LF line ends.
+    // filled page as UTF-8 with a byte-order mark and CR LF line ends. The title, comments and
+    // bottom text are escaped for the place of the page each lands in.
     void FillPageTemplate(std::string& Stream, const std::string& Version) const;
 
     // Moves a child to index; false when the node is not a child.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "File.h"
+#include "KivoPageText.h"
 #include "StrUtils.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_Xml.h"
@@ -157,26 +158,13 @@ std::string DecodePageText(std::string_view bytes)
 
 std::string ReplaceNoCase(std::string_view text, std::string_view find, std::string_view by)
 {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    auto matchAt = [&](size_t at) {
-        for (size_t k = 0; k < find.size(); ++k)
-            if (fold(text[at + k]) != fold(find[k]))
-                return false;
-        return true;
-    };
-    if (find.empty())
-        return std::string(text);
     std::string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        if (i + find.size() <= text.size() && matchAt(i)) {
-            out.append(by);
-            i += find.size();
-        } else {
-            out.push_back(text[i++]);
-        }
-    }
+    std::size_t from = 0;
+    for (std::size_t at; (at = pagetext::FindNoCase(text, find, from)) != std::string_view::npos;
+         from = at + find.size())
+        out.append(text.substr(from, at - from)).append(by);
+    out.append(text.substr(from));
     return out;
 }
 
@@ -292,18 +280,26 @@ void TKivo_BoxList::ImportTemplate(const std::string& filename)
 void TKivo_BoxList::FillPageTemplate(std::string& Stream, const std::string& Version) const
 {
     std::string text = WithCrLfLines(boxlist::DecodePageText(Stream));
-    const std::pair<const char*, std::string> steps[] = {
-        { "charset=iso-8859-1", "charset=utf-8" },
-        { "%TITLE%", Title() },
-        { "%COMMENTS%", Comments() },
-        { "%PDP%", PDP() },
-        { "%TEXTCOLOR%", Color4bToHex(TextColor()) },
-        { "%WIDTH%", std::to_string(MaxImageWidth()) },
-        { "%HEIGHT%", std::to_string(MaxImageHeight()) },
-        { "%BACKCOLOR%", Color4bToHex(BGColor()) },
-        { "%Zarn_VERSION%", Version },
+    // The title, comments and bottom text are the user's: each is escaped for the place of the
+    // page it lands in. The other values need no escape anywhere.
+    struct Step {
+        const char* find;
+        std::string by;
+        bool userText;
     };
-    for (const auto& [find, by] : steps)
-        text = boxlist::ReplaceNoCase(text, find, by);
+    const Step steps[] = {
+        { "charset=iso-8859-1", "charset=utf-8", false },
+        { "%TITLE%", Title(), true },
+        { "%COMMENTS%", Comments(), true },
+        { "%PDP%", PDP(), true },
+        { "%TEXTCOLOR%", Color4bToHex(TextColor()), false },
+        { "%WIDTH%", std::to_string(MaxImageWidth()), false },
+        { "%HEIGHT%", std::to_string(MaxImageHeight()), false },
+        { "%BACKCOLOR%", Color4bToHex(BGColor()), false },
+        { "%Zarn_VERSION%", Version, false },
+    };
+    for (const Step& step : steps)
+        text = step.userText ? pagetext::ReplaceEscaped(text, step.find, step.by)
+                             : boxlist::ReplaceNoCase(text, step.find, step.by);
     Stream = "\xEF\xBB\xBF" + WithCrLfLines(text);
 }

@@ -4,12 +4,16 @@
 
 #include "AlbumOutput.h"
 #include "File.h"
+#include "KivoPageText.h"
 #include "U_AlbarixExporter.h"
 
 namespace {
 
 // The page's pieces lie beside the program; they are copied byte for byte.
 constexpr std::size_t kMaxSnippetBytes = 1 << 20;
+
+// The place of a link's address: a value in double quotes.
+constexpr pagetext::Spot kLinkSpot { pagetext::Place::Attribute, false, '"' };
 
 bool ReadSnippet(TAlbarixExporter& exporter, const std::string& name, std::string& page)
 {
@@ -77,9 +81,11 @@ bool TKivo_AlbumMenu::FTPExport(TAlbarixExporter& exporter)
     std::string page;
     bool answer = ReadSnippet(exporter, "test1.html", page);
     for (std::size_t i = 0; answer && i < menus.size(); ++i) {
-        // The node name is UTF-8 like everything else inside; the link is written so.
-        page += "<a href=\"./" + menus[i]->GetFTPFolder() + "/" + menus[i]->GetFTPFileName() + "\">"
-            + menus[i]->GetName() + "</a>";
+        // The node name is UTF-8 like everything else inside; the link is written so. Names
+        // are the user's: the folder and page become a path of the link, the name its text.
+        const std::string path = "./" + menus[i]->GetFTPFolder() + "/" + menus[i]->GetFTPFileName();
+        page += "<a href=\"" + pagetext::Escape(pagetext::LinkPath(path), kLinkSpot) + "\">"
+            + pagetext::Escape(menus[i]->GetName(), {}) + "</a>";
         answer = ReadSnippet(exporter, "test2.html", page);
     }
     answer = answer && ReadSnippet(exporter, "test3.html", page);

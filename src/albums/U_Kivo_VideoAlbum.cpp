@@ -5,6 +5,7 @@
 
 #include "File.h"
 #include "Format.h"
+#include "KivoPageText.h"
 #include "PasswordBox.h"
 #include "Process.h"
 #include "StrUtils.h"
@@ -32,19 +33,33 @@ std::string BrowserVideoName(const std::string& flvName)
 
 } // namespace
 
+namespace {
+
+// A user's text for a place of a video page: in text and attributes the usual HTML escape of
+// these pages, elsewhere (scripts, style sheets, bare attribute values) the place's own.
+std::string VideoPageText(std::string_view text, const pagetext::Spot& spot)
+{
+    const bool html
+        = spot.place == pagetext::Place::Text || spot.place == pagetext::Place::Attribute;
+    return platform::Utf8ToAnsi(html ? HtmlEscapeMarked(text) : pagetext::Escape(text, spot));
+}
+
+} // namespace
+
 std::string FillPagePlaceholders(
-    std::string_view page, const std::vector<std::pair<std::string, std::string>>& values)
+    std::string_view page, const std::vector<TKivo_PagePlaceholder>& values)
 {
     std::string out;
     out.reserve(page.size());
+    pagetext::PageScanner scanner(page);
     std::size_t from = 0;
     for (;;) {
         std::size_t best = std::string_view::npos;
-        const std::pair<std::string, std::string>* which = nullptr;
-        for (const auto& v : values) {
-            if (v.first.empty())
+        const TKivo_PagePlaceholder* which = nullptr;
+        for (const TKivo_PagePlaceholder& v : values) {
+            if (v.Find.empty())
                 continue;
-            const std::size_t at = page.find(v.first, from);
+            const std::size_t at = page.find(v.Find, from);
             if (at < best) {
                 best = at;
                 which = &v;
@@ -55,23 +70,22 @@ std::string FillPagePlaceholders(
             return out;
         }
         out.append(page.substr(from, best - from));
-        out += which->second;
-        from = best + which->first.size();
+        out += which->UserText ? VideoPageText(which->Value, scanner.At(best)) : which->Value;
+        from = best + which->Find.size();
     }
 }
 
 std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageValues& v)
 {
-    auto ansi = [](std::string_view text) { return platform::Utf8ToAnsi(text); };
-    const std::vector<std::pair<std::string, std::string>> values {
-        { "%TITLE%", ansi(HtmlEscapeMarked(v.Title)) },
-        { "%COMMENTS%", ansi(HtmlEscapeMarked(v.Comments)) },
-        { "%PDP%", ansi(HtmlEscapeMarked(v.PDP)) },
+    const std::vector<TKivo_PagePlaceholder> values {
+        { "%TITLE%", v.Title, true },
+        { "%COMMENTS%", v.Comments, true },
+        { "%PDP%", v.PDP, true },
         { "%TEXTCOLOR%", Color4bToHex(v.TextColor) },
         { "%WIDTH%", std::to_string(v.MaxImageWidth) },
         { "%HEIGHT%", std::to_string(v.MaxImageHeight) },
         { "%BACKCOLOR%", Color4bToHex(v.BGColor) },
-        { "%Zarn_VERSION%", ansi(v.Version) },
+        { "%Zarn_VERSION%", platform::Utf8ToAnsi(v.Version) },
     };
     return FillPagePlaceholders(page, values);
 }

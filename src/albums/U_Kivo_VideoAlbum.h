@@ -30,14 +30,23 @@ struct TKivo_VideoPageValues {
     std::string Version;
 };
 
-// Fills `page` (bytes in Windows-1252) with `values` (placeholder, value; both Windows-1252):
-// the occurrence that starts earliest is replaced first (at the same place, the placeholder
-// earlier in the list wins) and the search goes on right after the inserted value, so a value
-// is never searched again and the filling always ends. Matching is case-sensitive.
-std::string FillPagePlaceholders(
-    std::string_view page, const std::vector<std::pair<std::string, std::string>>& values);
+// A placeholder of a video page and its value. A user's text (UTF-8) is escaped for the place
+// of the page it lands in and converted to Windows-1252; any other value is put in as given.
+struct TKivo_PagePlaceholder {
+    std::string Find;
+    std::string Value;
+    bool UserText = false;
+};
 
-// The video album's page: "%TITLE%", "%COMMENTS%" and "%PDP%" HTML-escaped, "%TEXTCOLOR%" and
+// Fills `page` (bytes in Windows-1252) with `values`: the occurrence that starts earliest is
+// replaced first (at the same place, the placeholder earlier in the list wins) and the search
+// goes on right after the inserted value, so a value is never searched again and the filling
+// always ends. Matching is case-sensitive.
+std::string FillPagePlaceholders(
+    std::string_view page, const std::vector<TKivo_PagePlaceholder>& values);
+
+// The video album's page: "%TITLE%", "%COMMENTS%" and "%PDP%" escaped for their places (the
+// usual HTML escape in text and attributes), "%TEXTCOLOR%" and
 // "%BACKCOLOR%" as six hexadecimal digits, "%WIDTH%", "%HEIGHT%" and "%Zarn_VERSION%". The page
 // stays in Windows-1252; the values are converted to it (characters it lacks become "?").
 std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageValues& values);

@@ -313,7 +313,9 @@ TEST(BoxListPage, PlaceholdersInAnyLetterCaseInTheirOrder)
     const Case cases[] = {
         { "<meta charset=iso-8859-1>", "<meta charset=utf-8>" },
         { "CHARSET=ISO-8859-1", "charset=utf-8" },
-        { "%TITLE%|%title%|%Title%", "My <b>Title</b>|My <b>Title</b>|My <b>Title</b>" },
+        // The title is the user's text: it stays text in the page.
+        { "%TITLE%|%title%|%Title%",
+            "My &lt;b&gt;Title&lt;/b&gt;|My &lt;b&gt;Title&lt;/b&gt;|My &lt;b&gt;Title&lt;/b&gt;" },
         { "%COMMENTS%/%PDP%", "Note/Bottom" },
         { "#%TEXTCOLOR% #%backcolor%", "#FF8000 #0102AB" },
         { "%WIDTH%x%HEIGHT%", "800x600" },
@@ -336,6 +338,23 @@ TEST(BoxListPage, AValueBringsInOnlyPlaceholdersWhoseStepComesLater)
     // A value with a line break becomes lines of their own.
     list->SetTitle("one\ntwo");
     EXPECT_EQ(Filled(*list, "<%TITLE%>"), "\xEF\xBB\xBF<one\r\ntwo>\r\n");
+}
+
+TEST(BoxListPage, UserTextsAreEscapedForTheirPlacesAndOtherValuesAreNot)
+{
+    auto list = New<TKivo_BoxList>();
+    list->SetTitle("a & <b>x");
+    list->SetComments("it's \"so\"");
+    list->SetPDP("</script>");
+    list->SetTextColor({ 255, 128, 0, 255 });
+    EXPECT_EQ(
+        Filled(*list,
+            "<title>%TITLE%</title><meta content=\"%COMMENTS%\">"
+            "<script>var c = '%COMMENTS%', p = \"%PDP%\";</script><p style=\"color:#%TEXTCOLOR%\">"
+            "%PDP%</p>"),
+        "\xEF\xBB\xBF<title>a &amp; &lt;b&gt;x</title><meta content=\"it's &quot;so&quot;\">"
+        "<script>var c = 'it\\'s \"so\"', p = \"\\u003C/script>\";</script>"
+        "<p style=\"color:#FF8000\">&lt;/script&gt;</p>\r\n");
 }
 
 } // namespace

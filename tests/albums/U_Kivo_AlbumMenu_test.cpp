@@ -70,6 +70,23 @@ TEST(AlbumMenu, LinksOnlyItsNestedMenusAndPublishesThem)
     EXPECT_EQ(run.exporter.Folder, run.out.path());
 }
 
+TEST(AlbumMenu, NamesAndFoldersOfTheLinksStayTextAndPath)
+{
+    MenuRun run;
+    auto menu = New<TKivo_AlbumMenu>();
+    auto* first = AddChild(*menu, New<TKivo_AlbumMenu>());
+    first->SetName("<b>x");
+    first->SetFolder("a&b");
+    auto* second = AddChild(*menu, New<TKivo_AlbumMenu>());
+    second->SetName("a & b \"c\"");
+    second->SetFolder("100% #1");
+
+    ASSERT_TRUE(run.Publish(*menu));
+    EXPECT_EQ(ReadTree(run.out.path()).at("Menu/index.html"),
+        "<head>\r\n<a href=\"./a&amp;b/index.html\">&lt;b&gt;x</a>|"
+        "<a href=\"./100%25 %231/index.html\">a &amp; b \"c\"</a>|<tail>\r\n");
+}
+
 TEST(AlbumMenu, EmptyMenuIsTheFirstAndLastSnippet)
 {
     MenuRun run;

@@ -47,6 +47,9 @@ TEST(VideoPage, FillsEveryPlaceholderOnce)
         { "none", "plain \xE9 page", "x", "plain \xE9 page" },
         { "overlap: earliest start wins", "%WIDTH%HEIGHT%", "x", "640HEIGHT%" },
         { "unmappable character", "%TITLE%", "\xE4\xB8\xAD", "?" },
+        // Outside element text and attributes the place's own escape.
+        { "script string", "<script>t='%TITLE%'</script><p>%TITLE%", "Tom's <i>",
+            "<script>t='Tom\\'s \\u003Ci>'</script><p>Tom&#39;s &lt;i&gt;" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -96,7 +96,8 @@ def web_name(file_name):
 
 def fill_page_template(page, values, version):
     """The index page with its placeholders replaced in their order, without regard to letter
-    case, written as UTF-8 with a BOM and CR LF lines."""
+    case, written as UTF-8 with a BOM and CR LF lines. The user's texts are escaped as element
+    text, the only place our templates hold them."""
     if page.startswith(b"\xef\xbb\xbf"):
         text = page[3:].decode("utf-8")
     elif page.startswith((b"\xff\xfe", b"\xfe\xff")):
@@ -109,9 +110,9 @@ def fill_page_template(page, values, version):
     text = "".join(line + "\r\n" for line in lines)
     steps = [
         ("charset=iso-8859-1", "charset=utf-8"),
-        ("%TITLE%", values["Title"]),
-        ("%COMMENTS%", values["Comments"]),
-        ("%PDP%", values["PDP"]),
+        ("%TITLE%", escape_text(values["Title"])),
+        ("%COMMENTS%", escape_text(values["Comments"])),
+        ("%PDP%", escape_text(values["PDP"])),
         ("%TEXTCOLOR%", hex_colour(values["TextColor"])),
         ("%WIDTH%", str(values["MaxImageWidth"])),
         ("%HEIGHT%", str(values["MaxImageHeight"])),
