@@ -26,9 +26,12 @@ public:
     explicit HostingSite(const fs::path& logFile)
         : log_(logFile)
     {
-        // Beside this file (the build names sources by their full path).
-        const std::string script
-            = (fs::path(__FILE__).parent_path() / "hosting_test_server.py").string();
+        // Beside this file, in the source folder CTest names: the compiler's name of this file
+        // may be relative to the build (a compiler cache shortens paths below its base).
+        const char* source = std::getenv("ALBARIX_SOURCE_DIR");
+        const std::string script = source
+            ? std::string(source) + "/tests/albums/hosting_test_server.py"
+            : (fs::path(__FILE__).parent_path() / "hosting_test_server.py").string();
         std::string error;
         port_ = testsupport::StartAnnouncingServer(
             server_, { "/usr/bin/python3", "-u", script, log_.string() }, {}, error);

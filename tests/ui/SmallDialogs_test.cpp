@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -162,8 +163,12 @@ const std::string kShowAgain = std::string(TFrm_AllowCheckUpdate::kProgramKey) +
 // What a reader outside the program finds in the settings store's file.
 std::map<std::string, std::string> StoredDwords()
 {
-    const std::string script
-        = (std::filesystem::path(__FILE__).parent_path() / "hive_dwords.py").string();
+    // Beside this file, in the source folder CTest names (the compiler's name of this file may
+    // be relative to the build).
+    const char* source = std::getenv("ALBARIX_SOURCE_DIR");
+    const std::string script = source
+        ? std::string(source) + "/tests/ui/hive_dwords.py"
+        : (std::filesystem::path(__FILE__).parent_path() / "hive_dwords.py").string();
     std::string out, err;
     const int rc = platform::RunProcess(
         { "/usr/bin/python3", script, uitest::UserRegistryFile(), kAllowCheck, kShowAgain }, &out,
