@@ -149,6 +149,9 @@ public:
     // Writes the list's settings as a template's "template.xml", replacing any earlier file
     // in one step; the failure when it cannot be written.
     platform::FileResult ExportTemplate(const std::string& filename);
+    // The data file the album's viewer reads, which its page names through "%DATAFILE%" (to
+    // fetch it early); none for a plain photo grid.
+    virtual std::string DataFileName() const { return {}; }
     // Fills an album page's placeholders with the list's values: `Stream` holds the page's
     // bytes (UTF-8 or UTF-16 by their byte-order mark, Windows-1252 without one) and gets the
     // filled page as UTF-8 with a byte-order mark and CR LF line ends. The title, comments and

@@ -297,6 +297,7 @@ void TKivo_BoxList::FillPageTemplate(std::string& Stream, const std::string& Ver
         { "%HEIGHT%", std::to_string(MaxImageHeight()), false },
         { "%BACKCOLOR%", Color4bToHex(BGColor()), false },
         { "%Zarn_VERSION%", Version, false },
+        { "%DATAFILE%", DataFileName(), false },
     };
     for (const Step& step : steps)
         text = step.userText ? pagetext::ReplaceEscaped(text, step.find, step.by)

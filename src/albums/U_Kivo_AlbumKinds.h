@@ -64,6 +64,7 @@ public:
     TKivo_Album();
     void InitInfo() override;
     std::string GetNodeType() const override { return "Album"; }
+    std::string DataFileName() const override { return "gallery.xml"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
     std::string GetFTPFileName() const override { return FileName(); }
     std::string GetFTPFolder() const override { return FolderName(); }
@@ -105,6 +106,7 @@ public:
 
     void InitInfo() override;
     std::string GetNodeType() const override { return "SlideShow"; }
+    std::string DataFileName() const override { return "images.ptm"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
     // Queues everything on every run, in the album's folder also in a preview: the template,
     // the slide viewer, the page, "gallery.xml", "menu_entry.xml", "images.ptm" listing the
@@ -126,6 +128,7 @@ public:
     TKivo_Slide();
     void InitInfo() override;
     std::string GetNodeType() const override { return "Slide"; }
+    std::string DataFileName() const override { return "data.xml"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
     std::string GetFTPFileName() const override { return FileName(); }
     std::string GetFTPFolder() const override { return FolderName(); }
@@ -165,6 +168,7 @@ public:
     TKivo_ImageWall();
     void InitInfo() override;
     std::string GetNodeType() const override { return "ImageWall"; }
+    std::string DataFileName() const override { return "data.xml"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
     std::string GetFTPFileName() const override { return FileName(); }
     std::string GetFTPFolder() const override { return FolderName(); }
@@ -197,6 +201,7 @@ public:
     TKivo_PicLens();
     void InitInfo() override;
     std::string GetNodeType() const override { return "Piclens"; }
+    std::string DataFileName() const override { return "photos.rss"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
     std::string GetFTPFileName() const override { return FileName(); }
     std::string GetFTPFolder() const override { return FolderName(); }

@@ -86,6 +86,7 @@ std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageVa
         { "%HEIGHT%", std::to_string(v.MaxImageHeight) },
         { "%BACKCOLOR%", Color4bToHex(v.BGColor) },
         { "%Zarn_VERSION%", platform::Utf8ToAnsi(v.Version) },
+        { "%DATAFILE%", "data.xml" },
     };
     return FillPagePlaceholders(page, values);
 }

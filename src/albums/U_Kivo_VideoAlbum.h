@@ -46,9 +46,10 @@ std::string FillPagePlaceholders(
     std::string_view page, const std::vector<TKivo_PagePlaceholder>& values);
 
 // The video album's page: "%TITLE%", "%COMMENTS%" and "%PDP%" escaped for their places (the
-// usual HTML escape in text and attributes), "%TEXTCOLOR%" and
-// "%BACKCOLOR%" as six hexadecimal digits, "%WIDTH%", "%HEIGHT%" and "%Zarn_VERSION%". The page
-// stays in Windows-1252; the values are converted to it (characters it lacks become "?").
+// usual HTML escape in text and attributes), "%TEXTCOLOR%" and "%BACKCOLOR%" as six
+// hexadecimal digits, "%WIDTH%", "%HEIGHT%", "%Zarn_VERSION%" and "%DATAFILE%" ("data.xml", the
+// file the video kinds' viewer reads). The page stays in Windows-1252; the values are converted
+// to it (characters it lacks become "?").
 std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageValues& values);
 
 // Width / height as the data files write it: 15 significant digits, "." whatever the locale

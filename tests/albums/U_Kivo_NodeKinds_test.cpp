@@ -17,6 +17,7 @@
 #include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Server.h"
+#include "U_Kivo_VideoAlbum.h"
 
 namespace {
 
@@ -394,4 +395,24 @@ TEST(NodeKinds, PublishingOneAlbumLeavesTheOthersToTheNextFullPublication)
     MarkExportEnabled(project.get(), nullptr, true);
     EXPECT_EQ(run(), std::vector<TKivo_Node*> { a });
     EXPECT_EQ(run(), std::vector<TKivo_Node*> {});
+}
+
+TEST(NodeKinds, EachKindsPageNamesTheDataFileItsViewerReads)
+{
+    // The page fetches the file early; a name of another kind's file would be a failed request.
+    const std::pair<std::unique_ptr<TKivo_BoxList>, const char*> kinds[] = {
+        { New<TKivo_Album>(), "gallery.xml" },
+        { New<TKivo_SlideShow>(), "images.ptm" },
+        { New<TKivo_Slide>(), "data.xml" },
+        { New<TKivo_ImageWall>(), "data.xml" },
+        { New<TKivo_PicLens>(), "photos.rss" },
+        { New<TKivo_BoxList>(), "" },
+    };
+    for (const auto& [album, file] : kinds) {
+        std::string page = "href=\"%DATAFILE%\"";
+        album->FillPageTemplate(page, "1");
+        EXPECT_EQ(page, std::string("\xEF\xBB\xBFhref=\"") + file + "\"\r\n") << album->ClassName();
+    }
+    TKivo_VideoPageValues video;
+    EXPECT_EQ(FillVideoPageTemplate("href=\"%DATAFILE%\"", video), "href=\"data.xml\"");
 }
