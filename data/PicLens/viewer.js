@@ -7,6 +7,13 @@
  * read a sibling file, so there the feed comes from "photos.rss.js", which assigns the same
  * text, as one JSON string, to the global albarixPhotosRss.
  *
+ * What each item of the feed does on the page:
+ *   media:content url    the picture shown large
+ *   media:thumbnail url  its tile in the wall (the picture itself when there is none)
+ *   title                the caption under the large picture
+ *   link                 where the large picture leads; a bare file name lies beside the
+ *                        picture ("x.jpg" with "images/x.jpg" is "images/x.jpg")
+ *
  * The feed's addresses are used only when they name a file inside the album folder.
  */
 (function () {
@@ -58,7 +65,7 @@
     // A relative path inside the album folder ("images/x.jpg"); anything else is refused.
     function localPath(text) {
         text = (text || "").trim();
-        if (!/^[A-Za-z0-9_\-]+(\/[A-Za-z0-9_.\-]+)*$/.test(text) || /(^|\/)\.\.?(\/|$)/.test(text))
+        if (!/^[A-Za-z0-9_\-][A-Za-z0-9_.\-]*(\/[A-Za-z0-9_.\-]+)*$/.test(text) || /(^|\/)\.\.?(\/|$)/.test(text))
             return "";
         return text;
     }
@@ -89,10 +96,14 @@
             var content = mediaAttr(items[i], "content");
             if (!content)
                 continue;
+            var link = localPath(childText(items[i], "link"));
+            if (link && link.indexOf("/") < 0)
+                link = content.replace(/[^\/]*$/, "") + link;
             pictures.push({
                 content: content,
                 thumbnail: mediaAttr(items[i], "thumbnail") || content,
                 title: childText(items[i], "title"),
+                link: link,
             });
         }
         return pictures;
@@ -155,7 +166,9 @@
             "sizes": "(max-width: 48em) 100vw, " + maxW + "px" });
         track(this.picture);
         this.title = el("figcaption", { "class": "title" });
-        figure.appendChild(this.picture);
+        this.link = el("a", { "class": "picture-link", "target": "_blank", "rel": "noopener" });
+        this.link.appendChild(this.picture);
+        figure.appendChild(this.link);
         figure.appendChild(this.title);
         var controls = el("div", { "class": "controls" });
         this.prev = el("button", { "type": "button", "class": "prev" }, "Previous");
@@ -214,6 +227,10 @@
         this.picture.setAttribute("srcset", p.thumbnail + " " + THUMB_W + "w, " + p.content + " "
             + this.picture.getAttribute("width") + "w");
         this.picture.setAttribute("src", p.content);
+        if (p.link)
+            this.link.setAttribute("href", p.link);
+        else
+            this.link.removeAttribute("href");
         this.title.textContent = p.title;
         this.counter.textContent = (i + 1) + " / " + count;
         this.tiles.forEach(function (t, k) {

@@ -6,6 +6,12 @@
  * Over http(s) the list is fetched from "data.xml". A page opened from disk (file://) may not
  * read a sibling file, so there the list comes from "data.xml.js", which assigns the same text,
  * as one JSON string, to the global albarixDataXml.
+ *
+ * What each value of "data.xml" does on the page:
+ *   cellDimension          the largest side of a cell, in pixels (cells shrink to fit the page)
+ *   columns, lines         the wall's grid: one page of columns x lines cells, paged
+ *   frameWidth, frameColor the frame of every cell
+ *   Image: Url             each picture
  */
 (function () {
     "use strict";
@@ -13,8 +19,9 @@
     var LIST = "data.xml";
     var TWIN_GLOBAL = "albarixDataXml";
     var STYLE = ".wall{grid-area:stage;min-width:0}"
-        + ".wall ul{display:grid;grid-template-columns:repeat(var(--columns),minmax(0,1fr));"
-        + "gap:.5rem;margin:0;padding:0;list-style:none}"
+        + ".wall ul{display:grid;"
+        + "grid-template-columns:repeat(var(--columns),minmax(0,calc(var(--cell)*1px)));"
+        + "justify-content:center;gap:.5rem;margin:0;padding:0;list-style:none}"
         + ".cell{display:block;width:100%;padding:0;border:var(--frame-width) solid var(--frame);"
         + "background:var(--frame);cursor:pointer;line-height:0}"
         + ".cell img{display:block;width:100%;height:auto;aspect-ratio:1;object-fit:cover;"
@@ -149,6 +156,7 @@
             style.setProperty("--frame", w.frameColor);
         style.setProperty("--frame-width", w.frameWidth + "px");
         style.setProperty("--columns", String(w.columns));
+        style.setProperty("--cell", String(w.cell));
         this.host.classList.add("nav-top", "wall-page");
         if (!document.documentElement.lang)
             document.documentElement.lang = "en";
@@ -194,7 +202,7 @@
         this.list.textContent = "";
         var first = page * this.perPage;
         var sizes = "(max-width: 48em) " + Math.ceil(100 / w.columns) + "vw, "
-            + Math.ceil(1200 / w.columns) + "px";
+            + Math.min(w.cell, Math.ceil(1200 / w.columns)) + "px";
         w.pictures.slice(first, first + this.perPage).forEach(function (file, k) {
             var i = first + k;
             var button = el("button", { "type": "button", "class": "cell", "data-index": String(i) });

@@ -7,6 +7,22 @@
  * read a sibling file, so there the list comes from "gallery.xml.js", which assigns the same
  * text, as one JSON string, to the global albarixGalleryXml.
  *
+ * What each value of "gallery.xml" does on the page:
+ *   maxImageWidth, maxImageHeight  the stage's largest picture and its room before it arrives
+ *   textColor, bgColor             the page's text and background
+ *   frameColor, frameWidth         the frame around the picture (and the current thumbnail)
+ *   captionTextColor               the caption and comments under the picture
+ *   stagePadding                   the room around and between the stage and the thumbnails
+ *   thumbnailColumns, thumbnailRows  the thumbnails' grid: one page of columns x rows, paged
+ *   navPosition                    where the thumbnails stand: left, right, top or bottom
+ *   title                          the album's heading (elements of class "album-title")
+ *   enableRightClickOpen           the picture links to its full-size file
+ *   backgroundImagePath            a picture behind the page
+ *   imagePath, thumbPath           the folders of the pictures and thumbnails ("images" and
+ *                                  "thumbs" when empty); only paths inside the album are taken
+ *   photoDuration                  the slide show's time per picture, in milliseconds
+ *   image: filename, Caption, Comments  each picture, its caption and its comments
+ *
  * Every text of the list (title, captions, comments) reaches the page as text, never as markup.
  */
 (function () {
@@ -18,6 +34,8 @@
     var MIN_DURATION_MS = 500;
     var THUMB_SIZE = 64;
     var PREVIEW_SIZE = 320;
+    var MAX_COLUMNS = 12;
+    var MAX_ROWS = 50;
 
     // ---- reading the list ----
 
@@ -74,6 +92,18 @@
         return m ? "#" + m[1] : "";
     }
 
+    function clamp(v, low, high) {
+        return Math.min(high, Math.max(low, v));
+    }
+
+    // A folder or file inside the album ("images", "art/back.jpg"): no address, no way out.
+    function localPath(text) {
+        text = (text || "").trim().replace(/\/+$/, "");
+        if (!/^[A-Za-z0-9_\-][A-Za-z0-9_.\-]*(\/[A-Za-z0-9_.\-]+)*$/.test(text) || /(^|\/)\.\.?(\/|$)/.test(text))
+            return "";
+        return text;
+    }
+
     function parseGallery(text) {
         // A byte-order mark that survived decoding is not part of the document.
         if (text.charCodeAt(0) === 0xfeff)
@@ -96,9 +126,13 @@
             captionTextColor: colourAttr(root, "captionTextColor"),
             frameWidth: Math.max(0, intAttr(root, "frameWidth", 0)),
             stagePadding: Math.max(0, intAttr(root, "stagePadding", 0)),
-            columns: Math.min(12, Math.max(1, intAttr(root, "thumbnailColumns", 3))),
+            columns: clamp(intAttr(root, "thumbnailColumns", 3), 1, MAX_COLUMNS),
+            rows: clamp(intAttr(root, "thumbnailRows", 3), 1, MAX_ROWS),
             navPosition: root.getAttribute("navPosition") || "left",
             rightClickOpen: root.getAttribute("enableRightClickOpen") !== "false",
+            background: localPath(root.getAttribute("backgroundImagePath")),
+            imageFolder: localPath(root.getAttribute("imagePath")) || "images",
+            thumbFolder: localPath(root.getAttribute("thumbPath")) || "thumbs",
             duration: Math.max(MIN_DURATION_MS, duration),
             pictures: [],
         };
@@ -151,12 +185,17 @@
         return picture.caption || "Picture " + (index + 1) + " of " + count;
     }
 
+    // The page's own colours and background are the album's: they go on the whole page; the
+    // rest belongs to the gallery.
     function applyLook(host, g) {
-        var s = host.style;
+        var page = document.documentElement.style;
         if (g.textColor)
-            s.setProperty("--text", g.textColor);
+            page.setProperty("--text", g.textColor);
         if (g.bgColor)
-            s.setProperty("--back", g.bgColor);
+            page.setProperty("--back", g.bgColor);
+        if (g.background)
+            document.body.style.backgroundImage = 'url("' + g.background + '")';
+        var s = host.style;
         if (g.frameColor)
             s.setProperty("--frame", g.frameColor);
         if (g.captionTextColor)
@@ -168,6 +207,12 @@
         s.setProperty("--max-h", String(g.maxHeight));
         var nav = /^(left|right|top|bottom)$/.test(g.navPosition) ? g.navPosition : "left";
         host.classList.add("nav-" + nav);
+        if (g.title) {
+            host.setAttribute("aria-label", g.title);
+            Array.prototype.forEach.call(document.querySelectorAll(".album-title"), function (e) {
+                e.textContent = g.title;
+            });
+        }
     }
 
     function Viewer(host, g) {
@@ -176,7 +221,7 @@
         this.index = -1;
         this.timer = 0;
         this.playing = false;
-        this.thumbs = [];
+        this.thumbs = []; // the buttons of the shown page of thumbnails
         this.build();
     }
 
@@ -233,34 +278,28 @@
         stage.appendChild(figure);
         stage.appendChild(controls);
 
+        // One page of columns x rows thumbnails at a time: only the shown page is in the page,
+        // so only its thumbnails load.
         var nav = el("nav", { "class": "thumbs", "aria-label": "Pictures" });
-        var list = el("ul");
-        g.pictures.forEach(function (p, i) {
-            var button = el("button", { "type": "button", "class": "thumb" });
-            var img = el("img", {
-                "width": String(THUMB_SIZE),
-                "height": String(THUMB_SIZE),
-                "loading": "lazy",
-                "decoding": "async",
-                "sizes": THUMB_SIZE + "px",
-                "alt": altText(p, i, count),
-                "data-file": p.file,
-            });
-            track(img);
-            img.setAttribute("srcset", url("thumbs", p.file) + " " + THUMB_SIZE + "w, "
-                + url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w");
-            img.setAttribute("src", url("thumbs", p.file));
-            button.appendChild(img);
-            button.addEventListener("click", function () {
-                self.stopSlideShow();
-                self.show(i);
-            });
-            var item = el("li");
-            item.appendChild(button);
-            list.appendChild(item);
-            self.thumbs.push(button);
-        });
-        nav.appendChild(list);
+        this.list = el("ul");
+        nav.appendChild(this.list);
+        this.perPage = g.columns * g.rows;
+        this.pages = Math.max(1, Math.ceil(count / this.perPage));
+        this.thumbPage = -1;
+        if (this.pages > 1) {
+            var pager = el("div", { "class": "controls pager" });
+            var back = el("button", { "type": "button", "class": "page-prev",
+                "aria-label": "Previous pictures" }, "\u2039");
+            var on = el("button", { "type": "button", "class": "page-next",
+                "aria-label": "Next pictures" }, "\u203A");
+            this.pageCounter = el("p", { "class": "counter", "aria-live": "polite" });
+            back.addEventListener("click", function () { self.showThumbPage(self.thumbPage - 1); });
+            on.addEventListener("click", function () { self.showThumbPage(self.thumbPage + 1); });
+            pager.appendChild(back);
+            pager.appendChild(on);
+            pager.appendChild(this.pageCounter);
+            nav.appendChild(pager);
+        }
 
         this.host.textContent = "";
         if (count === 0) {
@@ -297,12 +336,67 @@
         }, { passive: true });
     };
 
+    Viewer.prototype.thumbButton = function (i) {
+        var g = this.g;
+        var p = g.pictures[i];
+        var self = this;
+        var button = el("button", { "type": "button", "class": "thumb", "data-index": String(i) });
+        var img = el("img", {
+            "width": String(THUMB_SIZE),
+            "height": String(THUMB_SIZE),
+            "loading": "lazy",
+            "decoding": "async",
+            "alt": altText(p, i, g.pictures.length),
+            "data-file": p.file,
+        });
+        track(img);
+        // The published thumbnails come with a larger size for wide cells; thumbnails of a
+        // folder of the user's own come as they are.
+        if (g.thumbFolder === "thumbs") {
+            img.setAttribute("sizes", THUMB_SIZE + "px");
+            img.setAttribute("srcset", url("thumbs", p.file) + " " + THUMB_SIZE + "w, "
+                + url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w");
+        }
+        img.setAttribute("src", url(g.thumbFolder, p.file));
+        button.appendChild(img);
+        button.addEventListener("click", function () {
+            self.stopSlideShow();
+            self.show(i);
+        });
+        return button;
+    };
+
+    Viewer.prototype.showThumbPage = function (page) {
+        page = ((page % this.pages) + this.pages) % this.pages;
+        if (page === this.thumbPage)
+            return;
+        this.thumbPage = page;
+        var list = this.list;
+        this.thumbs = [];
+        list.textContent = "";
+        var first = page * this.perPage;
+        var last = Math.min(this.g.pictures.length, first + this.perPage);
+        for (var i = first; i < last; ++i) {
+            var button = this.thumbButton(i);
+            if (i === this.index)
+                button.setAttribute("aria-current", "true");
+            var item = el("li");
+            item.appendChild(button);
+            list.appendChild(item);
+            this.thumbs.push(button);
+        }
+        if (this.pageCounter)
+            this.pageCounter.textContent = (first + 1) + "\u2013" + last + " / "
+                + this.g.pictures.length;
+    };
+
     Viewer.prototype.show = function (i) {
-        var count = this.g.pictures.length;
+        var g = this.g;
+        var count = g.pictures.length;
         i = ((i % count) + count) % count;
         if (i === this.index)
             return;
-        var p = this.g.pictures[i];
+        var p = g.pictures[i];
         var img = this.picture;
         var wasFocused = this.thumbs.indexOf(document.activeElement) >= 0;
         this.index = i;
@@ -310,21 +404,22 @@
         img.setAttribute("data-file", p.file);
         img.setAttribute("alt", altText(p, i, count));
         img.setAttribute("srcset", url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w, "
-            + url("images", p.file) + " " + this.g.maxWidth + "w");
-        img.setAttribute("src", url("images", p.file));
+            + url(g.imageFolder, p.file) + " " + g.maxWidth + "w");
+        img.setAttribute("src", url(g.imageFolder, p.file));
         if (this.link)
-            this.link.setAttribute("href", url("images", p.file));
+            this.link.setAttribute("href", url(g.imageFolder, p.file));
         this.caption.textContent = p.caption;
         this.comments.textContent = p.comments;
         this.counter.textContent = (i + 1) + " / " + count;
-        this.thumbs.forEach(function (t, k) {
-            if (k === i)
+        this.showThumbPage(Math.floor(i / this.perPage));
+        this.thumbs.forEach(function (t) {
+            if (t.getAttribute("data-index") === String(i))
                 t.setAttribute("aria-current", "true");
             else
                 t.removeAttribute("aria-current");
         });
         if (wasFocused)
-            this.thumbs[i].focus();
+            this.thumbs[i % this.perPage].focus();
         this.preload((i + 1) % count);
         if (this.playing)
             this.schedule();
@@ -336,8 +431,8 @@
         var ahead = new Image();
         ahead.sizes = this.picture.getAttribute("sizes");
         ahead.srcset = url("piclens_thumbs", p.file) + " " + PREVIEW_SIZE + "w, "
-            + url("images", p.file) + " " + this.g.maxWidth + "w";
-        ahead.src = url("images", p.file);
+            + url(this.g.imageFolder, p.file) + " " + this.g.maxWidth + "w";
+        ahead.src = url(this.g.imageFolder, p.file);
     };
 
     Viewer.prototype.step = function (delta) {

@@ -7,6 +7,14 @@
  * read a sibling file, so there the list comes from "data.xml.js", which assigns the same text,
  * as one JSON string, to the global albarixDataXml.
  *
+ * What each value of "data.xml" does on the page:
+ *   frameColor, frameWidth     the frame around the picture (and the current small picture)
+ *   textColor                  the comment under the picture
+ *   cellDimension, scale       the strip's cells: cellDimension pixels at scale percent
+ *   animDuration               how long a picture takes to fade in, in milliseconds
+ *   Image: Url, Comment        each picture and its comment
+ *   Image: maxImageWidth, maxImageHeight  the picture's size, its room before it arrives
+ *
  * Comments reach the page as text, never as markup.
  */
 (function () {
@@ -14,7 +22,6 @@
 
     var LIST = "data.xml";
     var TWIN_GLOBAL = "albarixDataXml";
-    var STRIP_SIZE = 96;
 
     // ---- reading the list ----
 
@@ -91,6 +98,8 @@
             frameColor: colour(root.getAttribute("frameColor")),
             textColor: colour(root.getAttribute("textColor")),
             frameWidth: toInt(root.getAttribute("frameWidth"), 20, 0, 64),
+            cell: toInt(root.getAttribute("cellDimension"), 256, 16, 1024),
+            scale: toInt(root.getAttribute("scale"), 65, 1, 100),
             animDuration: toInt(root.getAttribute("animDuration"), 300, 0, 5000),
             pictures: [],
         };
@@ -160,7 +169,6 @@
         if (s.textColor)
             style.setProperty("--caption", s.textColor);
         style.setProperty("--frame-width", s.frameWidth + "px");
-        style.setProperty("--columns", "1");
         this.host.classList.add("nav-bottom", "story");
         if (!document.documentElement.lang)
             document.documentElement.lang = "en";
@@ -199,14 +207,15 @@
 
         var nav = el("nav", { "class": "thumbs", "aria-label": "Pictures" });
         var list = el("ul");
+        var side = Math.max(24, Math.round(s.cell * s.scale / 100));
         s.pictures.forEach(function (p, i) {
             var button = el("button", { "type": "button", "class": "thumb" });
             var img = el("img", {
-                "width": String(STRIP_SIZE),
-                "height": String(STRIP_SIZE),
+                "width": String(side),
+                "height": String(side),
                 "loading": "lazy",
                 "decoding": "async",
-                "sizes": STRIP_SIZE + "px",
+                "sizes": side + "px",
                 "srcset": url(p.file) + " " + p.width + "w",
                 "src": url(p.file),
                 "alt": altText(p, i, count),
@@ -221,7 +230,7 @@
             self.strip.push(button);
         });
         nav.appendChild(list);
-        this.host.style.setProperty("--thumb", STRIP_SIZE + "px");
+        this.host.style.setProperty("--thumb", side + "px");
 
         this.host.appendChild(stage);
         this.host.appendChild(nav);

@@ -8,6 +8,17 @@
  * Over http(s) the data is fetched from "data.xml". A page opened from disk (file://) may not
  * read a sibling file, so there it comes from "data.xml.js", which assigns the same text, as one
  * JSON string, to the global albarixDataXml.
+ *
+ * What each value of "data.xml" does on the page:
+ *   maxImageWidth, maxImageHeight  the largest width and height of a player
+ *   frameColor, frameSize          the frame around every player
+ *   backgroundColor                the page's background
+ *   aspectRatio                    the players' shape, unless a video gives its own
+ *   autoPlay                       "true": the first video starts by itself (without sound
+ *                                  where the browser allows no more, and not at all for a
+ *                                  reader who asked for less motion)
+ *   video aspectRatio, filename aspectRatio  one player's shape (the file's wins)
+ *   filename                       the video; the player plays its ".mp4" copy
  */
 (function () {
     "use strict";
@@ -120,8 +131,22 @@
         host.setAttribute("data-state", "error");
     }
 
+    // The browser may refuse to start a video with sound by itself; it starts without.
+    function autoPlay(player) {
+        if (window.matchMedia && matchMedia("(prefers-reduced-motion: reduce)").matches)
+            return;
+        var started = player.play();
+        if (started && started.catch) {
+            started.catch(function () {
+                player.muted = true;
+                return player.play();
+            }).catch(function () {});
+        }
+    }
+
     function build(host, data) {
         host.style.setProperty("--max-w", String(data.width));
+        host.style.setProperty("--max-h", String(data.height));
         if (data.frame)
             host.style.setProperty("--frame", data.frame);
         host.style.setProperty("--frame-width", data.frameSize + "px");
@@ -158,6 +183,9 @@
                 player.setAttribute("data-state", "loaded");
                 player.setAttribute("data-duration", String(player.duration));
             });
+            player.addEventListener("playing", function () {
+                player.setAttribute("data-playing", "true");
+            });
             player.addEventListener("error", function () {
                 player.setAttribute("data-state", "error");
             }, true);
@@ -165,6 +193,8 @@
             figure.appendChild(caption);
             host.appendChild(figure);
         });
+        if (data.autoPlay)
+            autoPlay(host.querySelector("video"));
         host.setAttribute("data-state", "ready");
     }
 

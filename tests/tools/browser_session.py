@@ -1,9 +1,12 @@
 """A page in headless chromium driven over the DevTools protocol through a pipe (no port, no
-extra Python package): evaluate script, press keys, click.
+extra Python package): evaluate script, press keys, click, go to another page, and read what
+the page reported to its console.
 
     with BrowserSession(url, window="1280,900") as page:
         page.press("ArrowRight")
         page.eval("document.title")
+        page.navigate(other_url)
+        page.console_errors()
 """
 
 import json
@@ -44,6 +47,7 @@ class BrowserSession:
         self.next_id = 0
         self.buffer = b""
         self.session = None
+        self.errors = []  # what the pages reported as errors, in order
 
     def __enter__(self):
         self.profile = tempfile.mkdtemp(prefix="albarix-chromium-")
@@ -66,6 +70,8 @@ class BrowserSession:
             target = self.call("Target.createTarget", url="about:blank")["targetId"]
             self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
             self.call("Page.enable")
+            self.call("Runtime.enable")
+            self.call("Log.enable")
             if self.latency_ms:
                 # A slow network, so that what arrives late arrives after the first paint.
                 self.call("Network.enable")
@@ -113,10 +119,45 @@ class BrowserSession:
                 self.buffer += chunk
             raw, self.buffer = self.buffer.split(b"\0", 1)
             answer = json.loads(raw)
+            self.note_event(answer)
             if answer.get("id") == self.next_id:
                 if "error" in answer:
                     raise BrowserError("%s: %s" % (method, answer["error"]))
                 return answer.get("result", {})
+
+    def note_event(self, message):
+        method = message.get("method")
+        params = message.get("params", {})
+        if method == "Runtime.exceptionThrown":
+            details = params.get("exceptionDetails", {})
+            self.errors.append("exception: %s" % details.get("exception", {}).get(
+                "description", details.get("text")))
+        elif method == "Runtime.consoleAPICalled" and params.get("type") == "error":
+            self.errors.append("console: %s" % " ".join(
+                str(a.get("value", a.get("description"))) for a in params.get("args", [])))
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+            entry = params["entry"]
+            self.errors.append("%s: %s %s" % (entry.get("source"), entry.get("text"), entry.get("url", "")))
+
+    def console_errors(self):
+        """The errors the pages reported so far (a call first takes in what is still on its
+        way)."""
+        self.eval("0")
+        return list(self.errors)
+
+    def navigate(self, url):
+        """Opens `url` in the same tab and waits until it has loaded."""
+        self.eval("window.albarixOldPage = true")
+        self.call("Page.navigate", url=url)
+        deadline = time.monotonic() + self.timeout
+        while time.monotonic() < deadline:
+            try:
+                if self.eval("!window.albarixOldPage && document.readyState === 'complete'"):
+                    return
+            except BrowserError:
+                pass  # the old page's context went while the new one comes
+            time.sleep(0.05)
+        raise BrowserError("%s did not load" % url)
 
     def eval(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
