@@ -265,6 +265,8 @@ bool TKivo_MoveNodeCommand::redo()
         const int at = std::clamp(FComputedRange + static_cast<int>(i), 0, dst->GetChildCount());
         if (dst->Insert(at, moving[i]) || dst->Add(moving[i])) {
             FProject->DoInsertNode(dst, node);
+            if (FRanges[i].Parent != dst)
+                node->MovedToOtherParent();
         } else {
             // Never drop a node: it goes back to where it came from.
             const TKivo_MoveNodeRecord& record = FRanges[i];
@@ -300,8 +302,11 @@ bool TKivo_MoveNodeCommand::undo()
         if (parent == nullptr || !raw)
             continue;
         const int at = std::clamp(record.ChildIndex, 0, parent->GetChildCount());
-        if (parent->Insert(at, node) || parent->Add(node))
+        if (parent->Insert(at, node) || parent->Add(node)) {
             FProject->DoInsertNode(parent, raw);
+            if (parent != dst)
+                raw->MovedToOtherParent();
+        }
     }
     FDstIndex = FProject->Geti(dst);
     return true;

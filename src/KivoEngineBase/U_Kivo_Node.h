@@ -292,6 +292,9 @@ public:
     virtual TKivo_Node* getTimer() const;
     // Whether this node takes `node` as a child (asked before inserting, pasting or moving).
     virtual bool Accept(const TKivo_Node* node) const;
+    // An undoable move (or its undo or redo) took the node to another parent. A node that
+    // remembers something of the place it stood forgets it here; the base does nothing.
+    virtual void MovedToOtherParent() { }
     // Passes the call to every child in index order.
     virtual void idle(TKivo_StateVar& state);
 

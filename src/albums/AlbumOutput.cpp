@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "File.h"
@@ -77,6 +78,38 @@ std::string PictureWebName(const std::string& fileName)
     return SanitizeWebNameAnsi(UniExtractFileBaseName(fileName));
 }
 
+std::vector<std::string> PictureWebNames(const TKivo_BoxList& album)
+{
+    const auto folded = [](std::string name) {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    };
+    const int count = album.GetChildCount();
+    std::vector<std::string> names(static_cast<std::size_t>(count));
+    std::vector<int> later; // pictures whose name an earlier one has
+    std::set<std::string> taken;
+    for (int i = 0; i < count; ++i) {
+        const auto* photo = dynamic_cast<const TKivo_PhotoBoxList*>(album.GetChild(i));
+        names[i] = PictureWebName(photo ? photo->FileName() : std::string());
+        if (photo != nullptr && !taken.insert(folded(names[i])).second)
+            later.push_back(i);
+    }
+    // Every first name is taken before a suffix is given, so that no suffix takes the plain
+    // name of a later picture.
+    for (const int i : later) {
+        for (int k = 2;; ++k) {
+            const std::string name = names[i] + "_" + std::to_string(k);
+            if (taken.insert(folded(name)).second) {
+                names[i] = name;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
 bool RunTerminated(const TAlbarixExporter& exporter)
 {
     return exporter.IsTerminated();
@@ -92,7 +125,7 @@ bool CopyTemplateFolder(TAlbarixExporter& exporter, TKivo_Checker* checker,
     std::error_code error;
     if (!fs::is_directory(localFolder, error))
         return true;
-    const std::string saved = exporter.Folder;
+    const FolderGuard guard(exporter);
     if (descend && !exporter.ChangeDir(name))
         return false;
     bool result = true;
@@ -107,10 +140,6 @@ bool CopyTemplateFolder(TAlbarixExporter& exporter, TKivo_Checker* checker,
             && entryName != "preview.jpg") {
             exporter.NPPublishFile(entry.path().string(), entryName, checker, -1, false);
         }
-    }
-    if (descend) {
-        exporter.ChangeDirUp();
-        exporter.Folder = saved; // also right for names holding a "/"
     }
     return result;
 }
@@ -129,11 +158,9 @@ bool QueueViewer(TAlbarixExporter& exporter, TKivo_Checker* checker, const std::
     return true;
 }
 
-std::string IndexPageName(const TAlbarixExporter& exporter, const TKivo_BoxList& album)
+bool PlainPages(const TAlbarixExporter& exporter)
 {
-    if (!exporter.IndexExt.empty() || exporter.Preview)
-        return "index.html";
-    return "index" + album.FileExt();
+    return !exporter.IndexExt.empty() || exporter.Preview;
 }
 
 bool QueueFilledPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKivo_Checker* checker,
@@ -151,13 +178,6 @@ bool QueueFilledPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKi
     album.FillPageTemplate(page, exporter.Version);
     exporter.NPPublishStream(std::move(page), folder + "/" + pageName, checker, false, -1);
     return true;
-}
-
-bool QueueIndexPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKivo_Checker* checker,
-    const std::string& folder)
-{
-    return QueueFilledPage(exporter, album, checker, album.TemplatePath() + "/index.html", folder,
-        IndexPageName(exporter, album));
 }
 
 // ---- data files -----------------------------------------------------------------------------
@@ -251,9 +271,9 @@ std::unique_ptr<TKivo_XmlElem> PhotosRssXml(
         icon->Text = hosting::HostingFeedIconAddress();
         channel->AddItem(std::move(icon));
     }
-    for (int i = 0; i < album.GetChildCount(); ++i) {
-        const auto* photo = dynamic_cast<const TKivo_PhotoBoxList*>(album.GetChild(i));
-        const std::string file = PictureWebName(photo ? photo->FileName() : std::string()) + ".jpg";
+    const std::vector<std::string> names = PictureWebNames(album);
+    for (const std::string& name : names) {
+        const std::string file = name + ".jpg";
         auto* item = channel->AddItem(std::make_unique<TKivo_XmlElem>("item"));
         for (const char* name : { "title", "link" }) {
             auto text = std::make_unique<TKivo_XmlElem>(name);
@@ -471,6 +491,17 @@ bool QueuePreviewPicture(
 bool ProtectionFilesWanted(const TAlbarixExporter& exporter)
 {
     return !exporter.Preview && !HostingFtpHost.empty() && exporter.Host == HostingFtpHost;
+}
+
+void WarnUnprotected(
+    TAlbarixExporter& exporter, const std::string& albumName, const TKivo_Visitors& visitors)
+{
+    if (exporter.Preview || ProtectionFilesWanted(exporter)
+        || !VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins))
+        return;
+    exporter.NPWarn("The album \"" + albumName
+        + "\" is published without its visitor protection: only the hosting service can "
+          "protect an album");
 }
 
 bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,

@@ -33,6 +33,13 @@ std::string AlbumRunFolder(const TAlbarixExporter& exporter, const TKivo_BoxList
 // other than letters, digits, "_" and "-" made "_". Published as that name + ".jpg".
 std::string PictureWebName(const std::string& fileName);
 
+// The names the album's children are published under, one per child: every picture its own,
+// so that pictures of the same file name from different folders do not overwrite each other.
+// The first picture in album order with a web name keeps it; each later one gets "_2", "_3"...
+// (the first not taken; letter case ignored, as some servers do). A child that is no picture
+// gets the name of an empty file name.
+std::vector<std::string> PictureWebNames(const TKivo_BoxList& album);
+
 // Copies a template folder: when `descend`, ChangeDir (name) before and ChangeDirUp after;
 // nothing when the run is terminated or the folder does not exist; every entry in file-system
 // order, sub-folders recursively, every file but "index.html", "template.xml" and
@@ -48,19 +55,15 @@ bool QueueTemplateFiles(TAlbarixExporter& exporter, TKivo_Checker* checker,
 bool QueueViewer(TAlbarixExporter& exporter, TKivo_Checker* checker, const std::string& viewerName,
     const std::string& folder);
 
-// The name of the index page: "index.html" when the exporter's IndexExt is set or in a preview
-// run, else "index" + the album's FileExt.
-std::string IndexPageName(const TAlbarixExporter& exporter, const TKivo_BoxList& album);
+// Whether the run writes plain ".html" pages: into a local folder (the exporter's IndexExt is
+// set) and in a preview.
+bool PlainPages(const TAlbarixExporter& exporter);
 
 // The page `pagePath`, filled with the album's values and the exporter's Version, queued as
 // folder + "/" + pageName. No page (and true) when the file does not exist; false, with the
 // run's failure reported, when it exists and cannot be read.
 bool QueueFilledPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKivo_Checker* checker,
     const std::string& pagePath, const std::string& folder, const std::string& pageName);
-
-// The album's index page from its template's "index.html" (see QueueFilledPage).
-bool QueueIndexPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKivo_Checker* checker,
-    const std::string& folder);
 
 // A page opened from disk cannot read the files beside it, so each data file has a script
 // twin: `var <variable> = "<the whole text as one JSON string>";` and CR LF, in plain ASCII
@@ -105,6 +108,12 @@ std::unique_ptr<TKivo_XmlElem> PhotosRssXml(const TKivo_BoxList& album,
 // Whether the album's protection files go with this run: publication runs to the hosting
 // service's FTP host (set by the service; with no service no host matches).
 bool ProtectionFilesWanted(const TAlbarixExporter& exporter);
+
+// Visitors switched on for an album that goes to a target which cannot carry protection files
+// (an FTP server of the user's own, a local folder): the album goes out unprotected, and the
+// run warns, naming it. Nothing in a preview or where the files go.
+void WarnUnprotected(
+    TAlbarixExporter& exporter, const std::string& albumName, const TKivo_Visitors& visitors);
 
 // ".htaccess" and ".htpasswd" of FolderName: written when the visitors are switched on and
 // have a login, deleted otherwise. Both answer true.

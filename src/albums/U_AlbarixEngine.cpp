@@ -218,6 +218,7 @@ void TKivo_AlbarixEngineThread::Execute()
         auto* target = dynamic_cast<TKivo_Server*>(FProject->Clip(i));
         if (target == nullptr)
             continue;
+        target->BeginRun(FPreview);
         bool tookPart = false;
         const bool succeeded = PublishTarget(*target, tookPart);
         if (!tookPart)
@@ -226,8 +227,11 @@ void TKivo_AlbarixEngineThread::Execute()
         success = succeeded;
         last = target;
     }
-    if (FOnProgress)
+    // A failed run leaves the progress where it stopped.
+    if (FOnProgress && success)
         FOnProgress(1.0f);
+    if (!IsTerminated())
+        ReportWarnings();
     if (FOnSuccess && success && last != nullptr) {
         const std::string address = SuccessAddress(*last);
         if (last->ServerType() == 1)
@@ -263,14 +267,46 @@ bool TKivo_AlbarixEngineThread::PublishTarget(TKivo_Server& target, bool& tookPa
     tookPart = exporter->isUpdatable(&target);
     if (!tookPart)
         return false;
-    target.FTPExport(*exporter);
-    exporter->NPStart(std::max(1, FNumberOfThread));
-    exporter->WaitForWorkers();
-    // A cancelled target stores nothing: what it did not reach would count as sent.
+    const bool queued = target.FTPExport(*exporter);
+    if (!queued && exporter->Success() && !IsTerminated())
+        exporter->NPRefuse("The publication of \"" + target.GetName()
+            + "\" stopped before every album was queued");
+    // A target refused while it queued (a folder it cannot use, a file of the program it cannot
+    // read) has failed already: nothing of it is written.
+    if (exporter->Success()) {
+        exporter->NPStart(std::max(1, FNumberOfThread));
+        exporter->WaitForWorkers();
+    }
+    // A cancelled target stores nothing: what it did not reach would count as sent; nor does a
+    // target whose queuing stopped part-way, whose last nodes were never asked.
+    for (const std::string& warning : exporter->Warnings())
+        if (std::find(FWarnings.begin(), FWarnings.end(), warning) == FWarnings.end())
+            FWarnings.push_back(warning);
+    for (const std::string& picture : exporter->SkippedPictures())
+        if (std::find(FSkipped.begin(), FSkipped.end(), picture) == FSkipped.end())
+            FSkipped.push_back(picture);
     const bool cancelled = IsTerminated();
-    if (exporter->Success() && !cancelled)
+    const bool succeeded = queued && exporter->Success() && !cancelled;
+    if (succeeded)
         target.CheckExported(FPreview ? 0 : 1);
-    return exporter->Success() && exporter->GetErrorMessage().empty() && !cancelled;
+    return succeeded && exporter->GetErrorMessage().empty();
+}
+
+void TKivo_AlbarixEngineThread::ReportWarnings()
+{
+    std::vector<std::string> warnings = FWarnings;
+    if (!FSkipped.empty()) {
+        std::string text = FSkipped.size() == 1
+            ? "1 picture could not be read and was skipped: "
+            : std::to_string(FSkipped.size()) + " pictures could not be read and were skipped: ";
+        for (std::size_t i = 0; i < FSkipped.size(); ++i)
+            text += (i > 0 ? ", " : "") + FSkipped[i];
+        GlobalAddLog(LK_WARNING, text);
+        warnings.push_back(std::move(text));
+    }
+    if (FOnWarning)
+        for (const std::string& warning : warnings)
+            FOnWarning(warning);
 }
 
 std::string TKivo_AlbarixEngineThread::SuccessAddress(const TKivo_Server& target) const
@@ -281,12 +317,13 @@ std::string TKivo_AlbarixEngineThread::SuccessAddress(const TKivo_Server& target
         return target.WebUrl();
     // A local folder: the page its first album wrote, inside the album's own folder.
     const TKivo_Group* group = target.Group();
-    const auto* album = group->GetChildCount() > 0
-        ? dynamic_cast<const TKivo_Album*>(group->GetChild(0))
-        : nullptr;
-    if (album == nullptr || album->FolderName().empty() || album->FileName().empty())
+    const publishing::Exportable* album
+        = group->GetChildCount() > 0 ? AsExportable(group->GetChild(0)) : nullptr;
+    const std::string folder = album != nullptr ? album->GetFTPFolder() : std::string();
+    const std::string page = album != nullptr ? album->PageName(true) : std::string();
+    if (folder.empty() || page.empty())
         return target.Folder();
-    return target.Folder() + "/" + album->FolderName() + "/" + album->FileName();
+    return target.Folder() + "/" + folder + "/" + page;
 }
 
 // ---- the engine -----------------------------------------------------------------------------
@@ -321,6 +358,7 @@ void TKivo_AlbarixEngine::FTPExport(bool relative)
     if (TKivo_Project* project = BindedProject())
         project->BindNode(relative ? project->Node() : nullptr);
     thread.FOnSuccess = OnSuccess;
+    thread.FOnWarning = OnWarning;
     thread.FOnProgress = OnProgress;
     thread.FOnConnectionError = OnConnectionError;
     thread.FOnError = OnError;

@@ -115,6 +115,7 @@ public:
     TZarnYNEvent FOnYN;
     TZarnProgressEvent FOnProgress;
     TZarnSuccessEvent FOnSuccess;
+    TZarnWarningEvent FOnWarning;
     bool FSendEmail = false;
     bool FPreview = false;
     std::string FPreviewFolder;
@@ -126,10 +127,14 @@ private:
     // Publishes one target; whether it succeeded. Nothing happens for a target off the run's
     // path (`tookPart` false then).
     bool PublishTarget(TKivo_Server& target, bool& tookPart);
+    // The warnings of the run's targets, then one naming the pictures they skipped.
+    void ReportWarnings();
     // The address the run reports for its last target.
     std::string SuccessAddress(const TKivo_Server& target) const;
     void Run();
 
+    std::vector<std::string> FWarnings; // run thread only
+    std::vector<std::string> FSkipped; // run thread only
     std::atomic<bool> FTerminated { false };
     std::atomic<bool> FHandled { false };
     std::thread FThread;
@@ -203,6 +208,8 @@ public:
     TKivo_AlbarixEngineThread* Thread() const { return FThread.get(); }
 
     TSuccessEvent OnSuccess;
+    // Raised on the run thread at the end of a publication, once per warning, before OnSuccess.
+    TZarnWarningEvent OnWarning;
     TZarnErrorEvent OnError;
     TZarnErrorEvent OnConnectionError;
     TZarnYNEvent OnYN;

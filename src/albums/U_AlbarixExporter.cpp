@@ -1,6 +1,7 @@
 #include "U_AlbarixExporter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "File.h"
@@ -21,6 +22,22 @@ bool publishing::HasParentComponent(std::string_view path)
         start = end + 1;
     }
     return false;
+}
+
+bool publishing::LastingSystemError(int error)
+{
+    switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENOSPC:
+    case EDQUOT:
+    case ENOTDIR:
+    case EEXIST:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- the exporter ---------------------------------------------------------------------------
@@ -64,6 +81,41 @@ void TAlbarixExporter::NPRefuse(const std::string& text)
     GlobalAddLog(LK_ERROR, text);
     if (first && FOnError && !IsTerminated())
         FOnError(text, 0);
+}
+
+namespace {
+
+void AddOnce(std::vector<std::string>& list, const std::string& text)
+{
+    if (std::find(list.begin(), list.end(), text) == list.end())
+        list.push_back(text);
+}
+
+} // namespace
+
+void TAlbarixExporter::NPPictureSkipped(const std::string& fileName)
+{
+    std::lock_guard<TKivo_Mutex> lock(NPListMutex);
+    AddOnce(FSkipped, fileName);
+}
+
+void TAlbarixExporter::NPWarn(const std::string& text)
+{
+    GlobalAddLog(LK_WARNING, text);
+    std::lock_guard<TKivo_Mutex> lock(NPListMutex);
+    AddOnce(FWarnings, text);
+}
+
+std::vector<std::string> TAlbarixExporter::SkippedPictures()
+{
+    std::lock_guard<TKivo_Mutex> lock(NPListMutex);
+    return FSkipped;
+}
+
+std::vector<std::string> TAlbarixExporter::Warnings()
+{
+    std::lock_guard<TKivo_Mutex> lock(NPListMutex);
+    return FWarnings;
 }
 
 void TAlbarixExporter::NPAddObject(
@@ -423,15 +475,30 @@ void TAlbarixExporterThread::Execute()
                 break;
             continue;
         }
-        item->publish(*this);
+        PublishItem(*item);
         const std::int64_t remaining = item->estimatedSize;
         Exporter->NPExtractObject(item);
-        if (remaining > 0)
+        // A skipped item still counts as done, so that the queue's total is reached; after a
+        // failure the progress stays where the target stopped.
+        if (remaining > 0 && Exporter->Success())
             ReportProgress(remaining);
     }
     FreeClient();
     ImagingThreadDone();
     Exporter->WorkerEnded(this);
+}
+
+void TAlbarixExporterThread::PublishItem(TAlbarixExporterObject& item)
+{
+    // An item that throws fails like an item that reports its failure: the first-failure rule
+    // stops the target and reports the error once, and the worker ends as usual.
+    try {
+        item.publish(*this);
+    } catch (const std::exception& e) {
+        Exporter->NPFail(std::string("Error publishing : ") + e.what(), 0);
+    } catch (...) {
+        Exporter->NPFail("Error publishing : unknown error", 0);
+    }
 }
 
 void TAlbarixExporterThread::ReportProgress(std::int64_t bytes)
@@ -494,20 +561,25 @@ bool TAlbarixExporterThread::MakeTree(const std::string& dir)
 {
     if (dir.empty())
         return false;
+    ErrorLasting = false;
     bool done = ChangeDirTree(dir);
-    for (int retry = 0; !done && !ShouldStop() && retry < RetryCount; ++retry) {
+    for (int retry = 0; !done && !ErrorLasting && !ShouldStop() && retry < RetryCount; ++retry) {
         if (SleepUnlessStopped(Limits.retryDelay))
             break;
         done = ChangeDirTree(dir);
     }
+    // Nothing can be written into a folder that cannot be made: the folder is the cause.
+    if (!done && ErrorLasting)
+        Exporter->NPFail(ErrorMessage, ErrorCode);
     return done;
 }
 
 bool TAlbarixExporterThread::ExportStream(
     std::string_view stream, const std::string& filename, std::int64_t estimatedSize)
 {
+    ErrorLasting = false;
     bool done = PutStream(stream, filename, estimatedSize);
-    for (int retry = 0; !done && !ShouldStop() && retry < RetryCount; ++retry) {
+    for (int retry = 0; !done && !ErrorLasting && !ShouldStop() && retry < RetryCount; ++retry) {
         if (SleepUnlessStopped(Limits.retryDelay))
             break;
         done = PutStream(stream, filename, estimatedSize);
@@ -522,8 +594,9 @@ bool TAlbarixExporterThread::ExportStream(
 
 bool TAlbarixExporterThread::DeleteFile(const std::string& filename)
 {
+    ErrorLasting = false;
     bool done = DeleteRemote(filename);
-    for (int retry = 0; !done && !ShouldStop() && retry < RetryCount; ++retry) {
+    for (int retry = 0; !done && !ErrorLasting && !ShouldStop() && retry < RetryCount; ++retry) {
         if (SleepUnlessStopped(Limits.retryDelay))
             break;
         done = DeleteRemote(filename);
@@ -545,6 +618,8 @@ TAlbarixExporterFile::~TAlbarixExporterFile()
 void TAlbarixExporterFile::publish(TAlbarixExporterThread& worker)
 {
     worker.MakeTree(UniExtractFileDir(dstFileName));
+    if (worker.ShouldStop())
+        return; // the destructor deletes a work file
     std::string bytes;
     const platform::FileResult read = platform::ReadRegularFile(srcFileName, bytes);
     if (!read) {
@@ -562,6 +637,8 @@ void TAlbarixExporterFile::publish(TAlbarixExporterThread& worker)
 void TAlbarixExporterStream::publish(TAlbarixExporterThread& worker)
 {
     worker.MakeTree(UniExtractFileDir(dstFileName));
+    if (worker.ShouldStop())
+        return;
     if (worker.ExportStream(srcStream, dstFileName, estimatedSize)) {
         estimatedSize = 0;
         if (checker)

@@ -38,6 +38,9 @@ using TSuccessEvent = TZarnSuccessEvent;
 // Code -1 for a connection failure, else the FTP reply code (0 for a local failure).
 using TZarnErrorEvent = std::function<void(const std::string& error, int code)>;
 using TZarnYNEvent = std::function<bool(const std::string& question)>;
+// Something the user should know of a run that still succeeds (pictures skipped, an album left
+// unprotected).
+using TZarnWarningEvent = std::function<void(const std::string& warning)>;
 using TZarnLogEvent = std::function<void(const std::string& log)>;
 using TZarnIsTerminatedEvent = std::function<bool()>; // true when the run must stop
 using TZarnThreadProgressEvent = std::function<void(int index, std::int64_t progress)>;
@@ -74,6 +77,10 @@ using FtpSessionPtr = std::unique_ptr<FtpSession, FtpSessionDeleter>;
 
 // True when a path holds a ".." component ("/" and "\" both separate).
 bool HasParentComponent(std::string_view path);
+
+// Whether a failed system call's error cannot heal by trying again soon: a read-only file
+// system, no permission, no space, a file standing where a folder must be.
+bool LastingSystemError(int error);
 
 // Stops a program that is still running: asked first (SIGTERM), forced (SIGKILL) after
 // `grace`; waits for its end either way.
@@ -179,7 +186,8 @@ public:
 
     // Connects when needed, retrying; a lasting failure goes through the first-failure rule.
     bool Login();
-    // ChangeDirTree with retries; false for an empty dir.
+    // ChangeDirTree with retries; false for an empty dir. A cause that cannot heal fails the
+    // target (the first-failure rule) with the folder and the cause.
     bool MakeTree(const std::string& dir);
     // PutStream with retries; a lasting failure goes through the first-failure rule.
     bool ExportStream(
@@ -187,6 +195,8 @@ public:
     // DeleteRemote with retries; a lasting failure is not reported.
     bool DeleteFile(const std::string& filename);
 
+    // Does the item; an exception it throws fails the target with its text.
+    void PublishItem(TAlbarixExporterObject& item);
     // Bytes done (negative: taken back), to the exporter.
     void ReportProgress(std::int64_t bytes);
     // Transfer accounting of one attempt: the bytes sent so far are reported capped at the
@@ -214,6 +224,9 @@ public:
     std::int64_t FEstimated = 0; // estimate of the current upload
     std::string ErrorMessage;
     int ErrorCode = 0;
+    // The last failed attempt's cause cannot heal by trying again (a read-only file system,
+    // no permission, no space): the operation is not retried.
+    bool ErrorLasting = false;
     // Copies of the exporter's values.
     std::string Folder, Host, Passwd, User;
     int Port = 21;
@@ -313,6 +326,17 @@ public:
     // NPFail reports it) and NPStart keeps it failed.
     void NPRefuse(const std::string& text);
 
+    // A picture that could not be read (damaged, not a picture, gone): nothing of it was sent
+    // and its destinations stay pending, so it is tried again next time; the run names it in
+    // its closing warning. Any thread.
+    void NPPictureSkipped(const std::string& fileName);
+    // Something the user should know although the target succeeds: logged as a warning now
+    // and handed on at the run's end. Any thread.
+    void NPWarn(const std::string& text);
+    // What the two above collected, in order, each once; read after the workers ended.
+    std::vector<std::string> SkippedPictures();
+    std::vector<std::string> Warnings();
+
     int GetNPNumberOfThreadRunning();
     std::int64_t GetNPDataSize();
     bool isPublished();
@@ -382,6 +406,8 @@ private:
     std::int64_t NPFDataSizePublished = 0;
     bool NPFSuccess = true;
     bool FRefused = false; // a destination was refused while queuing
+    std::vector<std::string> FSkipped; // guarded by NPListMutex
+    std::vector<std::string> FWarnings; // guarded by NPListMutex
 
     // Every worker made by NPStart, joined by StopWorkers; run thread only.
     std::vector<std::unique_ptr<TAlbarixExporterThread>> FWorkers;
@@ -397,3 +423,26 @@ private:
 protected:
     publishing::FtpSessionPtr FFTP; // the exporter's own connection, run thread only
 };
+
+namespace publishing {
+
+// Puts the exporter's current folder back as it stood when the guard was made. A node goes down
+// into its folder and back up, but a folder name holding "/" or "\" is several levels deep, so
+// going up one level would leave the nodes after it in the wrong folder.
+class FolderGuard {
+public:
+    explicit FolderGuard(TAlbarixExporter& exporter)
+        : FExporter(exporter)
+        , FSaved(exporter.Folder)
+    {
+    }
+    ~FolderGuard() { FExporter.Folder = FSaved; }
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+
+private:
+    TAlbarixExporter& FExporter;
+    std::string FSaved;
+};
+
+} // namespace publishing

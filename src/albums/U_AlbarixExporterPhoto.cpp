@@ -248,6 +248,7 @@ void TAlbarixExporterPhoto::publish(TAlbarixExporterThread& worker)
         != LOAD_SUCCESS) {
         // Nothing is sent; the destinations stay pending, so the album is published again.
         GlobalAddLog(LK_WARNING, "Picture not published : '" + fileName + "'");
+        worker.Exporter->NPPictureSkipped(fileName);
         return;
     }
     // The pixels are upright now: the written EXIF and XMP say so.

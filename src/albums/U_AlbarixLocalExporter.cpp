@@ -1,6 +1,9 @@
 #include "U_AlbarixLocalExporter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "File.h"
 #include "U_Log.h"
@@ -13,25 +16,42 @@ std::string publishing::LocalPath(std::string_view path)
     return out;
 }
 
-bool publishing::ForceLocalFolder(const std::string& path)
+platform::FileResult publishing::ForceLocalFolder(const std::string& path)
 {
     if (path.empty() || UniDirectoryExists(path))
-        return true;
+        return platform::FileResult::Success();
     const std::string parent = UniExtractFileDir(UniExcludeTrailingBackslash(path));
-    if (!parent.empty() && parent != path && !ForceLocalFolder(parent))
-        return false;
-    if (UniCreateDirectory(path)) {
+    if (!parent.empty() && parent != path)
+        if (platform::FileResult made = ForceLocalFolder(parent); !made)
+            return made;
+    if (::mkdir(path.c_str(), 0777) == 0) {
         GlobalAddLogFmt(LK_INFO, "Directory \"%s\" created", { path });
-        return true;
+        return platform::FileResult::Success();
     }
-    return UniDirectoryExists(path);
+    const int error = errno;
+    if (UniDirectoryExists(path)) // another worker made it meanwhile
+        return platform::FileResult::Success();
+    if (error == EEXIST) {
+        platform::FileResult result = platform::FileResult::Failure(platform::FileCode::WriteError,
+            path, "the folder cannot be created: a file of that name stands there");
+        result.systemError = error;
+        return result;
+    }
+    return platform::FileResult::FromErrno(
+        error, platform::FileCode::WriteError, path, "the folder cannot be created");
 }
 
 // ---- worker ---------------------------------------------------------------------------------
 
 bool TAlbarixLocalExporterThread::ChangeDirTree(const std::string& dir)
 {
-    return publishing::ForceLocalFolder(publishing::LocalPath(dir));
+    const platform::FileResult made = publishing::ForceLocalFolder(publishing::LocalPath(dir));
+    if (made)
+        return true;
+    ErrorMessage = "Can't create folder : " + made.message;
+    ErrorCode = 0;
+    ErrorLasting = publishing::LastingSystemError(made.systemError);
+    return false;
 }
 
 bool TAlbarixLocalExporterThread::PutStream(
@@ -44,8 +64,9 @@ bool TAlbarixLocalExporterThread::PutStream(
     options.sync = false;
     const platform::FileResult written = platform::ReplaceFile(local, stream, options);
     if (!written) {
-        ErrorMessage = "Can't write file : '" + local + "' (" + written.message + ")";
+        ErrorMessage = "Can't write file : " + written.message;
         ErrorCode = 0;
+        ErrorLasting = publishing::LastingSystemError(written.systemError);
         return false;
     }
     BeginTransfer(estimate);
@@ -58,8 +79,10 @@ bool TAlbarixLocalExporterThread::DeleteRemote(const std::string& path)
     const std::string local = publishing::LocalPath(path);
     if (!UniFileExists(local))
         return true;
-    if (!UniDeleteFile(local))
+    if (!UniDeleteFile(local)) {
+        ErrorLasting = publishing::LastingSystemError(errno);
         return false;
+    }
     GlobalAddLogFmt(LK_INFO, "File \"%s\" deleted", { local });
     return true;
 }
@@ -91,11 +114,10 @@ bool TAlbarixLocalExporter::MakeDir(const std::string& dir)
         return false;
     FCurrentDir = path;
     // The whole chain: while albums queue, their own folder is not made yet.
-    if (publishing::ForceLocalFolder(path))
+    const platform::FileResult made = publishing::ForceLocalFolder(path);
+    if (made)
         return true;
-    SetErrorMessage("Can't create folder : '" + path + "'");
-    GlobalAddLog(LK_ERROR, GetErrorMessage());
-    if (FOnError && !IsTerminated())
-        FOnError(GetErrorMessage(), 0);
+    // Albums are still queuing: the target fails before anything is written.
+    NPRefuse("Can't create folder : " + made.message);
     return false;
 }

@@ -2,6 +2,7 @@
 // queue's files into folders on this machine.
 #pragma once
 
+#include "FileResult.h"
 #include "U_AlbarixExporter.h"
 
 // A worker that writes local files; it needs no connection.
@@ -29,8 +30,8 @@ public:
     bool Connect() override { return true; }
     void Disconnect() override { }
     bool DeleteFile(const std::string& filename) override;
-    // Creates dir inside the current Folder with every missing parent; a failure sets
-    // ErrorMessage and raises OnError (code 0) unless the run was cancelled.
+    // Creates dir inside the current Folder with every missing parent; a failure refuses the
+    // target (NPRefuse) with the folder and the cause.
     bool MakeDir(const std::string& dir) override;
 
     std::string FCurrentDir; // the local form of the folder MakeDir made last
@@ -43,8 +44,9 @@ namespace publishing {
 
 // A destination path as a local path: folders made on Windows separate with "\".
 std::string LocalPath(std::string_view path);
-// Creates the folder and every missing parent, logging each folder made; true when the
-// folder exists afterwards (also when another worker made it meanwhile).
-bool ForceLocalFolder(const std::string& path);
+// Creates the folder and every missing parent, logging each folder made; a success when the
+// folder exists afterwards (also when another worker made it meanwhile), else the folder that
+// could not be made and why.
+platform::FileResult ForceLocalFolder(const std::string& path);
 
 } // namespace publishing

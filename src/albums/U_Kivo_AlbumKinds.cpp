@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "AlbumOutput.h"
 #include "C_Hashes.h"
@@ -75,6 +74,11 @@ void TKivo_AlbumKind::ReadChildren(const TKivo_XmlElem& children, TXMLParserInfo
         if (parserInfo.OnProgress)
             parserInfo.OnProgress(parserInfo.Progress);
     }
+}
+
+std::string TKivo_AlbumKind::PageName(bool plainPages) const
+{
+    return UniExtractFileBaseName(FileName()) + (plainPages ? std::string(".html") : FileExt());
 }
 
 void TKivo_AlbumKind::AddVisitorFields()
@@ -192,11 +196,11 @@ std::unique_ptr<TKivo_XmlElem> TKivo_Album::GalleryXml() const
     root->AddProp("imagePath", "");
     root->AddProp("thumbPath", "");
     root->AddProp("photoDuration", DurationMilliseconds(FPhotoDuration));
+    const std::vector<std::string> names = publishing::PictureWebNames(*this);
     for (int i = 0; i < GetChildCount(); ++i) {
         const auto* photo = dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i));
         auto* image = root->AddItem(std::make_unique<TKivo_XmlElem>("image"));
-        image->AddItem(TextElem("filename",
-            publishing::PictureWebName(photo ? photo->FileName() : std::string()) + ".jpg"));
+        image->AddItem(TextElem("filename", names[static_cast<std::size_t>(i)] + ".jpg"));
         // Users write markup into captions: it stays when it is well-formed, else it is
         // escaped, so the file always reads.
         image->AddItem(TextElem(
@@ -225,27 +229,16 @@ bool TKivo_Album::WritePhotosRss(TAlbarixExporter& exporter, const std::string& 
 bool TKivo_Album::QueuePictures(TAlbarixExporter& exporter, const std::string& folder)
 {
     const int mode = exporter.Preview ? 0 : 1;
-    // Pictures whose web names meet are published to the same files: the later one in the
-    // album is what the files show, so an earlier one is not sent (its workers could finish
-    // after the later one's). It stays unpublished, to be sent once it has its name alone.
-    std::map<std::string, int> lastWithName;
-    for (int i = 0; i < GetChildCount(); ++i)
-        if (auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i)))
-            lastWithName[publishing::PictureWebName(picture->FileName())] = i;
+    const std::vector<std::string> names = publishing::PictureWebNames(*this);
     for (int i = 0; i < GetChildCount(); ++i) {
         if (exporter.IsTerminated())
             break;
         auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i));
         if (picture == nullptr)
             continue;
-        const std::string webName = publishing::PictureWebName(picture->FileName());
-        if (lastWithName[webName] != i) {
-            picture->Checker()->Mode = mode;
-            picture->SetLastExportState(std::string());
-            continue;
-        }
+        const std::string& webName = names[static_cast<std::size_t>(i)];
         publishing::PictureTakesPart(*picture, mode);
-        if (picture->LastExportState() == picture->GetExportState())
+        if (picture->LastExportState() == picture->GetExportState(webName))
             continue;
         TKivo_Checker* checker = picture->Checker();
         checker->Clear();
@@ -264,6 +257,7 @@ bool TKivo_Album::FTPExport(TAlbarixExporter& exporter)
     const int mode = preview ? 0 : 1;
     const std::string fingerprint = GetExportState();
     const bool changed = publishing::AlbumChanged(*FChecker, fingerprint, preview);
+    publishing::WarnUnprotected(exporter, GetName(), FVisitors);
 
     // A new folder name means no picture is on the server under it yet: every picture's
     // state of this run's mode is forgotten (whatever mode its tracker was left in).
@@ -290,7 +284,8 @@ bool TKivo_Album::FTPExport(TAlbarixExporter& exporter)
         if (goOn())
             result = publishing::QueueViewer(exporter, FChecker.get(), "photo viewer.js", folder);
         if (goOn())
-            result = publishing::QueueIndexPage(exporter, *this, FChecker.get(), folder);
+            result = publishing::QueueFilledPage(exporter, *this, FChecker.get(),
+                TemplatePath() + "/index.html", folder, PageName(publishing::PlainPages(exporter)));
         if (goOn())
             result = WriteGallery(exporter, folder);
         if (goOn())
@@ -308,6 +303,11 @@ bool TKivo_Album::FTPExport(TAlbarixExporter& exporter)
     if (result && !exporter.IsTerminated())
         result = QueuePictures(exporter, publishing::AlbumRunFolder(exporter, *this));
     return result;
+}
+
+std::string TKivo_Album::PageName(bool plainPages) const
+{
+    return plainPages ? std::string("index.html") : "index" + FileExt();
 }
 
 void TKivo_Album::ResetExported(int Mode)
@@ -330,6 +330,11 @@ void TKivo_Album::UncheckExported(int Mode)
 void TKivo_SlideShow::InitInfo()
 {
     MakeNodeInfo("SlideShow", AlbumKindIcon(kClassName));
+}
+
+std::string TKivo_SlideShow::PageName(bool) const
+{
+    return FileName();
 }
 
 std::unique_ptr<TKivo_Node> TKivo_SlideShow::Clone() const

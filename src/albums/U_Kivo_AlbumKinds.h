@@ -25,6 +25,8 @@ public:
     const char* ClassName() const override { return kClassName; }
 
     void AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo) override;
+    // The page's base name with ".html" in plain pages, else with the album's extension.
+    std::string PageName(bool plainPages) const override;
 
     bool PasswordEnabled() const { return FVisitors.PasswordEnabled; }
     void SetPasswordEnabled(bool value) { FVisitors.PasswordEnabled = value; }
@@ -68,6 +70,8 @@ public:
     std::unique_ptr<TKivo_Node> Clone() const override;
     std::string GetFTPFileName() const override { return FileName(); }
     std::string GetFTPFolder() const override { return FolderName(); }
+    // "index.html" in plain pages, else "index" with the album's extension.
+    std::string PageName(bool plainPages) const override;
     void ResetExported(int Mode) override;
     void CheckExported(int Mode) override;
     void UncheckExported(int Mode) override;
@@ -108,6 +112,8 @@ public:
     std::string GetNodeType() const override { return "SlideShow"; }
     std::string DataFileName() const override { return "images.ptm"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
+    // The page is the album's file name as it stands.
+    std::string PageName(bool plainPages) const override;
     // Queues everything on every run, in the album's folder also in a preview: the template,
     // the slide viewer, the page, "gallery.xml", "menu_entry.xml", "images.ptm" listing the
     // pictures' published names, the preview picture and the pictures.

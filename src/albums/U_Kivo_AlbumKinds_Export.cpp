@@ -11,7 +11,7 @@
 namespace {
 
 using publishing::AlbumRunFolder;
-using publishing::PictureWebName;
+using publishing::PictureWebNames;
 using publishing::RunTerminated;
 using publishing::TextElem;
 
@@ -30,16 +30,6 @@ std::string HexColour(const TColor4b& colour)
     return "0x" + Color4bToHex(colour);
 }
 
-// The page name of the story kinds: the album's page name with ".html" where
-// the target serves plain pages (a local folder, a preview), else with the
-// album's own extension.
-std::string KindPageName(const TAlbarixExporter& exporter, const TKivo_BoxList& album)
-{
-    const std::string ext
-        = !exporter.IndexExt.empty() || exporter.Preview ? std::string(".html") : album.FileExt();
-    return UniExtractFileBaseName(album.FileName()) + ext;
-}
-
 // The template's files into `folder`, each sub-folder made on the target before its files go.
 bool QueueTemplateWithFolders(TAlbarixExporter& exporter, TKivo_AlbumKind& album,
     const std::string& localFolder, const std::string& folder)
@@ -52,11 +42,10 @@ bool QueueTemplateWithFolders(TAlbarixExporter& exporter, TKivo_AlbumKind& album
             exporter.MakeDir(
                 folder + "/" + std::filesystem::relative(it->path(), localFolder).string());
     }
+    const publishing::FolderGuard guard(exporter);
     if (!exporter.ChangeDir(folder))
         return false;
-    const bool result = album.CopyTemplateFolder(exporter, localFolder, folder, false);
-    exporter.ChangeDirUp();
-    return result;
+    return album.CopyTemplateFolder(exporter, localFolder, folder, false);
 }
 
 // What the photo story and the image wall publish, in order, each step only
@@ -67,6 +56,7 @@ bool ExportWithoutStates(Kind& album, TAlbarixExporter& exporter, const std::str
 {
     bool result = true;
     const auto goOn = [&] { return result && !RunTerminated(exporter); };
+    publishing::WarnUnprotected(exporter, album.GetName(), album.Visitors());
     if (!RunTerminated(exporter))
         result = album.QueuePictures(exporter);
     TKivo_Checker* checker = album.Checker();
@@ -81,7 +71,8 @@ bool ExportWithoutStates(Kind& album, TAlbarixExporter& exporter, const std::str
         result = publishing::QueueViewer(exporter, checker, viewer, folder);
     if (goOn())
         result = publishing::QueueFilledPage(exporter, album, checker,
-            album.TemplatePath() + "/index.html", folder, KindPageName(exporter, album));
+            album.TemplatePath() + "/index.html", folder,
+            album.PageName(publishing::PlainPages(exporter)));
     if (goOn())
         result = album.WriteDataXml(exporter);
     if (goOn())
@@ -102,15 +93,15 @@ bool ExportWithoutStates(Kind& album, TAlbarixExporter& exporter, const std::str
 bool QueueFittedPictures(
     TKivo_BoxList& album, TAlbarixExporter& exporter, const std::string& folder)
 {
+    const std::vector<std::string> names = PictureWebNames(album);
     for (int i = 0; i < album.GetChildCount() && !RunTerminated(exporter); ++i) {
         auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(album.GetChild(i));
-        if (picture == nullptr || picture->LastExportState() == picture->GetExportState())
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        if (picture == nullptr || picture->LastExportState() == picture->GetExportState(name))
             continue;
         picture->Checker()->Clear();
         exporter.NPPublishPhoto(*picture, picture->Checker(), album.MaxImageWidth(),
-            album.MaxImageHeight(),
-            folder + "/images/" + PictureWebName(picture->FileName()) + ".jpg", album.Quality(),
-            -1);
+            album.MaxImageHeight(), folder + "/images/" + name + ".jpg", album.Quality(), -1);
     }
     return true;
 }
@@ -139,12 +130,13 @@ bool TKivo_Slide::WriteDataXml(TAlbarixExporter& exporter)
     root->AddProp("scale", kStoryScale);
     root->AddProp("frameWidth", kStoryFrameWidth);
     root->AddProp("animDuration", kStoryAnimDuration);
+    const std::vector<std::string> names = PictureWebNames(*this);
     for (int i = 0; i < GetChildCount(); ++i) {
         const auto* picture = dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i));
         if (picture == nullptr)
             continue;
         TKivo_XmlElem* image = root->AddItem(std::make_unique<TKivo_XmlElem>("Image"));
-        image->AddItem(TextElem("Url", PictureWebName(picture->FileName()) + ".jpg"));
+        image->AddItem(TextElem("Url", names[static_cast<std::size_t>(i)] + ".jpg"));
         image->AddItem(TextElem("Comment", picture->Comments(), TKivo_XmlTextKind::CData));
         // Every picture is published fitted into the album's box, so that box is
         // its size.
@@ -180,10 +172,11 @@ bool TKivo_ImageWall::WriteDataXml(TAlbarixExporter& exporter)
     root->AddProp("lines", std::to_string(ThumbnailRows()));
     root->AddProp("frameWidth", std::to_string(frame));
     root->AddProp("frameColor", HexColour(FrameColor()));
+    const std::vector<std::string> names = PictureWebNames(*this);
     for (int i = 0; i < GetChildCount(); ++i)
-        if (const auto* picture = dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i)))
+        if (dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i)) != nullptr)
             root->AddItem(std::make_unique<TKivo_XmlElem>("Image"))
-                ->AddItem(TextElem("Url", PictureWebName(picture->FileName()) + ".jpg"));
+                ->AddItem(TextElem("Url", names[static_cast<std::size_t>(i)] + ".jpg"));
     publishing::QueueDataFile(exporter, Checker(), *root,
         AlbumRunFolder(exporter, *this) + "/data.xml", "albarixDataXml");
     return true;
@@ -197,6 +190,7 @@ bool TKivo_PicLens::FTPExport(TAlbarixExporter& exporter)
     bool result = true;
     const auto goOn = [&] { return result && !RunTerminated(exporter); };
     TKivo_Checker* checker = Checker();
+    publishing::WarnUnprotected(exporter, GetName(), FVisitors);
     if (publishing::AlbumChanged(*checker, GetExportState(), exporter.Preview)) {
         checker->Clear();
         const std::string folder = AlbumRunFolder(exporter, *this);
@@ -206,7 +200,7 @@ bool TKivo_PicLens::FTPExport(TAlbarixExporter& exporter)
         // The page is the viewer folder's own, made when the template has a page.
         if (goOn() && UniFileExists(TemplatePath() + "/index.html"))
             result = publishing::QueueFilledPage(exporter, *this, checker, viewer + "/index.html",
-                folder, KindPageName(exporter, *this));
+                folder, PageName(publishing::PlainPages(exporter)));
         if (goOn())
             result = WritePhotosRss(exporter);
         if (goOn() && !exporter.Preview)
@@ -227,15 +221,17 @@ bool TKivo_PicLens::QueuePictures(TAlbarixExporter& exporter)
 {
     const std::string folder = AlbumRunFolder(exporter, *this);
     const int mode = exporter.Preview ? 0 : 1;
+    const std::vector<std::string> names = PictureWebNames(*this);
     for (int i = 0; i < GetChildCount() && !RunTerminated(exporter); ++i) {
         auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i));
         if (picture == nullptr)
             continue;
+        const std::string& webName = names[static_cast<std::size_t>(i)];
         publishing::PictureTakesPart(*picture, mode);
-        if (picture->LastExportState() == picture->GetExportState() || RunTerminated(exporter))
+        if (picture->LastExportState() == picture->GetExportState(webName))
             continue;
         picture->Checker()->Clear();
-        const std::string name = PictureWebName(picture->FileName()) + ".jpg";
+        const std::string name = webName + ".jpg";
         exporter.NPPublishPhoto(*picture, picture->Checker(), MaxImageWidth(), MaxImageHeight(),
             folder + "/images/" + name, kFeedThumbWidth, kFeedThumbHeight,
             folder + "/thumbs/" + name, Quality(), -1);
@@ -271,7 +267,7 @@ bool TKivo_SlideShow::FTPExport(TAlbarixExporter& exporter)
         result = publishing::QueueViewer(exporter, checker, "slideshow viewer.js", folder);
     if (goOn())
         result = publishing::QueueFilledPage(
-            exporter, *this, checker, TemplatePath() + "/index.html", folder, GetFTPFileName());
+            exporter, *this, checker, TemplatePath() + "/index.html", folder, PageName(true));
     if (goOn())
         result = WriteGallery(exporter, folder);
     if (goOn())
@@ -280,9 +276,10 @@ bool TKivo_SlideShow::FTPExport(TAlbarixExporter& exporter)
         // The list names the files the pictures are published under, so list and
         // files meet.
         std::string list;
+        const std::vector<std::string> names = PictureWebNames(*this);
         for (int i = 0; i < GetChildCount(); ++i)
-            if (const auto* picture = dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i)))
-                list += "images/" + PictureWebName(picture->FileName()) + ".jpg\r\n";
+            if (dynamic_cast<const TKivo_PhotoBoxList*>(GetChild(i)) != nullptr)
+                list += "images/" + names[static_cast<std::size_t>(i)] + ".jpg\r\n";
         exporter.NPPublishStream(publishing::ScriptTwinText("albarixImagesPtm", list),
             folder + "/images.ptm.js", checker, false, -1);
         exporter.NPPublishStream(std::move(list), folder + "/images.ptm", checker, false, -1);
@@ -296,14 +293,14 @@ bool TKivo_SlideShow::FTPExport(TAlbarixExporter& exporter)
 
 bool TKivo_SlideShow::QueuePictures(TAlbarixExporter& exporter)
 {
+    const std::vector<std::string> names = PictureWebNames(*this);
     for (int i = 0; i < GetChildCount() && !RunTerminated(exporter); ++i) {
         auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(GetChild(i));
         if (picture == nullptr)
             continue;
         picture->Checker()->Clear();
         exporter.NPPublishPhoto(*picture, picture->Checker(), MaxImageWidth(), MaxImageHeight(),
-            FolderName() + "/images/" + PictureWebName(picture->FileName()) + ".jpg", Quality(),
-            -1);
+            FolderName() + "/images/" + names[static_cast<std::size_t>(i)] + ".jpg", Quality(), -1);
     }
     return true;
 }

@@ -21,7 +21,8 @@ bool ReadSnippet(TAlbarixExporter& exporter, const std::string& name, std::strin
     const platform::FileResult read = platform::ReadRegularFile(
         publishing::ProgramFolder(exporter) + "/" + name, bytes, kMaxSnippetBytes);
     if (!read) {
-        exporter.NPFail(read.message, 0);
+        // Albums are still queuing: the target fails before its workers start.
+        exporter.NPRefuse("Error Copying file : " + read.message);
         return false;
     }
     page += bytes;
@@ -71,8 +72,6 @@ bool TKivo_AlbumMenu::FTPExport(TAlbarixExporter& exporter)
 {
     if (!exporter.isUpdatable(this))
         return true;
-    exporter.MakeDir(FFolder);
-    exporter.ChangeDir(FFolder);
     // Only nested menus are linked: an album kind lists itself in the site's main menu.
     std::vector<TKivo_FTPExportable*> menus;
     for (int i = 0; i < GetChildCount(); ++i)
@@ -89,11 +88,16 @@ bool TKivo_AlbumMenu::FTPExport(TAlbarixExporter& exporter)
         answer = ReadSnippet(exporter, "test2.html", page);
     }
     answer = answer && ReadSnippet(exporter, "test3.html", page);
-    if (answer && !page.empty())
+    // The page is made before its folder: a page that cannot be made leaves no folder behind.
+    if (!answer)
+        return false;
+    const publishing::FolderGuard guard(exporter);
+    exporter.MakeDir(FFolder);
+    exporter.ChangeDir(FFolder);
+    if (!page.empty())
         exporter.NPPublishStream(std::move(page), "index.html", FChecker.get(), false, -1);
     for (std::size_t i = 0; answer && i < menus.size(); ++i)
         if (exporter.isUpdatable(menus[i]))
             answer = menus[i]->FTPExport(exporter);
-    exporter.ChangeDirUp();
     return answer;
 }

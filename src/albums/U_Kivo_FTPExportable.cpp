@@ -1,5 +1,6 @@
 #include "U_Kivo_FTPExportable.h"
 
+#include "AlbumOutput.h"
 #include "StrUtils.h"
 
 std::string XmlEscape(std::string_view text)
@@ -124,6 +125,14 @@ bool TKivo_Checker::StoreIfComplete(const std::string& fingerprint)
     return store;
 }
 
+void TKivo_Checker::BeginRun(int mode, bool forget)
+{
+    const int index = ModeIndex(mode);
+    TookPart[index] = false;
+    if (forget)
+        LastExportStateList[index].clear();
+}
+
 // ---- exportable bases -----------------------------------------------------------------------
 
 namespace publishing {
@@ -151,6 +160,11 @@ std::string Exportable::GetFTPFileName() const
 std::string Exportable::GetFTPFolder() const
 {
     return {};
+}
+
+std::string Exportable::PageName(bool) const
+{
+    return GetFTPFileName();
 }
 
 // Kinds that keep no state publish in full on every run: nothing to forget or to store.
@@ -205,15 +219,27 @@ void TKivo_PhotoAlbum::ResetExported(int Mode)
     FChecker->SetLastExportState(std::string());
 }
 
-void TKivo_PhotoAlbum::CheckExported(int Mode)
+std::string TKivo_PhotoAlbum::GetExportState(const std::string& webName) const
+{
+    return GetExportState() + "/" + webName;
+}
+
+void TKivo_PhotoAlbum::CheckExported(int Mode, const std::string& webName)
 {
     FChecker->Mode = Mode;
-    FChecker->StoreIfComplete(GetExportState());
+    FChecker->StoreIfComplete(GetExportState(webName));
 }
 
 void TKivo_PhotoAlbum::UncheckExported(int Mode)
 {
     ResetExported(Mode);
+}
+
+void TKivo_PhotoAlbum::MovedToOtherParent()
+{
+    TKivo_PhotoBoxList::MovedToOtherParent();
+    ResetExported(0);
+    ResetExported(1);
 }
 
 namespace publishing {
@@ -241,7 +267,10 @@ void CheckAlbumExported(
 {
     checker.Mode = Mode;
     checker.StoreIfComplete(fingerprint);
-    ForEachPicture(album, [Mode](TKivo_PhotoAlbum& p) { p.CheckExported(Mode); });
+    const std::vector<std::string> names = PictureWebNames(album);
+    for (int i = 0; i < album.GetChildCount(); ++i)
+        if (auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(album.GetChild(i)))
+            picture->CheckExported(Mode, names[static_cast<std::size_t>(i)]);
 }
 
 void UncheckAlbumExported(TKivo_BoxList& album, TKivo_Checker& checker, int Mode)

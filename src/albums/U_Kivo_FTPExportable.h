@@ -63,6 +63,10 @@ public:
     void SetTookPart() { TookPart[Mode == 0 ? 0 : 1] = true; }
     bool GetTookPart() const { return TookPart[Mode == 0 ? 0 : 1]; }
     bool StoreIfComplete(const std::string& fingerprint);
+    // The start of a run of `mode`: the node has not taken part in it yet (a failed or
+    // cancelled run leaves its marks behind), and with `forget` its stored fingerprint of the
+    // mode is forgotten too.
+    void BeginRun(int mode, bool forget);
 
     bool Getpreview() const { return Mode == 0; }
     void Setpreview(bool value) { Mode = value ? 0 : 1; }
@@ -94,6 +98,10 @@ public:
     // The node's page file name and remote folder name; empty in the base.
     virtual std::string GetFTPFileName() const;
     virtual std::string GetFTPFolder() const;
+    // The name of the index page the node's publication writes into its folder, with
+    // `plainPages` for a local folder and a preview (pages named ".html"); GetFTPFileName in
+    // the base. The success address names it.
+    virtual std::string PageName(bool plainPages) const;
     // Forget the stored fingerprint of the mode (node and pictures).
     virtual void ResetExported(int Mode);
     // After a successful run: store the fingerprint of the mode where nothing is pending and
@@ -116,6 +124,14 @@ protected:
 
 // One of the bases: an engine class with the exportable interface appended.
 template <class Engine> class ExportableOn : public Engine, public Exportable {
+public:
+    // Moved to another target or album, nothing of the node is published where it now goes.
+    void MovedToOtherParent() override
+    {
+        Engine::MovedToOtherParent();
+        ResetExported(0);
+        ResetExported(1);
+    }
 };
 
 } // namespace publishing
@@ -172,9 +188,16 @@ public:
     // File name, "BlackWhite" when set, the rotation, the two correction flags when set.
     // Caption, comments, tint and automatic levels are not part of it.
     std::string GetExportState() const;
+    // The fingerprint of the picture published as `webName` in its album: its own and the
+    // name, so that a picture whose published name changes is sent again.
+    std::string GetExportState(const std::string& webName) const;
     void ResetExported(int Mode);
-    void CheckExported(int Mode);
+    // Stores the fingerprint of the picture published as `webName` when it took part in the
+    // run and nothing of it is pending.
+    void CheckExported(int Mode, const std::string& webName);
     void UncheckExported(int Mode);
+    // Moved into another album, the picture is not published in that album's folder yet.
+    void MovedToOtherParent() override;
 
     TKivo_Checker* Checker() const { return FChecker.get(); }
     std::string LastExportState() const { return FChecker->GetLastExportState(); }

@@ -1,5 +1,7 @@
 #include "U_Kivo_MediaChannel.h"
 
+#include "AlbumOutput.h"
+
 #include <mutex>
 
 #include "File.h"
@@ -271,11 +273,22 @@ bool TKivo_MediaChannel::WriteDataXml(TAlbarixExporter& exporter)
     return true;
 }
 
+std::string TKivo_MediaChannel::GetFTPFolder() const
+{
+    return FolderName();
+}
+
+std::string TKivo_MediaChannel::PageName(bool plainPages) const
+{
+    return videoalbum::PageName(plainPages, FileExt());
+}
+
 bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
 {
     TKivo_Checker& checker = *Checker();
     checker.Setpreview(exporter.Preview);
     checker.Clear();
+    publishing::WarnUnprotected(exporter, GetName(), FVisitors);
     const std::string folder = exporter.Preview ? std::string("test") : FolderName();
     bool result = true;
     const auto goOn = [&] { return result && !exporter.IsTerminated(); };
@@ -285,7 +298,8 @@ bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
     if (goOn())
         result = videoalbum::QueueViewer(exporter, Checker(), folder);
     if (goOn())
-        result = videoalbum::QueuePage(exporter, Checker(), templatePath, folder, FileExt(),
+        result = videoalbum::QueuePage(exporter, Checker(), templatePath, folder,
+            PageName(publishing::PlainPages(exporter)),
             [this](std::string& page, const std::string& version) {
                 FillPageTemplate(page, version);
             });
@@ -304,13 +318,12 @@ bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
 
 bool TKivo_MediaChannel::FTPExportChildren(TAlbarixExporter& exporter)
 {
+    const publishing::FolderGuard guard(exporter);
     exporter.ChangeDir(exporter.Preview ? std::string("test") : FolderName());
     exporter.ChangeDir("videos");
     bool result = true;
     for (int i = 0; i < GetChildCount() && result && !exporter.IsTerminated(); ++i)
         if (publishing::Exportable* child = AsExportable(GetChild(i)))
             result = child->FTPExportAsChild(exporter, i);
-    exporter.ChangeDirUp();
-    exporter.ChangeDirUp();
     return result;
 }

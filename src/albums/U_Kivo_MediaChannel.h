@@ -113,6 +113,10 @@ public:
 
     // The list's reading, then the grid's height from its width by Format.
     void ImportTemplate(const std::string& filename) override;
+    // The list's own folder, and its page: "index" with ".html" in plain pages, else with the
+    // list's extension.
+    std::string GetFTPFolder() const override;
+    std::string PageName(bool plainPages) const override;
     // Queues the channel's folder: the template's files, the viewer, the index page,
     // "data.xml" with its script twin, the protection files on the hosting service, then every
     // video. Nothing is stored: every run publishes it all again. Run thread.

@@ -123,8 +123,52 @@ template <class F> void ForEachExportable(const TKivo_Server& server, F f)
 
 } // namespace
 
+namespace {
+
+void BeginRunBelow(TKivo_Node& node, int mode, bool forget)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        TKivo_Node* child = node.GetChild(i);
+        if (child == nullptr)
+            continue;
+        if (publishing::Exportable* exportable = AsExportable(child))
+            exportable->Checker()->BeginRun(mode, forget);
+        else if (auto* picture = dynamic_cast<TKivo_PhotoAlbum*>(child))
+            picture->Checker()->BeginRun(mode, forget);
+        BeginRunBelow(*child, mode, forget);
+    }
+}
+
+} // namespace
+
+void TKivo_Server::BeginRun(bool preview)
+{
+    const int mode = preview ? 0 : 1;
+    FChecker->BeginRun(mode, preview);
+    BeginRunBelow(*this, mode, preview);
+}
+
+std::string TKivo_Server::LocalFolderProblem() const
+{
+    if (FServerType >= 0)
+        return {};
+    if (FFolder.empty())
+        return "The target \"" + GetName() + "\" has no local folder: choose one in its settings";
+    // A relative path would publish into whatever folder the program was started from.
+    if (FFolder.front() != '/')
+        return "The local folder \"" + FFolder + "\" of the target \"" + GetName()
+            + "\" is not a full path: choose a folder in its settings";
+    return {};
+}
+
 bool TKivo_Server::FTPExport(TAlbarixExporter& exporter)
 {
+    if (!exporter.Preview) {
+        if (const std::string problem = LocalFolderProblem(); !problem.empty()) {
+            exporter.NPRefuse(problem);
+            return false;
+        }
+    }
     exporter.IndexExt = FServerType < 0 ? ".html" : "";
     exporter.Host = FHost;
     exporter.Port = FPort;
@@ -152,8 +196,10 @@ bool TKivo_Server::FTPExport(TAlbarixExporter& exporter)
         if (!exporter.isUpdatable(child))
             continue;
         publishing::Exportable* exportable = AsExportable(child);
-        if (exportable != nullptr && exportable->ExportEnabled())
+        if (exportable != nullptr && exportable->ExportEnabled()) {
+            const publishing::FolderGuard folder(exporter);
             answer = exportable->FTPExport(exporter);
+        }
     }
     return answer;
 }

@@ -46,6 +46,14 @@ public:
     bool CopyFolderToTarget(TAlbarixExporter& exporter, const std::string& localFolder,
         const std::string& subFolder, bool descend);
 
+    // Run thread, before every target of a run: no node of the target has taken part in a run
+    // of this mode yet, and a preview forgets every preview state, so that the one preview
+    // folder is always written for the node the preview is for.
+    void BeginRun(bool preview);
+    // Why a local-folder target cannot be published into (its folder is empty or not a full
+    // path), naming the target; empty when it can, and for other targets.
+    std::string LocalFolderProblem() const;
+
     // Name, host, port, user, folder, type, display name, "AutoMenu" and "Template" when set.
     // The password and the passive mode are not part of it.
     std::string GetExportState() const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <thread>
 
+#include "AlbumOutput.h"
 #include "File.h"
 #include "Format.h"
 #include "KivoPageText.h"
@@ -226,6 +227,16 @@ std::string TKivo_VideoAlbum::GetFTPFileName() const
     return UniExtractFileName(FileName());
 }
 
+std::string TKivo_VideoAlbum::GetFTPFolder() const
+{
+    return FolderName();
+}
+
+std::string TKivo_VideoAlbum::PageName(bool plainPages) const
+{
+    return videoalbum::PageName(plainPages, Get().FileExt);
+}
+
 TKivo_VideoAlbum::Values TKivo_VideoAlbum::Get() const
 {
     std::lock_guard<TKivo_Mutex> guard(Mutex);
@@ -385,10 +396,12 @@ bool TKivo_VideoAlbum::FTPExport(TAlbarixExporter& exporter)
 {
     TKivo_Checker& checker = *Checker();
     checker.Setpreview(exporter.Preview);
+    const Values v = Get();
+    publishing::WarnUnprotected(
+        exporter, GetName(), TKivo_Visitors { v.PasswordEnabled, v.Logins, v.Passwords });
     if (checker.GetLastExportState() == GetExportState())
         return true;
     checker.Clear();
-    const Values v = Get();
     const std::string folder = exporter.Preview ? std::string("test") : v.FolderName;
     bool result = true;
     const auto goOn = [&] { return result && !exporter.IsTerminated(); };
@@ -397,7 +410,8 @@ bool TKivo_VideoAlbum::FTPExport(TAlbarixExporter& exporter)
     if (goOn())
         result = videoalbum::QueueViewer(exporter, &checker, folder);
     if (goOn())
-        result = videoalbum::QueuePage(exporter, &checker, v.TemplatePath, folder, v.FileExt,
+        result = videoalbum::QueuePage(exporter, &checker, v.TemplatePath, folder,
+            PageName(publishing::PlainPages(exporter)),
             [this](std::string& page, const std::string& version) {
                 FillPageTemplate(page, version);
             });
@@ -406,9 +420,11 @@ bool TKivo_VideoAlbum::FTPExport(TAlbarixExporter& exporter)
     if (goOn() && !exporter.Preview)
         result = RenderPreviewPicture(exporter);
     // Queued whatever happened before: the probe and the conversion report their own failures.
-    exporter.ChangeDir(folder);
-    QueueConversion(exporter, "videos/video.flv");
-    exporter.ChangeDirUp();
+    {
+        const publishing::FolderGuard guard(exporter);
+        exporter.ChangeDir(folder);
+        QueueConversion(exporter, "videos/video.flv");
+    }
     if (videoalbum::ProtectionWanted(exporter)) {
         const TKivo_Visitors visitors { v.PasswordEnabled, v.Logins, v.Passwords };
         if (goOn())

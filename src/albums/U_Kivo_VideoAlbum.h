@@ -88,6 +88,9 @@ public:
     std::string GetNodeType() const override { return "VideoAlbum"; }
     std::unique_ptr<TKivo_Node> Clone() const override;
     std::string GetFTPFileName() const override;
+    std::string GetFTPFolder() const override;
+    // "index" with ".html" in plain pages, else with the album's extension.
+    std::string PageName(bool plainPages) const override;
 
     // The picture-item part, then every value of the album (the template stored plainly).
     void Assign(const TKivo_VideoAlbum& source);

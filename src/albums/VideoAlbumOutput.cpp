@@ -22,7 +22,7 @@ bool videoalbum::QueueViewer(
 }
 
 bool videoalbum::QueuePage(TAlbarixExporter& exporter, TKivo_Checker* checker,
-    const std::string& templatePath, const std::string& folder, const std::string& fileExt,
+    const std::string& templatePath, const std::string& folder, const std::string& pageName,
     const std::function<void(std::string& page, const std::string& version)>& fill)
 {
     if (templatePath.empty())
@@ -36,8 +36,7 @@ bool videoalbum::QueuePage(TAlbarixExporter& exporter, TKivo_Checker* checker,
         return false;
     }
     fill(stream, exporter.Version);
-    const std::string ext = (!exporter.IndexExt.empty() || exporter.Preview) ? ".html" : fileExt;
-    exporter.NPPublishStream(std::move(stream), folder + "/index" + ext, checker, false, -1);
+    exporter.NPPublishStream(std::move(stream), folder + "/" + pageName, checker, false, -1);
     return true;
 }
 
@@ -51,6 +50,11 @@ void videoalbum::QueueDataFile(TAlbarixExporter& exporter, TKivo_Checker* checke
 bool videoalbum::ProtectionWanted(const TAlbarixExporter& exporter)
 {
     return publishing::ProtectionFilesWanted(exporter);
+}
+
+std::string videoalbum::PageName(bool plainPages, const std::string& fileExt)
+{
+    return "index" + (plainPages ? std::string(".html") : fileExt);
 }
 
 bool videoalbum::QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,

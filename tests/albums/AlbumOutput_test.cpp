@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "AlbumOutput.h"
@@ -327,19 +328,51 @@ TEST_F(AlbumOutput, RenamedFolderResendsEveryPictureAlsoAfterAPreview)
                 << sub << "/" << name;
 }
 
-TEST_F(AlbumOutput, SameWebNameTheLaterPictureWins)
+// Two cameras name their pictures alike: each picture of the album gets a name of its own (the
+// first in album order keeps the plain one), in the files, the gallery and the feed alike; a
+// reorder sends again only the pictures whose name changed.
+TEST_F(AlbumOutput, SameNamedPicturesEachKeepTheirOwnFiles)
 {
-    const std::string a = MakeJpeg(pictures, "sea side.jpg", kRed, 120, 90);
-    const std::string b = MakeJpeg(pictures, "sea_side.jpg", kBlue, 120, 90);
-    AddPicture(*album, a);
-    AddPicture(*album, b);
-    const RunOutput run = Publish(*album, out.path(), false);
-    TBitmap32 image;
-    ASSERT_EQ(TTeskGDIPLoader().LoadFromStream(image, run.tree.at("summer/images/sea_side.jpg")),
-        LOAD_SUCCESS);
-    const TColor32 c = image.Pixel(image.Width() / 2, image.Height() / 2);
-    EXPECT_GT(static_cast<int>(c & 0xFF), 150); // blue
-    EXPECT_LT(static_cast<int>((c >> 16) & 0xFF), 100);
+    std::filesystem::create_directories(pictures / "cam1");
+    std::filesystem::create_directories(pictures / "cam2");
+    const std::string first = MakeJpeg(pictures, "cam1/IMG_0001.jpg", kRed, 120, 90);
+    const std::string second = MakeJpeg(pictures, "cam2/IMG_0001.JPG", kBlue, 120, 90);
+    AddPicture(*album, first);
+    AddPicture(*album, second);
+    AddPicture(*album, green);
+    const auto colourOf = [](const std::string& jpeg) {
+        TBitmap32 image;
+        EXPECT_EQ(TTeskGDIPLoader().LoadFromStream(image, jpeg), LOAD_SUCCESS);
+        const TColor32 c = image.Pixel(image.Width() / 2, image.Height() / 2);
+        return (c & 0xFF) > 150 ? "blue" : ((c >> 16) & 0xFF) > 150 ? "red" : "other";
+    };
+    const auto listed = [](const std::string& text, const std::string& before) {
+        std::vector<std::string> names;
+        for (std::size_t at = text.find(before); at != std::string::npos;
+             at = text.find(before, at + 1)) {
+            const std::size_t begin = at + before.size();
+            names.push_back(text.substr(begin, text.find_first_of("<\"", begin) - begin));
+        }
+        return names;
+    };
+
+    RunOutput run = Publish(*album, out.path(), false);
+    EXPECT_EQ(colourOf(run.tree.at("summer/images/IMG_0001.jpg")), std::string("red"));
+    EXPECT_EQ(colourOf(run.tree.at("summer/images/IMG_0001_2.jpg")), std::string("blue"));
+    for (const char* folder : { "thumbs", "piclens_thumbs" })
+        EXPECT_EQ(run.tree.count(std::string("summer/") + folder + "/IMG_0001_2.jpg"), 1u);
+    const std::vector<std::string> names { "IMG_0001.jpg", "IMG_0001_2.jpg", "green.jpg" };
+    EXPECT_EQ(listed(run.tree.at("summer/gallery.xml"), "<filename>"), names);
+    EXPECT_EQ(listed(run.tree.at("summer/photos.rss"), "<title>"), names);
+
+    // The blue picture first: the two names trade places, the green picture keeps its own.
+    std::unique_ptr<TKivo_Node> moved = album->Extract(album->GetChild(1));
+    ASSERT_TRUE(album->Insert(0, moved));
+    std::filesystem::remove_all(out / "summer/images");
+    run = Publish(*album, out.path(), false);
+    EXPECT_EQ(colourOf(run.tree.at("summer/images/IMG_0001.jpg")), std::string("blue"));
+    EXPECT_EQ(colourOf(run.tree.at("summer/images/IMG_0001_2.jpg")), std::string("red"));
+    EXPECT_EQ(run.tree.count("summer/images/green.jpg"), 0u) << "sent again";
 }
 
 // Protection files go only to the hosting service's host, are written for visitors and

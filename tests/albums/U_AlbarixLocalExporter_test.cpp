@@ -107,7 +107,9 @@ TEST(LocalExporter, MakeDirCreatesTheWholeChainIntoAMissingFolder)
     exporter->Folder = temp / "blocked";
     EXPECT_FALSE(exporter->MakeDir("sub"));
     ASSERT_EQ(events.errors.size(), 1u);
-    EXPECT_EQ(events.errors[0].text, "Can't create folder : '" + (temp / "blocked/sub") + "'");
+    EXPECT_EQ(events.errors[0].text,
+        "Can't create folder : " + (temp / "blocked")
+            + ": the folder cannot be created: a file of that name stands there");
     EXPECT_EQ(events.errors[0].code, 0);
     EXPECT_EQ(exporter->GetErrorMessage(), events.errors[0].text);
 }
@@ -236,8 +238,11 @@ TEST(LocalExporter, OneLastingFailureGivesOneErrorAndStopsTheTarget)
     EXPECT_FALSE(exporter->Success());
     ASSERT_EQ(events.errors.size(), 1u);
     EXPECT_EQ(events.errors[0].code, 0);
-    EXPECT_NE(events.errors[0].text.find(temp / "file/p"), std::string::npos)
-        << events.errors[0].text;
+    // The first step that failed is named with its cause: the folder cannot be made where a
+    // file stands, and no write into it is tried.
+    EXPECT_EQ(events.errors[0].text,
+        "Can't create folder : " + (temp / "file")
+            + ": the folder cannot be created: a file of that name stands there");
     EXPECT_FALSE(checker.Empty());
 }
 
@@ -373,8 +378,8 @@ TEST(LocalExporter, ConversionCommands)
         RunToEnd(*exporter, 2);
         EXPECT_FALSE(fs::exists(work));
         EXPECT_FALSE(fs::exists(work + ".log"));
-        ASSERT_FALSE(events.progress.empty());
-        EXPECT_EQ(events.progress.back(), 1.0f);
+        // A failed conversion leaves the progress where the target stopped.
+        EXPECT_EQ(!events.progress.empty() && events.progress.back() == 1.0f, c.uploaded);
         if (c.uploaded) {
             EXPECT_TRUE(exporter->Success());
             EXPECT_TRUE(events.errors.empty());
@@ -411,4 +416,77 @@ TEST(LocalExporter, ACancelledConversionIsStoppedAndLeavesNothing)
     EXPECT_TRUE(events.errors.empty());
     EXPECT_FALSE(fs::exists(work));
     EXPECT_FALSE(fs::exists(temp / "site/clip.mp4"));
+}
+
+namespace {
+
+// Local workers that count their folder attempts.
+class CountingExporter : public TAlbarixLocalExporter {
+public:
+    std::atomic<int> folderAttempts { 0 };
+
+protected:
+    class Worker : public TAlbarixLocalExporterThread {
+    public:
+        Worker(CountingExporter& exporter)
+            : TAlbarixLocalExporterThread(exporter)
+            , FCounter(exporter.folderAttempts)
+        {
+        }
+        bool ChangeDirTree(const std::string& dir) override
+        {
+            ++FCounter;
+            return TAlbarixLocalExporterThread::ChangeDirTree(dir);
+        }
+
+    private:
+        std::atomic<int>& FCounter;
+    };
+    std::unique_ptr<TAlbarixExporterThread> CreateWorker() override
+    {
+        return std::make_unique<Worker>(*this);
+    }
+};
+
+} // namespace
+
+TEST(LocalExporter, AFolderThatCannotBeMadeIsTriedOnceAndNamedWithItsCause)
+{
+    TempFolder temp("lasting");
+    WriteFile(temp / "blocked", "a file where a folder must go");
+    CountingExporter exporter;
+    exporter.Folder = temp.path();
+    exporter.RetryCount = 10;
+    exporter.Limits = QuickLimits();
+    Recorder events;
+    events.Attach(exporter);
+    TKivo_Checker checker;
+    exporter.NPPublishStream("page", "blocked/album/index.html", &checker);
+    RunToEnd(exporter, 1);
+    EXPECT_EQ(exporter.folderAttempts.load(), 1);
+    ASSERT_EQ(events.errors.size(), 1u);
+    EXPECT_EQ(events.errors[0].text,
+        "Can't create folder : " + (temp / "blocked")
+            + ": the folder cannot be created: a file of that name stands there");
+    EXPECT_FALSE(exporter.Success());
+    EXPECT_TRUE(events.progress.empty() || events.progress.back() < 1.0f);
+    EXPECT_FALSE(checker.Empty());
+}
+
+TEST(LocalExporter, AnItemThatThrowsFailsTheTargetOnceAndTheWorkersEnd)
+{
+    TempFolder temp("throws");
+    Recorder events;
+    auto exporter = MakeExporter(temp.path(), events);
+    exporter->NPAddObject(MakeFake(10,
+                              [](FakeItem&, TAlbarixExporterThread&) {
+                                  throw std::runtime_error("the picture is too large");
+                              }),
+        false);
+    for (int i = 0; i < 5; ++i)
+        exporter->NPPublishStream("page", "p" + std::to_string(i) + ".html", nullptr);
+    RunToEnd(*exporter, 2);
+    EXPECT_FALSE(exporter->Success());
+    ASSERT_EQ(events.errors.size(), 1u);
+    EXPECT_EQ(events.errors[0].text, "Error publishing : the picture is too large");
 }

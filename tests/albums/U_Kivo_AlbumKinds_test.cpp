@@ -193,7 +193,7 @@ TEST(AlbumKinds, StatesAreStoredOnlyForNodesThatTookPartAndHaveNothingPending)
     b->Checker()->Check("album/images/b.jpg");
     album->CheckExported(1);
     EXPECT_EQ(album->LastExportState(), album->GetExportState());
-    EXPECT_EQ(a->LastExportState(), a->GetExportState());
+    EXPECT_EQ(a->LastExportState(), a->GetExportState("a")); // with the name it went under
     EXPECT_EQ(b->LastExportState(), "");
 
     // The preview keeps its own state.
