@@ -159,6 +159,11 @@ void EventHub::DoSuccess(const std::string& address)
     emit success(Q(address));
 }
 
+void EventHub::DoWarning(const std::string& text)
+{
+    emit warning(Q(text));
+}
+
 void EventHub::DoTerminate()
 {
     emit runEnded();

@@ -51,6 +51,8 @@ public:
     bool DoYN(const std::string& question);
     void DoProgress(float fraction);
     void DoSuccess(const std::string& address);
+    // Something the user should know of a run that still succeeds.
+    void DoWarning(const std::string& text);
     void DoTerminate(); // main thread, after the run thread ended
     void DoPreviewProgress(float fraction);
     void DoPreviewTerminate(); // main thread
@@ -71,6 +73,7 @@ signals:
     void connectionError(const QString& text); // + 100
     void progress(int permille); // + 101, 0..1000
     void success(const QString& address); // + 102
+    void warning(const QString& text); // a warning of a run, before its success
     void runEnded(); // + 103
     void error(const QString& text, int code); // + 104
     void previewProgress(int permille); // + 101 of a preview

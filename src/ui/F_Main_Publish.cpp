@@ -84,6 +84,7 @@ void TFrmMain::ConnectPublishing()
     engine.OnYN = [hub](const std::string& question) { return hub->DoYN(question); };
     engine.OnProgress = [hub](float fraction) { hub->DoProgress(fraction); };
     engine.OnSuccess = [hub](const std::string& address) { hub->DoSuccess(address); };
+    engine.OnWarning = [hub](const std::string& text) { hub->DoWarning(text); };
     engine.OnTerminate = [hub](TKivo_AlbarixEngine*) { hub->DoTerminate(); };
 }
 
@@ -216,7 +217,10 @@ bool TFrmMain::UpdatePreview(TKivo_BoxList* album)
         StopRun();
         return false;
     }
-    PreviewBrowser().Navigate(QString::fromStdString(PreviewFolder() + "/test/index.html"));
+    // The page the preview wrote for this album (the kinds name their pages differently).
+    const publishing::Exportable* exportable = AsExportable(album);
+    const std::string page = exportable != nullptr ? exportable->PageName(true) : "index.html";
+    PreviewBrowser().Navigate(QString::fromStdString(PreviewFolder() + "/test/" + page));
     return true;
 }
 

@@ -297,6 +297,12 @@ TfrmPublish::TfrmPublish(appevents::EventHub& hub, TCustomLog& log, QWidget* par
     urlRow->addWidget(lb_message);
     urlRow->addWidget(lb_url, 1);
     upperLayout->addLayout(urlRow);
+    lb_warning = new QLabel(this);
+    lb_warning->setObjectName(QStringLiteral("lb_warning"));
+    lb_warning->setWordWrap(true);
+    lb_warning->setTextFormat(Qt::PlainText);
+    lb_warning->setStyleSheet(QStringLiteral("color: #a04000;"));
+    lb_warning->hide();
 
     InfoLog = new LogListModel(log, this);
     vst_infolog = new QTableView(this);
@@ -316,6 +322,7 @@ TfrmPublish::TfrmPublish(appevents::EventHub& hub, TCustomLog& log, QWidget* par
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(upper);
+    layout->addWidget(lb_warning);
     layout->addWidget(vst_infolog, 1);
 
     Timer1 = new QTimer(this);
@@ -328,6 +335,7 @@ TfrmPublish::TfrmPublish(appevents::EventHub& hub, TCustomLog& log, QWidget* par
         Qt::QueuedConnection);
     connect(&hub, &EventHub::progress, this, &TfrmPublish::OnProgress, Qt::QueuedConnection);
     connect(&hub, &EventHub::success, this, &TfrmPublish::OnSuccess, Qt::QueuedConnection);
+    connect(&hub, &EventHub::warning, this, &TfrmPublish::OnWarning, Qt::QueuedConnection);
     connect(
         &hub, &EventHub::runEnded, this, [this] { StopAnimation(); }, Qt::QueuedConnection);
     connect(&hub, &EventHub::error, this, &TfrmPublish::OnError, Qt::QueuedConnection);
@@ -356,6 +364,8 @@ int TfrmPublish::ShowModal()
     ResetProgress();
     lb_message->clear();
     lb_url->clear();
+    lb_warning->clear();
+    lb_warning->hide();
     SetButtonOK(false);
     FStartTime = Clock();
     FAnswered = false;
@@ -520,6 +530,13 @@ void TfrmPublish::OnSuccess(const QString& address)
         lb_url->clear();
     }
     SetButtonOK(true);
+}
+
+void TfrmPublish::OnWarning(const QString& text)
+{
+    lb_warning->setText(
+        lb_warning->text().isEmpty() ? text : lb_warning->text() + QLatin1Char('\n') + text);
+    lb_warning->show();
 }
 
 void TfrmPublish::OnError(const QString& text, int code)

@@ -114,6 +114,8 @@ public:
     QLabel* lb_remainingtime = nullptr;
     QLabel* lb_message = nullptr;
     QLabel* lb_url = nullptr;
+    // The run's warnings (pictures skipped, an album left unprotected), one per line.
+    QLabel* lb_warning = nullptr;
     QLabel* im_anim = nullptr;
     QWidget* p_anim = nullptr;
     QWidget* dxp_quota = nullptr;
@@ -139,6 +141,7 @@ private:
     void OnConnectionError(const QString& text);
     void OnProgress(int permille);
     void OnSuccess(const QString& address);
+    void OnWarning(const QString& text);
     void OnError(const QString& text, int code);
     void bt_cancelClick();
     void lb_urlClick();

@@ -9,6 +9,7 @@
 //   log: TEXT                  every record the run logs, in order
 //   progress: P%               whenever the whole percentage grows
 //   error: TEXT (code C)       every error the run reports
+//   warning: TEXT              every warning a publication ends with (it may still succeed)
 //   address: URL               the published address (a preview: the folder it wrote into)
 //   run I: succeeded | failed
 // Exits 1 when the last run failed, 2 on bad arguments or a project that does not open.
@@ -67,6 +68,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::printf("error: %s (code %d)\n", OneLine(text).c_str(), code);
+    }
+    void Warning(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::printf("warning: %s\n", OneLine(text).c_str());
     }
     void Success(const std::string& url)
     {
@@ -226,6 +232,7 @@ int HarnessPublish(int argc, char** argv)
         engine.OnPreviewProgress = engine.OnProgress;
         engine.OnError = [&printer](const std::string& t, int c) { printer.Error(t, c); };
         engine.OnSuccess = [&printer](const std::string& url) { printer.Success(url); };
+        engine.OnWarning = [&printer](const std::string& text) { printer.Warning(text); };
         for (int run = 1; run <= runs; ++run) {
             for (const FieldChange& change : changes)
                 if (change.run == run && !ApplyChange(*project, change))

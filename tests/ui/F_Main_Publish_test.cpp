@@ -29,6 +29,7 @@
 #include "F_Main.h"
 #include "F_Publish.h"
 #include "FakeWebViewSupport.h"
+#include "File.h"
 #include "MainNodeViews.h"
 #include "MainWindowSupport.h"
 #include "PhotoProjectSupport.h"
@@ -310,4 +311,71 @@ TEST_F(MainWindowPublish, PreviewCancelStopsTheRunBeforeTheCommandReturns)
         for (const auto& entry : fs::directory_iterator(images))
             written += entry.path().filename().string().rfind("still-", 0) == 0;
     EXPECT_LT(written, kPictures);
+}
+
+TEST_F(MainWindowPublish, TheWindowNamesWhatASuccessfulRunCouldNotDo)
+{
+    MakeProject({ "holiday" });
+    auto* album = dynamic_cast<TKivo_Album*>(target->Group()->GetChild(0));
+    const std::string damaged = uitest::TestFolder() + "/damaged.jpg";
+    ASSERT_TRUE(platform::ReplaceFile(damaged, "not a picture"));
+    auto picture = New<TKivo_PhotoAlbum>();
+    picture->SetFileName(damaged);
+    std::unique_ptr<TKivo_Node> node = std::move(picture);
+    ASSERT_TRUE(album->Add(node));
+    album->SetPasswordEnabled(true);
+    album->SetLogins({ "ann" });
+    album->SetPasswords({ "secret" });
+    QString warning, address;
+    OnEachShow act(*publish, [&](int) {
+        ASSERT_TRUE(WaitForSuccess());
+        warning = publish->lb_warning->text();
+        address = publish->lb_url->text();
+        EXPECT_TRUE(publish->lb_warning->isVisible());
+        publish->done(publishwin::kResultCancel);
+    });
+    window->Actions().Publish->trigger();
+    EXPECT_EQ(address.toStdString(), PublishedPage("holiday"));
+    EXPECT_EQ(warning.toStdString(),
+        "The album \"holiday\" is published without its visitor protection: only the hosting "
+        "service can protect an album\n1 picture could not be read and was skipped: "
+            + damaged);
+}
+
+TEST_F(MainWindowPublish, EachPreviewShowsTheAlbumItIsFor)
+{
+    MakeProject({ "spring", "autumn" });
+    auto* spring = dynamic_cast<TKivo_Album*>(target->Group()->GetChild(0));
+    auto* autumn = dynamic_cast<TKivo_Album*>(target->Group()->GetChild(1));
+    const std::string gallery = TFrmMain::PreviewFolder() + "/test/gallery.xml";
+    for (TKivo_Album* album : { spring, autumn, spring }) {
+        SCOPED_TRACE(album->GetName());
+        window->Views()->DoBindNode(TViewSender::Window, album);
+        ASSERT_TRUE(window->UpdatePreview(album));
+        std::string text;
+        ASSERT_TRUE(platform::ReadRegularFile(gallery, text));
+        EXPECT_EQ(text.find("spring-1.jpg") != std::string::npos, album == spring);
+        EXPECT_EQ(text.find("autumn-1.jpg") != std::string::npos, album == autumn);
+    }
+}
+
+TEST_F(MainWindowPublish, APictureMovedInTheTreeIsPublishedInItsNewAlbum)
+{
+    MakeProject({ "spring", "autumn" });
+    auto* spring = dynamic_cast<TKivo_Album*>(target->Group()->GetChild(0));
+    auto* autumn = dynamic_cast<TKivo_Album*>(target->Group()->GetChild(1));
+    OnEachShow act(*publish, [&](int) {
+        ASSERT_TRUE(WaitForSuccess());
+        publish->done(publishwin::kResultCancel);
+    });
+    window->Actions().Publish->trigger();
+    boxlist::TNodeRefs selection;
+    selection.Append(spring->GetChild(1));
+    window->Views()->DoMoveNode(TViewSender::StructView, autumn, 0, &selection);
+    ASSERT_EQ(autumn->GetChildCount(), 3);
+    window->Actions().Publish->trigger();
+    EXPECT_EQ(act.Shows(), 2);
+    const std::string folder = uitest::DocumentsFolder() + "/Albarix/autumn/";
+    for (const char* output : { "images", "thumbs", "piclens_thumbs" })
+        EXPECT_TRUE(fs::is_regular_file(folder + output + "/spring-2.jpg")) << output;
 }
