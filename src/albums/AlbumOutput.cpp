@@ -521,12 +521,23 @@ bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
 }
 
 bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
-    const TKivo_Visitors& visitors, const std::string& folderName)
+    const TKivo_Visitors& visitors, const std::string& folderName, const std::string& albumName)
 {
     const std::string folder = WithoutTrailingSlash(folderName);
     if (!VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins)) {
         exporter.NPDeleteFile(folder + "/.htpasswd", checker);
         return true;
+    }
+    // Never a file that opens the album to the wrong password.
+    for (std::size_t i = 0; i < visitors.Logins.size(); ++i) {
+        const std::string& login = visitors.Logins[i];
+        const TVisitorProblem problem = VisitorProblem(
+            login, i < visitors.Passwords.size() ? visitors.Passwords[i] : std::string());
+        if (problem != TVisitorProblem::None) {
+            exporter.NPRefuse("The album \"" + albumName + "\" cannot be protected (visitor \""
+                + login + "\"): " + VisitorProblemText(problem));
+            return false;
+        }
     }
     exporter.NPPublishStream(HtpasswdText(visitors.Logins, visitors.Passwords),
         folder + "/.htpasswd", checker, false, -1);
@@ -542,7 +553,7 @@ bool QueueHtaccess(TAlbarixExporter& exporter, const TKivo_BoxList& album,
 bool QueueHtpasswd(TAlbarixExporter& exporter, const TKivo_BoxList& album,
     const TKivo_Visitors& visitors, TKivo_Checker* checker)
 {
-    return QueueHtpasswd(exporter, checker, visitors, album.FolderName());
+    return QueueHtpasswd(exporter, checker, visitors, album.FolderName(), album.GetName());
 }
 
 } // namespace publishing

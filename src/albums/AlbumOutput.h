@@ -124,8 +124,10 @@ bool QueueHtpasswd(TAlbarixExporter& exporter, const TKivo_BoxList& album,
 // The same for any node publishing into `folderName`.
 bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_Visitors& visitors, const std::string& folderName);
+// A login or password the file cannot hold refuses the target with an error naming the album
+// (`albumName`), and nothing of it is written.
 bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
-    const TKivo_Visitors& visitors, const std::string& folderName);
+    const TKivo_Visitors& visitors, const std::string& folderName, const std::string& albumName);
 
 // An element named `name` holding `text`, written as `kind` says.
 std::unique_ptr<TKivo_XmlElem> TextElem(

@@ -3,7 +3,9 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "File.h"
@@ -124,6 +126,77 @@ bool SodiumReady()
     return ready;
 }
 
+bool Marked(std::string_view stored)
+{
+    return stored.substr(0, kMarker.size()) == kMarker;
+}
+
+// The password of a marked value; nothing when it cannot be opened.
+std::optional<std::string> Open(std::string_view stored)
+{
+    if (!SodiumReady())
+        return std::nullopt;
+    const auto blob = FromBase64(stored.substr(kMarker.size()));
+    if (!blob || blob->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return std::nullopt;
+    std::optional<Key> key = UserKey();
+    if (!key)
+        return std::nullopt;
+    const unsigned char* nonce = blob->data();
+    const std::size_t boxSize = blob->size() - crypto_secretbox_NONCEBYTES;
+    std::basic_string<unsigned char> message(boxSize - crypto_secretbox_MACBYTES, 0);
+    const bool opened = crypto_secretbox_open_easy(message.data(),
+                            nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce, key->data())
+        == 0;
+    sodium_memzero(key->data(), key->size());
+    std::optional<std::string> password;
+    if (opened)
+        password = FromUtf16Bytes(message.data(), message.size());
+    sodium_memzero(message.data(), message.size());
+    return password;
+}
+
+// The protected form of a non-empty password; nothing when no key can be had.
+std::optional<std::string> Seal(std::string_view password)
+{
+    if (!SodiumReady()) {
+        Warn("the cryptography library cannot start");
+        return std::nullopt;
+    }
+    std::optional<Key> key = UserKey();
+    if (!key)
+        return std::nullopt;
+    std::string message = ToUtf16Bytes(password);
+    std::basic_string<unsigned char> blob(
+        crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), 0);
+    unsigned char* nonce = blob.data();
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+        reinterpret_cast<const unsigned char*>(message.data()), message.size(), nonce, key->data());
+    sodium_memzero(message.data(), message.size());
+    sodium_memzero(key->data(), key->size());
+    return std::string(kMarker) + ToBase64(blob.data(), blob.size());
+}
+
+std::mutex gHandlerLock;
+std::function<void(const std::string&)> gOnKeyUnavailable; // guarded by gHandlerLock
+std::atomic<bool> gUserTold { false };
+
+// A stored value is kept as it stood for want of a key.
+std::string Kept(std::string_view previous)
+{
+    Warn("a stored password is kept as it was stored: the key file " + KeyFilePath()
+        + " cannot be read");
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(gHandlerLock);
+        handler = gOnKeyUnavailable;
+    }
+    if (handler && !gUserTold.exchange(true))
+        handler(KeyFilePath());
+    return std::string(previous);
+}
+
 } // namespace
 
 std::string KeyFilePath()
@@ -138,50 +211,28 @@ std::string Protect(std::string_view password)
 {
     if (password.empty())
         return {};
-    if (!SodiumReady()) {
-        Warn("the cryptography library cannot start");
+    return Seal(password).value_or(std::string());
+}
+
+std::string Protect(std::string_view password, std::string_view previous)
+{
+    if (password.empty()) {
+        // Empty because it could not be opened: what was stored stays until a password is set.
+        if (Marked(previous) && !Open(previous))
+            return Kept(previous);
         return {};
     }
-    std::optional<Key> key = UserKey();
-    if (!key)
-        return {};
-    std::string message = ToUtf16Bytes(password);
-    std::basic_string<unsigned char> blob(
-        crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), 0);
-    unsigned char* nonce = blob.data();
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-        reinterpret_cast<const unsigned char*>(message.data()), message.size(), nonce, key->data());
-    sodium_memzero(message.data(), message.size());
-    sodium_memzero(key->data(), key->size());
-    return std::string(kMarker) + ToBase64(blob.data(), blob.size());
+    if (std::optional<std::string> sealed = Seal(password))
+        return *sealed;
+    return Kept(previous);
 }
 
 std::string Unprotect(std::string_view stored)
 {
-    if (stored.substr(0, kMarker.size()) != kMarker)
+    if (!Marked(stored))
         return stored.find(kWindowsProtectedHeader) != std::string_view::npos ? std::string()
                                                                               : std::string(stored);
-    if (!SodiumReady())
-        return {};
-    const auto blob = FromBase64(stored.substr(kMarker.size()));
-    if (!blob || blob->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return {};
-    std::optional<Key> key = UserKey();
-    if (!key)
-        return {};
-    const unsigned char* nonce = blob->data();
-    const std::size_t boxSize = blob->size() - crypto_secretbox_NONCEBYTES;
-    std::basic_string<unsigned char> message(boxSize - crypto_secretbox_MACBYTES, 0);
-    const bool opened = crypto_secretbox_open_easy(message.data(),
-                            nonce + crypto_secretbox_NONCEBYTES, boxSize, nonce, key->data())
-        == 0;
-    sodium_memzero(key->data(), key->size());
-    std::optional<std::string> password;
-    if (opened)
-        password = FromUtf16Bytes(message.data(), message.size());
-    sodium_memzero(message.data(), message.size());
-    return password.value_or(std::string());
+    return Open(stored).value_or(std::string());
 }
 
 std::vector<std::string> ProtectAll(const std::vector<std::string>& passwords)
@@ -191,6 +242,22 @@ std::vector<std::string> ProtectAll(const std::vector<std::string>& passwords)
     for (const std::string& p : passwords)
         out.push_back(Protect(p));
     return out;
+}
+
+std::vector<std::string> ProtectAll(
+    const std::vector<std::string>& passwords, const std::vector<std::string>& previous)
+{
+    std::vector<std::string> out;
+    out.reserve(passwords.size());
+    for (std::size_t i = 0; i < passwords.size(); ++i)
+        out.push_back(Protect(passwords[i], i < previous.size() ? previous[i] : std::string()));
+    return out;
+}
+
+void SetOnKeyUnavailable(std::function<void(const std::string& keyFile)> handler)
+{
+    std::lock_guard<std::mutex> lock(gHandlerLock);
+    gOnKeyUnavailable = std::move(handler);
 }
 
 std::vector<std::string> UnprotectAll(const std::vector<std::string>& stored)

@@ -227,6 +227,7 @@ void TKivo_AlbarixEngineThread::Execute()
         success = succeeded;
         last = target;
     }
+    FSucceeded = success && last != nullptr && !IsTerminated();
     // A failed run leaves the progress where it stopped.
     if (FOnProgress && success)
         FOnProgress(1.0f);
@@ -285,11 +286,13 @@ bool TKivo_AlbarixEngineThread::PublishTarget(TKivo_Server& target, bool& tookPa
     for (const std::string& picture : exporter->SkippedPictures())
         if (std::find(FSkipped.begin(), FSkipped.end(), picture) == FSkipped.end())
             FSkipped.push_back(picture);
+    // What went out whole is known even when the target failed: those nodes store their state,
+    // so that the next run sends only what is missing. A cancelled target, or one whose queuing
+    // stopped part-way, stores nothing: a node it left half-queued would count as sent.
     const bool cancelled = IsTerminated();
-    const bool succeeded = queued && exporter->Success() && !cancelled;
-    if (succeeded)
+    if (queued && !cancelled)
         target.CheckExported(FPreview ? 0 : 1);
-    return succeeded && exporter->GetErrorMessage().empty();
+    return queued && exporter->Success() && !cancelled && exporter->GetErrorMessage().empty();
 }
 
 void TKivo_AlbarixEngineThread::ReportWarnings()

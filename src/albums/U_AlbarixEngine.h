@@ -99,6 +99,8 @@ public:
     bool IsTerminated() const { return FTerminated.load(); }
     // True once OnTerminate has run on the main thread (or found nothing to run).
     bool TerminateHandled() const { return FHandled.load(); }
+    // After the run: whether its last target succeeded (a preview raises no success of its own).
+    bool Succeeded() const { return FSucceeded.load(); }
     void Join();
     // The run itself (see the file comment); run thread.
     void Execute();
@@ -137,6 +139,7 @@ private:
     std::vector<std::string> FSkipped; // run thread only
     std::atomic<bool> FTerminated { false };
     std::atomic<bool> FHandled { false };
+    std::atomic<bool> FSucceeded { false };
     std::thread FThread;
 };
 

@@ -134,6 +134,52 @@ std::string HtaccessText(
     return platform::Utf8ToAnsi(text);
 }
 
+namespace {
+
+bool InWindows1252(std::string_view text)
+{
+    return platform::AnsiToUtf8(platform::Utf8ToAnsi(text)) == text;
+}
+
+bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+TVisitorProblem VisitorProblem(std::string_view login, std::string_view password)
+{
+    if (login.find(':') != std::string_view::npos || HasLineBreak(login))
+        return TVisitorProblem::LoginSeparator;
+    if (!InWindows1252(login))
+        return TVisitorProblem::LoginCharacter;
+    if (HasLineBreak(password))
+        return TVisitorProblem::PasswordLineBreak;
+    if (!InWindows1252(password))
+        return TVisitorProblem::PasswordCharacter;
+    return TVisitorProblem::None;
+}
+
+std::string VisitorProblemText(TVisitorProblem problem)
+{
+    switch (problem) {
+    case TVisitorProblem::LoginSeparator:
+        return "A login may hold neither \":\" nor a line break.";
+    case TVisitorProblem::LoginCharacter:
+        return "The login holds a character the protection file cannot hold: use letters, "
+               "digits and the signs of Western European languages.";
+    case TVisitorProblem::PasswordLineBreak:
+        return "A password may not hold a line break.";
+    case TVisitorProblem::PasswordCharacter:
+        return "The password holds a character the protection file cannot hold: use letters, "
+               "digits and the signs of Western European languages.";
+    case TVisitorProblem::None:
+        break;
+    }
+    return {};
+}
+
 std::string HtpasswdText(
     const std::vector<std::string>& logins, const std::vector<std::string>& passwords)
 {

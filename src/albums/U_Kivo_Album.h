@@ -42,6 +42,22 @@ std::string HtpasswdFolder(std::string_view startFolder, std::string_view folder
 std::string HtaccessText(
     std::string_view rootFolder, std::string_view userName, std::string_view folder);
 
+// What keeps a visitor's login or password out of the ".htpasswd" file, which holds
+// Windows-1252 text with one "login:digest" line per visitor: a character Windows-1252 lacks
+// would be written as "?" (and "?" would then open the album), a ":" in the login or a line
+// break in either would break the file.
+enum class TVisitorProblem {
+    None,
+    LoginSeparator,
+    LoginCharacter,
+    PasswordLineBreak,
+    PasswordCharacter,
+};
+TVisitorProblem VisitorProblem(std::string_view login, std::string_view password);
+// The problem as the user reads it, in English (the dialog passes it through Localise); empty
+// for None.
+std::string VisitorProblemText(TVisitorProblem problem);
+
 // The ".htpasswd" text in Windows-1252 with CR LF lines: per login in order, the login, ":",
 // "{SHA}" and the Base64 SHA-1 digest of the password in Windows-1252. A login without a
 // password entry has the empty password.

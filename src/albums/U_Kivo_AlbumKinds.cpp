@@ -91,8 +91,15 @@ void TKivo_AlbumKind::AddVisitorFields()
         [this](const AOWS& v) { FVisitors.Logins = v; });
     // Project files hold the visitor passwords only in their protected form.
     AddFieldsv(
-        "Passwords", [this] { return passwords::ProtectAll(FVisitors.Passwords); },
-        [this](const AOWS& v) { FVisitors.Passwords = passwords::UnprotectAll(v); });
+        "Passwords",
+        [this] {
+            return FVisitors.StoredPasswords
+                = passwords::ProtectAll(FVisitors.Passwords, FVisitors.StoredPasswords);
+        },
+        [this](const AOWS& v) {
+            FVisitors.StoredPasswords = v;
+            FVisitors.Passwords = passwords::UnprotectAll(v);
+        });
 }
 
 void TKivo_AlbumKind::AddPhotoDurationField(double& duration)

@@ -15,6 +15,8 @@ struct TKivo_Visitors {
     bool PasswordEnabled = false;
     AOWS Logins;
     AOWS Passwords;
+    // The texts "Passwords" was last read or written as: kept when a save has no key.
+    AOWS StoredPasswords;
 };
 
 // What the grid kinds share: reading their pictures (older files name them "PhotoBoxList";

@@ -23,8 +23,15 @@ TKivo_MediaList::TKivo_MediaList()
         [this](const AOWS& v) { FVisitors.Logins = v; });
     // Project files hold the visitor passwords only in their protected form.
     AddFieldsv(
-        "Passwords", [this] { return passwords::ProtectAll(FVisitors.Passwords); },
-        [this](const AOWS& v) { FVisitors.Passwords = passwords::UnprotectAll(v); });
+        "Passwords",
+        [this] {
+            return FVisitors.StoredPasswords
+                = passwords::ProtectAll(FVisitors.Passwords, FVisitors.StoredPasswords);
+        },
+        [this](const AOWS& v) {
+            FVisitors.StoredPasswords = v;
+            FVisitors.Passwords = passwords::UnprotectAll(v);
+        });
     auto text = [this](const char* name, std::string Page::*field) {
         AddFields(
             name, [this, field] { return Read(field); },
@@ -292,7 +299,7 @@ bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
     const std::string folder = exporter.Preview ? std::string("test") : FolderName();
     bool result = true;
     const auto goOn = [&] { return result && !exporter.IsTerminated(); };
-    const std::string templatePath = TemplatePath();
+    const std::string templatePath = VideoTemplatePath(TemplatePath());
     if (!exporter.IsTerminated())
         result = videoalbum::CopyTemplate(exporter, Checker(), templatePath, folder);
     if (goOn())
@@ -309,7 +316,8 @@ bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
         if (goOn())
             result = videoalbum::QueueHtaccess(exporter, Checker(), FVisitors, FolderName());
         if (goOn())
-            result = videoalbum::QueueHtpasswd(exporter, Checker(), FVisitors, FolderName());
+            result = videoalbum::QueueHtpasswd(
+                exporter, Checker(), FVisitors, FolderName(), GetName());
     }
     if (goOn())
         FTPExportChildren(exporter);

@@ -14,9 +14,7 @@ TKivo_Server::TKivo_Server()
     // the user's documents, where the published index page opens in any browser.
     if (FHost.empty()) {
         FServerType = -1;
-        const std::string documents = GetMyDocumentsFolder();
-        FFolder = documents.empty() ? std::string(kLocalFolderName)
-                                    : documents + "/" + kLocalFolderName;
+        FFolder = DefaultLocalFolder();
     }
     AddFields(
         "Host", [this] { return FHost; }, [this](const std::string& v) { FHost = v; });
@@ -26,8 +24,11 @@ TKivo_Server::TKivo_Server()
         "User", [this] { return FUser; }, [this](const std::string& v) { FUser = v; });
     // Files and the settings store hold the password only in its protected form.
     AddFields(
-        "Passwd", [this] { return passwords::Protect(FPasswd); },
-        [this](const std::string& v) { FPasswd = passwords::Unprotect(v); });
+        "Passwd", [this] { return FStoredPasswd = passwords::Protect(FPasswd, FStoredPasswd); },
+        [this](const std::string& v) {
+            FStoredPasswd = v;
+            FPasswd = passwords::Unprotect(v);
+        });
     AddFields(
         "Folder", [this] { return FFolder; }, [this](const std::string& v) { FFolder = v; });
     AddFieldi(
@@ -51,6 +52,12 @@ TKivo_Server::TKivo_Server()
     AddFieldb(
         "PassiveMode", [this] { return FPassiveMode; },
         [this](const bool& v) { FPassiveMode = v; });
+}
+
+std::string TKivo_Server::DefaultLocalFolder()
+{
+    const std::string documents = GetMyDocumentsFolder();
+    return documents.empty() ? std::string(kLocalFolderName) : documents + "/" + kLocalFolderName;
 }
 
 void TKivo_Server::InitInfo()
@@ -85,6 +92,7 @@ void TKivo_Server::AssignParameters(const TKivo_Server& source)
     FPort = source.FPort;
     FUser = source.FUser;
     FPasswd = source.FPasswd;
+    FStoredPasswd = source.FStoredPasswd;
     FPassiveMode = source.FPassiveMode;
     FFolder = source.FFolder;
     FServerType = source.FServerType;

@@ -32,6 +32,8 @@ public:
 
     // The folder of the user's documents into which a new local-folder target publishes.
     static constexpr const char* kLocalFolderName = "Albarix";
+    // That folder's full path (the name alone without a documents folder).
+    static std::string DefaultLocalFolder();
     // The program's main-menu folder below the program folder, copied to the start folder of
     // a hosting or FTP target when the target changed.
     static constexpr const char* kMainMenuFolder = "MainMenu";
@@ -104,6 +106,8 @@ private:
     int FPort = 21;
     std::string FUser;
     std::string FPasswd;
+    // The text "Passwd" was last read or written as: kept when a save has no key.
+    std::string FStoredPasswd;
     std::string FFolder;
     std::string FServerName;
     bool FAutoMenu = true;

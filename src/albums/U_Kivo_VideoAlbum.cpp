@@ -189,8 +189,17 @@ TKivo_VideoAlbum::TKivo_VideoAlbum()
         [this](const AOWS& v) { Set(&Values::Logins, v); });
     // Project files hold the visitor passwords only in their protected form.
     AddFieldsv(
-        "Passwords", [this] { return passwords::ProtectAll(Get().Passwords); },
-        [this](const AOWS& v) { FValues.Passwords = passwords::UnprotectAll(v); });
+        "Passwords",
+        [this] {
+            const Values v = Get();
+            const AOWS stored = passwords::ProtectAll(v.Passwords, v.StoredPasswords);
+            Set(&Values::StoredPasswords, stored);
+            return stored;
+        },
+        [this](const AOWS& v) {
+            Set(&Values::StoredPasswords, v);
+            FValues.Passwords = passwords::UnprotectAll(v);
+        });
     colour("BGColor", &Values::BGColor);
     colour("FrameColor", &Values::FrameColor);
     integer("FrameWidth", &Values::FrameWidth);
@@ -265,13 +274,26 @@ std::string TKivo_VideoAlbum::GetExportState() const
     return state;
 }
 
+std::string DefaultVideoTemplatePath()
+{
+    return TKivo_BoxList::TemplateFolder() + "Video/Cinema";
+}
+
+std::string VideoTemplatePath(const std::string& path)
+{
+    if (UniExtractFileName(UniExcludeTrailingBackslash(path)) == "Default")
+        return DefaultVideoTemplatePath();
+    return path;
+}
+
 void TKivo_VideoAlbum::SetTemplatePath(const std::string& value)
 {
+    const std::string path = value.empty() ? value : VideoTemplatePath(value);
     std::lock_guard<TKivo_Mutex> guard(Mutex);
-    FValues.TemplatePath = value;
+    FValues.TemplatePath = path;
     // No template is no file to read: not a "template.xml" of whatever the current folder is.
-    if (!value.empty())
-        ImportTemplate(UniIncludeTrailingBackslash(value) + "template.xml");
+    if (!path.empty())
+        ImportTemplate(UniIncludeTrailingBackslash(path) + "template.xml");
 }
 
 void TKivo_VideoAlbum::ImportTemplate(const std::string& filename)
@@ -430,7 +452,8 @@ bool TKivo_VideoAlbum::FTPExport(TAlbarixExporter& exporter)
         if (goOn())
             result = videoalbum::QueueHtaccess(exporter, &checker, visitors, v.FolderName);
         if (goOn())
-            result = videoalbum::QueueHtpasswd(exporter, &checker, visitors, v.FolderName);
+            result
+                = videoalbum::QueueHtpasswd(exporter, &checker, visitors, v.FolderName, GetName());
     }
     return result;
 }

@@ -69,6 +69,13 @@ int VideoFormatHeight(int format, int width, int otherwise);
 
 // ---- the video album node -------------------------------------------------------------------
 
+// The video kinds' default template, the program's "Video/Cinema" template folder.
+std::string DefaultVideoTemplatePath();
+// The template folder a video kind publishes with: the path, except that the photo albums'
+// "Default", which projects and new albums name for every kind, stands for the video default
+// (the photo page cannot show a video).
+std::string VideoTemplatePath(const std::string& path);
+
 enum Zarn_VIDEO_FORMAT : std::uint8_t { ZarnVF_SRC = 0, ZarnVF_43 = 1, ZarnVF_169 = 2 };
 enum Zarn_VIDEO_FRAMERATE : std::uint8_t { ZarnVFR_SRC = 0, ZarnVFR_25 = 1, ZarnVFR_30 = 2 };
 
@@ -116,6 +123,7 @@ public:
         bool PasswordEnabled = false;
         AOWS Logins;
         AOWS Passwords;
+        AOWS StoredPasswords; // as last read or written: kept when a save has no key
         TColor4b BGColor;
         TColor4b FrameColor;
         int FrameWidth = 0;
@@ -130,8 +138,8 @@ public:
     std::string FolderName() const { return Get().FolderName; }
     void SetFolderName(const std::string& value) { Set(&Values::FolderName, value); }
 
-    // Under the node lock: stores the template folder and reads its "template.xml" (none for
-    // an empty path).
+    // Under the node lock: stores the template folder (see VideoTemplatePath) and reads its
+    // "template.xml" (none for an empty path).
     void SetTemplatePath(const std::string& value);
     // The template's colours, frame width, picture width and page extension; the height from
     // the width by Format (the template's own for the source format). A file that cannot be

@@ -64,7 +64,7 @@ bool videoalbum::QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checke
 }
 
 bool videoalbum::QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
-    const TKivo_Visitors& visitors, const std::string& folderName)
+    const TKivo_Visitors& visitors, const std::string& folderName, const std::string& albumName)
 {
-    return publishing::QueueHtpasswd(exporter, checker, visitors, folderName);
+    return publishing::QueueHtpasswd(exporter, checker, visitors, folderName, albumName);
 }

@@ -49,6 +49,6 @@ std::string PageName(bool plainPages, const std::string& fileExt);
 bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const TKivo_Visitors& visitors, const std::string& folderName);
 bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
-    const TKivo_Visitors& visitors, const std::string& folderName);
+    const TKivo_Visitors& visitors, const std::string& folderName, const std::string& albumName);
 
 } // namespace videoalbum

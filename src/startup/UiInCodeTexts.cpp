@@ -193,6 +193,19 @@ localisation::InCodeTexts InCodeTexts()
         { "Add new visitor account to view a protected album.", 1, "ui" },
         { "Edit visitor account to view a protected album.", 1, "ui" },
         { "Only listed people will have the access to the web album.", 1, "ui" },
+        { "A login may hold neither \":\" nor a line break.", 1, "ui" },
+        { "The login holds a character the protection file cannot hold: use letters, digits and "
+          "the signs of Western European languages.",
+            1, "ui" },
+        { "A password may not hold a line break.", 1, "ui" },
+        { "The password holds a character the protection file cannot hold: use letters, digits "
+          "and the signs of Western European languages.",
+            1, "ui" },
+        // stored passwords kept for want of a key
+        { "The key file that protects stored passwords cannot be read:", 1, "ui" },
+        { "The passwords stay stored as they were; a password changed now is not saved until the "
+          "key file can be read again.",
+            1, "ui" },
     };
     return kTexts;
 }

@@ -12,6 +12,7 @@
 #include "AlbumFrameParts.h"
 #include "QtComponents.h"
 #include "QtPlatform.h"
+#include "U_Kivo_Album.h"
 #include "U_Localise.h"
 
 TFrmAddLoginPassword* FrmAddLoginPassword = nullptr;
@@ -123,8 +124,11 @@ void TFrmAddLoginPassword::SetEditMode(bool value)
 
 void TFrmAddLoginPassword::UpdateControls()
 {
-    bt_OK->setEnabled(
-        Length(ed_password->text()) >= kMinimumLength && Length(ed_user->text()) >= kMinimumLength);
+    // What the protection file cannot hold is refused here, where it is typed.
+    const TVisitorProblem problem
+        = VisitorProblem(ed_user->text().toStdString(), ed_password->text().toStdString());
+    bt_OK->setEnabled(Length(ed_password->text()) >= kMinimumLength
+        && Length(ed_user->text()) >= kMinimumLength && problem == TVisitorProblem::None);
     Image321->setVisible(FEditMode);
     Image1->setVisible(!FEditMode);
     const QString onlyListed
@@ -138,6 +142,8 @@ void TFrmAddLoginPassword::UpdateControls()
         lb_message->setText(
             Q(Localise("Add new visitor account to view a protected album.")) + " " + onlyListed);
     }
+    if (problem != TVisitorProblem::None)
+        lb_message->setText(Q(Localise(VisitorProblemText(problem))));
 }
 
 void TFrmAddLoginPassword::reject()
@@ -167,6 +173,6 @@ void TFrmAddLoginPassword::EnterIn(QLineEdit& box, QLineEdit& other)
         return;
     if (Length(other.text()) < kMinimumLength)
         other.setFocus();
-    else
+    else if (bt_OK->isEnabled())
         done(kResultOK);
 }

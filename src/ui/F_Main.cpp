@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -36,11 +37,14 @@
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "NetUpdaterSetup.h"
+#include "PasswordBox.h"
 #include "PictureCommands.h"
+#include "Prompter.h"
 #include "U_AlbarixEngine.h"
 #include "U_KivoW_AttributeFrame.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Project.h"
+#include "U_Localise.h"
 #include "U_Localiser.h"
 #include "U_LogComponent.h"
 #include "U_Morb3_StructView.h"
@@ -122,10 +126,23 @@ TFrmMain::TFrmMain(
     FIgnoreErrorMessages = false;
     BuildPublishing();
     ShowToComponentLayer(application);
+    // A save with a key file that cannot be read keeps the stored passwords as they were: the
+    // user is told once, when the main loop comes back.
+    passwords::SetOnKeyUnavailable([](const std::string& keyFile) {
+        QTimer::singleShot(0, qApp, [keyFile] {
+            platform::CurrentPrompter().MessageBox(
+                Localise("The key file that protects stored passwords cannot be read:") + "\n"
+                    + keyFile + "\n"
+                    + Localise("The passwords stay stored as they were; a password changed now is "
+                               "not saved until the key file can be read again."),
+                Localise("Albarix"), platform::MB_OK | platform::MB_ICONWARNING);
+        });
+    });
 }
 
 TFrmMain::~TFrmMain()
 {
+    passwords::SetOnKeyUnavailable(nullptr);
     FormDestroy();
     if (FComponents != nullptr && FComponents->Owner() != nullptr)
         FComponents->Owner()->Remove(FComponents); // freed here with the localiser and checker

@@ -66,10 +66,14 @@ void ShowError(const std::string& message)
         message, Localise("Albarix"), platform::MB_OK | platform::MB_ICONERROR);
 }
 
-// Name, folder, title, comments and template of a new album of any kind.
+// Name, folder, title, comments and template of a new album of any kind: each kind starts on its
+// own default template (the video kinds' page plays videos).
 void FillAlbum(TKivo_Node& node, const TFrmMain::TNewAlbumAnswer& answer)
 {
-    const std::string templatePath = TKivo_BoxList::TemplateFolder() + "Default/";
+    const bool video = dynamic_cast<TKivo_VideoAlbum*>(&node) != nullptr
+        || dynamic_cast<TKivo_MediaChannel*>(&node) != nullptr;
+    const std::string templatePath
+        = video ? DefaultVideoTemplatePath() : TKivo_BoxList::TemplateFolder() + "Default/";
     node.SetName(answer.name);
     if (auto* album = dynamic_cast<TKivo_BoxList*>(&node)) {
         album->SetFolderName(answer.name);

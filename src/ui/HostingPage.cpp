@@ -36,6 +36,12 @@ QString ManagementAddress(const QString& webHost, const QString& user, const QSt
         + Encoded(password);
 }
 
+QString ManagementLoginAddress(const QString& webHost, const QString& user)
+{
+    const QString address = ManagementPage(webHost);
+    return user.isEmpty() ? address : address + QStringLiteral("&login=") + Encoded(user.toLower());
+}
+
 bool IsErrorPage(const QString& html)
 {
     return html.contains(QStringLiteral("<META zarn_error"), Qt::CaseInsensitive);
@@ -84,11 +90,14 @@ bool THostingPage::ShowHostingPage()
             OnShowEdit(false);
         return false;
     }
-    // The desktop browser's deletes never come back here: every album goes again in full.
-    if (!FView.ShowsPages())
+    const QString user = QString::fromStdString(server->User());
+    if (!FView.ShowsPages()) {
+        // The desktop browser's deletes never come back here: every album goes again in full.
         server->unckeckChildrenExportState(1);
-    Show(ManagementAddress(FWebHost, QString::fromStdString(server->User()),
-        QString::fromStdString(server->Passwd())));
+        Show(ManagementLoginAddress(FWebHost, user));
+        return true;
+    }
+    Show(ManagementAddress(FWebHost, user, QString::fromStdString(server->Passwd())));
     return true;
 }
 

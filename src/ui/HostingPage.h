@@ -22,6 +22,10 @@ QString ManagementPage(const QString& webHost);
 // The management page for a user: login in lower case and password, each percent-encoded; "_"
 // for both when both are empty.
 QString ManagementAddress(const QString& webHost, const QString& user, const QString& password);
+// The management page for the desktop browser: the login only (lower case, percent-encoded),
+// never the password, which would show in the process list and stay in the browser's history;
+// the user logs in on the page. No login key for an empty user.
+QString ManagementLoginAddress(const QString& webHost, const QString& user);
 
 // Whether a page's HTML is the service's error page ("<META zarn_error"); browsers give tag
 // names in either case.

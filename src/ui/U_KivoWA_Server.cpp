@@ -384,6 +384,10 @@ void TKivoWA_Server::ed_LocalFolderChange()
 {
     if (!Active())
         return;
+    // A box emptied on the way to a new path leaves the target its folder: a local target
+    // without one would publish nowhere.
+    if (Text(ed_LocalFolder).empty())
+        return;
     ClearFtpList();
     DetachAndSet("Folder", Text(ed_LocalFolder));
 }
@@ -430,8 +434,18 @@ void TKivoWA_Server::pc_parametersChange()
         SetStringField("Folder", Text(ed_FTPFolder));
         SetStringField("WebUrl", Text(ed_FTPWebUrl));
     } else {
-        // The FTP folder box: a folder typed for an FTP server carries over.
-        SetStringField("Folder", Text(ed_FTPFolder));
+        // The FTP folder box: a folder typed for an FTP server carries over. A target never
+        // gets an empty path here: its own folder stays, and one without (a hosting target)
+        // takes a new target's local folder.
+        std::string folder = Text(ed_FTPFolder);
+        if (folder.empty())
+            folder = FNode->Folder();
+        if (folder.empty())
+            folder = TKivo_Server::DefaultLocalFolder();
+        SetStringField("Folder", folder);
+        FRefreshing = true;
+        ed_LocalFolder->setText(QString::fromStdString(folder));
+        FRefreshing = false;
     }
     SetEngineAuto(false);
     Engine()->SetFieldi(FNode, serverType, "ServerType");

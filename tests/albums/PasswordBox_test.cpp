@@ -125,6 +125,56 @@ TEST_F(StoredPasswords, AKeyFileThatCannotBeReadIsNeverReplaced)
     }
 }
 
+// A key file damaged after a project was opened: saving writes every stored password as it was
+// stored, never an empty one, also one changed meanwhile; the user is told once. With the key
+// mended, the file still opens to the passwords it held.
+TEST_F(StoredPasswords, ADamagedKeyFileKeepsTheStoredPasswordsAsTheyStand)
+{
+    auto target = New<TKivo_Server>();
+    target->SetPasswd("target-s3cret");
+    auto album = New<TKivo_Album>();
+    album->SetLogins({ "ann", "bob" });
+    album->SetPasswords({ "visitor-one", "visitor-two" });
+    auto video = New<TKivo_VideoAlbum>();
+    video->Set(&TKivo_VideoAlbum::Values::Passwords, AOWS { "video-s3cret" });
+    auto channel = New<TKivo_MediaChannel>();
+    channel->SetPasswords({ "channel-s3cret" });
+    std::vector<TKivo_Node*> nodes { target.get(), album.get(), video.get(), channel.get() };
+    std::vector<std::unique_ptr<TKivo_XmlElem>> saved;
+    for (TKivo_Node* node : nodes)
+        saved.push_back(node->GenXML(nullptr));
+    const auto text = [](const TKivo_XmlElem& xml) { return KivoXmlToText(xml); };
+
+    // Opened again, then the key file is damaged.
+    std::vector<std::unique_ptr<TKivo_Node>> opened;
+    opened.push_back(New<TKivo_Server>());
+    opened.push_back(New<TKivo_Album>());
+    opened.push_back(New<TKivo_VideoAlbum>());
+    opened.push_back(New<TKivo_MediaChannel>());
+    TXMLParserInfo info;
+    for (std::size_t i = 0; i < opened.size(); ++i)
+        opened[i]->AssignXML(saved[i].get(), info);
+    const std::string key = passwords::KeyFilePath();
+    const std::string goodKey = ReadFile(key);
+    WriteFile(key, "12345");
+    std::vector<std::string> told;
+    passwords::SetOnKeyUnavailable([&told](const std::string& file) { told.push_back(file); });
+    static_cast<TKivo_Server*>(opened[0].get())->SetPasswd("changed meanwhile");
+    for (int save = 0; save < 2; ++save)
+        for (std::size_t i = 0; i < opened.size(); ++i)
+            EXPECT_EQ(text(*opened[i]->GenXML(nullptr)), text(*saved[i])) << i;
+    EXPECT_EQ(told, std::vector<std::string> { key });
+    passwords::SetOnKeyUnavailable(nullptr);
+
+    WriteFile(key, goodKey);
+    auto mended = New<TKivo_Server>();
+    mended->AssignXML(opened[0]->GenXML(nullptr).get(), info);
+    EXPECT_EQ(mended->Passwd(), "changed meanwhile"); // the key is back: the change is stored
+    auto readAlbum = New<TKivo_Album>();
+    readAlbum->AssignXML(opened[1]->GenXML(nullptr).get(), info);
+    EXPECT_EQ(readAlbum->Passwords(), (AOWS { "visitor-one", "visitor-two" }));
+}
+
 // A project file holds the target's password and the visitors' passwords only protected, and
 // reads them back as typed.
 TEST_F(StoredPasswords, ProjectFilesHoldNoPasswordText)

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Dispatcher.h"
 #include "EngineRunSupport.h"
 #include "ExporterTestSupport.h"
 #include "File.h"
+#include "HostingService.h"
+#include "Process.h"
 #include "U_GDIPLoader.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_AlbumMenu.h"
@@ -46,6 +51,24 @@ void WriteJpeg(const std::string& path, TColor32 colour)
     ASSERT_EQ(TTeskGDIPLoader().SaveToJpgStream(bitmap, nullptr, jpeg, 90, -1), LOAD_SUCCESS);
     WriteFile(path, jpeg);
 }
+
+// A node whose one item holds its worker until the run stops, telling when it started.
+class HoldingNode : public TKivo_FTPExportable {
+public:
+    std::atomic<bool>* holding = nullptr;
+    bool FTPExport(TAlbarixExporter& exporter) override
+    {
+        exporter.NPAddObject(exportertest::MakeFake(1,
+                                 [this](exportertest::FakeItem&, TAlbarixExporterThread& worker) {
+                                     *holding = true;
+                                     while (
+                                         !worker.SleepUnlessStopped(std::chrono::milliseconds(5))) {
+                                     }
+                                 }),
+            false);
+        return true;
+    }
+};
 
 bool Holds(const std::string& text, const std::string& part)
 {
@@ -108,29 +131,57 @@ public:
 
 } // namespace
 
-TEST_F(PublicationRuns, AnAlbumEditedAfterAFailedRunGoesOutWithTheNextFullRun)
+TEST_F(PublicationRuns, AFailedRunKeepsWhatItSentWholeAndTheNextSendsTheRest)
 {
     engine.SetNumberOfThread(1); // A is sent whole before B's folder fails
-    TKivo_Album* a = AddAlbum("A", { "a1.jpg" });
-    TKivo_Album* b = AddAlbum("B", { "b1.jpg" });
+    AddAlbum("A", { "a1.jpg" });
+    AddAlbum("B", { "b1.jpg" });
     fs::create_directories(folder / "site");
     WriteFile(Site("B"), "a file where B's folder must go");
     Publish();
     ASSERT_EQ(events.errors.size(), 1u);
     ASSERT_TRUE(fs::exists(Site("A/gallery.xml")));
 
+    fs::remove(Site("B"));
+    fs::remove(Site("A/gallery.xml")); // gone from the site: not sent again, A is published
+    Publish();
+    EXPECT_TRUE(fs::exists(Site("B/gallery.xml")));
+    EXPECT_TRUE(fs::exists(Site("B/images/b1.jpg")));
+    EXPECT_FALSE(fs::exists(Site("A/gallery.xml")));
+    EXPECT_EQ(events.addresses.size(), 1u);
+}
+
+TEST_F(PublicationRuns, AnAlbumEditedAfterACancelledRunGoesOutWithTheNextFullRun)
+{
+    engine.SetNumberOfThread(1);
+    TKivo_Album* a = AddAlbum("A", { "a1.jpg" });
+    // After A, a node whose one item holds the worker until the run is cancelled: A is sent
+    // whole, the run never ends by itself.
+    std::atomic<bool> holding { false };
+    auto holder = New<HoldingNode>();
+    holder->holding = &holding;
+    HoldingNode* held = holder.get();
+    std::unique_ptr<TKivo_Node> node = std::move(holder);
+    ASSERT_TRUE(target->Add(node));
+    TKivo_Album* b = AddAlbum("B", { "b1.jpg" });
+    engine.FTPExport(false);
+    platform::dispatcher::WaitPumping([&holding] { return holding.load(); });
+    engine.SetExporting(false);
+    ASSERT_TRUE(fs::exists(Site("A/gallery.xml")));
+    held->SetExportEnabled(false);
+
     // The user edits A, then publishes only B (as Publish selected does).
     a->SetTitle("A, edited");
-    fs::remove(Site("B"));
     MarkExportEnabled(target, b, false);
     Publish();
     MarkExportEnabled(target, nullptr, true);
+    held->SetExportEnabled(false);
     ASSERT_TRUE(fs::exists(Site("B/gallery.xml")));
     EXPECT_FALSE(Holds(ReadFile(Site("A/gallery.xml")), "A, edited"));
 
     Publish();
     EXPECT_TRUE(Holds(ReadFile(Site("A/gallery.xml")), "A, edited"));
-    EXPECT_EQ(events.errors.size(), 1u);
+    EXPECT_TRUE(events.errors.empty());
 }
 
 TEST_F(PublicationRuns, AMovedPictureIsSentToTheAlbumItWasMovedTo)
@@ -317,4 +368,41 @@ TEST_F(PublicationRuns, AnAlbumMenuWhosePageCannotBeMadeFailsTheTargetAndStoresN
     EXPECT_TRUE(events.addresses.empty());
     EXPECT_EQ(target->LastExportState(), "");
     EXPECT_FALSE(fs::exists(folder / "site/Menu"));
+}
+
+// On the hosting service an album's visitors go into ".htpasswd": each line what Apache's
+// htpasswd writes for the password's Windows-1252 bytes; a password the file cannot hold
+// refuses the album, naming it, and the file is not written.
+TEST_F(PublicationRuns, VisitorPasswordsGoIntoTheFileAsHtpasswdWritesThemOrAreRefused)
+{
+    const std::string savedHost = HostingFtpHost;
+    HostingFtpHost = "ftp.hosting.test";
+    target->SetHost(HostingFtpHost); // a local folder that kept the hosting host
+    TKivo_Album* album = AddAlbum("Trip", { "t.jpg" });
+    album->SetPasswordEnabled(true);
+    album->SetLogins({ "ann", "bea" });
+    const std::string latin1 = "p\xC3\xA4sswort";
+    album->SetPasswords({ "secret", latin1 });
+    Publish();
+    ASSERT_TRUE(events.errors.empty()) << events.errors[0];
+    std::string expected;
+    for (const auto& [login, password] :
+        { std::pair<std::string, std::string> { "ann", "secret" }, { "bea", "p\xE4sswort" } }) {
+        std::string out;
+        ASSERT_EQ(platform::RunProcess({ "htpasswd", "-nbs", login, password }, &out), 0);
+        expected += out.substr(0, out.find('\n')) + "\r\n";
+    }
+    EXPECT_EQ(ReadFile(Site("Trip/.htpasswd")), expected);
+
+    album->SetPasswords({ "secret", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C" });
+    fs::remove(Site("Trip/.htpasswd"));
+    Publish();
+    ASSERT_EQ(events.errors.size(), 1u);
+    EXPECT_EQ(events.errors[0],
+        "The album \"Trip\" cannot be protected (visitor \"bea\"): The password holds a character "
+        "the protection file cannot hold: use letters, digits and the signs of Western European "
+        "languages.");
+    EXPECT_FALSE(fs::exists(Site("Trip/.htpasswd")));
+    EXPECT_EQ(events.addresses.size(), 1u);
+    HostingFtpHost = savedHost;
 }

@@ -113,7 +113,9 @@ TEST_F(EngineRun, TwoTargetsFirstFailingReportTheSecondsAddressAndRetryTheFirst)
     EXPECT_EQ(events.addresses, std::vector<std::string> { folder / "site" });
     EXPECT_FALSE(events.errors.empty());
     EXPECT_EQ(ReadFile(folder / "site/kept.txt"), "hello");
-    EXPECT_EQ(broken->LastExportState(), "");
+    // A failed target keeps what it wrote whole (a local target has no menu files), never what
+    // it did not write.
+    EXPECT_EQ(broken->LastExportState(), broken->GetExportState());
     EXPECT_EQ(lost->LastExportState(), "");
     EXPECT_EQ(good->LastExportState(), good->GetExportState());
     EXPECT_EQ(events.terminated, 1);

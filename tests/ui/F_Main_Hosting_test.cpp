@@ -198,7 +198,11 @@ TEST_F(MainWindowHosting, TheDesktopBrowserGetsThePageWhenPickedAndEveryAlbumGoe
 {
     window->SetHostingBrowser(std::make_unique<webview::SystemBrowserView>());
     Pick(target);
-    EXPECT_EQ(opener.Opened(), std::vector<std::string> { kAddress });
+    // Without the password: an address handed to the desktop shows in its process list and
+    // stays in the browser's history. The user logs in on the page.
+    EXPECT_EQ(opener.Opened(),
+        std::vector<std::string> {
+            "https://hosting.example.org/sequenceur_app.php?mod=manage_album&login=anna" });
     // Its deletes are never seen, so every album of the target is sent in full next time.
     EXPECT_EQ(trip->LastExportState(), "");
     EXPECT_EQ(garden->LastExportState(), "");

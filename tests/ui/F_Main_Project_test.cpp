@@ -32,6 +32,7 @@
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "MainWindowSupport.h"
+#include "PasswordBox.h"
 #include "StructTreeSupport.h"
 #include "TestSupport.h"
 #include "U_AlbarixData.h"
@@ -322,6 +323,42 @@ TEST_F(ProjectCommands, AlbumCommandsWithoutACurrentTargetUseTheProjectsOnlyTarg
     EXPECT_EQ(project->Clip(1)->Group()->GetChildCount(), 0);
 }
 
+// Every album command gives its kind the template that kind publishes with: the video kinds
+// their own, so that their page plays the video at the template's 640 x 480.
+TEST_F(ProjectCommands, EachAlbumCommandGivesItsKindItsOwnDefaultTemplate)
+{
+    TKivo_Project* project = CreateNewAlbum();
+    ASSERT_NE(project, nullptr);
+    const std::string photo = TKivo_BoxList::TemplateFolder() + "Default/";
+    const std::string video = TKivo_BoxList::TemplateFolder() + "Video/Cinema";
+    struct Case {
+        const char* name;
+        TKivo_Node* (TFrmMain::*command)(const std::string&, bool);
+        std::string templatePath;
+    };
+    const Case cases[] = {
+        { "story", &TFrmMain::AddSlide, photo },
+        { "wall", &TFrmMain::AddImageWall, photo },
+        { "rss", &TFrmMain::AddPiclens, photo },
+        { "channel", &TFrmMain::AddMediaChannel, video },
+        { "video", &TFrmMain::AddVideo, video },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->Views()->DoBindNode(TViewSender::Window, TargetChild(project, 0));
+        prompter.ExpectDialog("FrmNewAlbum", TypeAndOk(c.name));
+        TKivo_Node* added = (window.get()->*c.command)({}, false);
+        ASSERT_NE(added, nullptr);
+        if (auto* grid = dynamic_cast<TKivo_BoxList*>(added))
+            EXPECT_EQ(grid->TemplatePath(), c.templatePath);
+        if (auto* clip = dynamic_cast<TKivo_VideoAlbum*>(added)) {
+            EXPECT_EQ(clip->Get().TemplatePath, c.templatePath);
+            EXPECT_EQ(clip->Get().MaxImageWidth, 640);
+            EXPECT_EQ(clip->Get().MaxImageHeight, 480);
+        }
+    }
+}
+
 TEST_F(ProjectCommands, OpeningOverAModifiedProjectAsksAndCancelKeepsIt)
 {
     TKivo_Project* project = CreateNewAlbum();
@@ -362,6 +399,38 @@ TEST_F(ProjectCommands, SaveAsAddsTheExtensionAndSaveWritesThereWithoutADialog)
     const std::string text(
         (std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("Changed"), std::string::npos);
+}
+
+// The key file was damaged after the passwords were stored: File > Save keeps them as they
+// were and says so once.
+TEST_F(ProjectCommands, SaveWithADamagedKeyFileKeepsTheStoredPasswordsAndSaysSoOnce)
+{
+    TKivo_Project* project = CreateNewAlbum();
+    static_cast<TKivo_Server*>(project->Clip(0))->SetPasswd("target-s3cret");
+    const fs::path file = Folder() / "kept.zarn";
+    prompter.ExpectSaveFile(file.string());
+    Trigger(window->Actions().SaveAs);
+    const auto passwd = [&file] {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::size_t at = text.find("<Passwd Value=\"");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) - at);
+    };
+    const std::string stored = passwd();
+    ASSERT_NE(stored.find("ALBARIX-SECRETBOX-1:"), std::string::npos) << stored;
+
+    std::ofstream(passwords::KeyFilePath(), std::ios::trunc) << "damaged";
+    prompter.ExpectMessage("The key file that protects stored passwords cannot be read:\n"
+            + passwords::KeyFilePath()
+            + "\nThe passwords stay stored as they were; a password changed now is not saved "
+              "until the key file can be read again.",
+        platform::IDOK);
+    for (int save = 0; save < 2; ++save) {
+        window->Engine()->SetModified(true);
+        EXPECT_TRUE(window->SaveProject());
+        QTest::qWait(10);
+        EXPECT_EQ(passwd(), stored);
+    }
 }
 
 TEST_F(ProjectCommands, OpenShowsTheLoadingWindowOnlyForMissingPictures)

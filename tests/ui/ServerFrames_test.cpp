@@ -489,6 +489,35 @@ TEST(ServerPropertiesDialog, PublishOffersToKeepATemplateBasedTargetUnderTheUser
     EXPECT_EQ(kept.Host(), "ftp.provider.example");
 }
 
+// The flow of a new user: the target's hosting tab was picked (its folder emptied), the
+// publication could not connect, and the server dialog switches to "Local Folder": the target
+// gets a local folder, never an empty path, also when its box is emptied on the way.
+TEST(ServerPropertiesDialog, ALocalFolderNeverBecomesEmpty)
+{
+    uitest::SavedServers saved;
+    TKivo_Server target;
+    target.SetName("Mine");
+    target.SetServerType(1);
+    target.SetFolder("");
+    TFrmServerProperties dialog;
+    dialog.SetServer(target);
+    uitest::ScriptedPrompter prompter;
+    prompter.ExpectDialog("FrmServerProperties", [&](QDialog&) {
+        dialog.Frame()->pc_parameters->setCurrentIndex(serverframes::kLocalPage);
+        EXPECT_EQ(dialog.Frame()->ed_LocalFolder->text().toStdString(),
+            TKivo_Server::DefaultLocalFolder());
+        dialog.Frame()->ed_LocalFolder->clear();
+        dialog.bt_ok->click();
+        return dialog.result();
+    });
+    prompter.ExpectMessage("Do you want to save server?", platform::IDYES);
+    EXPECT_EQ(dialog.ShowModal(), TFrmServerProperties::kResultPublish);
+    EXPECT_EQ(dialog.Server()->ServerType(), -1);
+    EXPECT_EQ(dialog.Server()->Folder(), TKivo_Server::DefaultLocalFolder());
+    ASSERT_EQ(saved.Count(), 1);
+    EXPECT_EQ(saved.At(0)->Folder(), TKivo_Server::DefaultLocalFolder());
+}
+
 TEST(ServerPropertiesDialog, ATargetAlreadySavedUnderItsNameIsNotOfferedAgain)
 {
     uitest::SavedServers saved;

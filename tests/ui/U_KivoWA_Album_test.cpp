@@ -622,27 +622,49 @@ TEST_F(Visitors, ALoginWithoutPasswordIsEditedWithAnEmptyOne)
 
 // ---- the visitor dialog --------------------------------------------------------------------
 
-TEST(VisitorDialog, OkNeedsThreeCharactersInEachBox)
+// OK needs three characters in each box, and only what the protection file can hold: it holds
+// Windows-1252 text, one "login:digest" line per visitor.
+TEST(VisitorDialog, OkNeedsThreeCharactersAndWhatTheProtectionFileCanHold)
 {
     TFrmAddLoginPassword dialog;
     struct Case {
         const char* login;
         const char* password;
-        bool ok;
+        const char* refusal; // a part of the message shown instead of the usual one
     } const cases[] = {
-        { "ab", "secret", false },
-        { "abc", "xy", false },
-        { "abc", "xyz", true },
-        { "", "", false },
-        { "\xC3\xA9t\xC3\xA9", "\xF0\x9F\x94\x91\xF0\x9F\x94\x91\xF0\x9F\x94\x91", true },
-        { "ab", "\xF0\x9F\x94\x91", false },
+        { "ab", "secret", "" },
+        { "abc", "xy", "" },
+        { "abc", "xyz", nullptr },
+        { "", "", "" },
+        { "\xC3\xA9t\xC3\xA9", "p\xC3\xA4sswort", nullptr }, // Latin-1: both fine
+        { "ann", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", "The password holds" },
+        { "ann", "\xF0\x9F\x94\x91\xF0\x9F\x94\x91\xF0\x9F\x94\x91", "The password holds" },
+        { "ann:admin", "secret", "neither \":\"" },
+        { "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "secret", "The login holds" },
+        { "ann", "two\nlines", "line break" },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.login) + " / " + c.password);
         dialog.ed_user->setText(QString::fromUtf8(c.login));
         dialog.ed_password->setText(QString::fromUtf8(c.password));
-        EXPECT_EQ(dialog.bt_OK->isEnabled(), c.ok) << c.login << " / " << c.password;
+        EXPECT_EQ(dialog.bt_OK->isEnabled(), c.refusal == nullptr);
+        const std::string message = dialog.lb_message->text().toStdString();
+        if (c.refusal != nullptr && *c.refusal != 0)
+            EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+        else
+            EXPECT_NE(message.find("Only listed people"), std::string::npos) << message;
     }
     EXPECT_EQ(dialog.ed_password->echoMode(), QLineEdit::Password);
+
+    // Enter does not confirm what OK refuses.
+    dialog.show();
+    dialog.setResult(0);
+    dialog.ed_user->setText(QStringLiteral("ann"));
+    dialog.ed_password->setText(
+        QString::fromUtf8("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"));
+    QTest::keyClick(dialog.ed_password, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.hide();
 }
 
 TEST(VisitorDialog, EnterMovesOnOrConfirms)
