@@ -7,6 +7,7 @@ the tests to read.
   ftp_server.py ROOT LOG --user NAME --password WORD [fault options]
 """
 import argparse
+import fnmatch
 import os
 import sys
 import threading
@@ -26,6 +27,8 @@ def main():
     # STOR answered with this code instead of storing, --refuse-times times (-1: always).
     parser.add_argument("--refuse-code", type=int, default=0)
     parser.add_argument("--refuse-times", type=int, default=-1)
+    # Only uploads whose path below the root matches this pattern are refused.
+    parser.add_argument("--refuse-match", default="*")
     # The first upload's data connection is cut after this many bytes.
     parser.add_argument("--drop-after", type=int, default=0)
     # Every reply waits this long (seconds); uploads are read this slowly.
@@ -83,7 +86,9 @@ def main():
         def ftp_STOR(self, file, mode="w"):
             refuse = False
             with lock:
-                if args.refuse_code and (args.refuse_times < 0 or state["refused"] < args.refuse_times):
+                if (args.refuse_code
+                        and fnmatch.fnmatch(os.path.relpath(file, args.root), args.refuse_match)
+                        and (args.refuse_times < 0 or state["refused"] < args.refuse_times)):
                     state["refused"] += 1
                     refuse = True
             if refuse:

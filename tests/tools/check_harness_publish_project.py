@@ -286,6 +286,76 @@ try:
           "failed hosting target: no connection error with code -1")
     os.remove(hive)
 
+    # ---- runs that fail half-way, an edit, a clean run: it sends exactly what was left ------
+    # One worker, so that the uploads go in queue order; the server refuses the third picture
+    # through the first two runs (11 attempts each) and takes it in the third.
+    reset_peers()
+    ftp.stop()
+    ftp = Peer([FTP_SERVER, ftp_root, os.path.join(work, "ftp.log"), "--user", "Ann", "--password",
+                "pw", "--refuse-code", "550", "--refuse-times", "22",
+                "--refuse-match", "site/Beach/images/p3.jpg"], os.path.join(work, "ftp.log"))
+    r = subprocess.run([HARNESS, "options", "save-defaults"], env=base_env, capture_output=True)
+    hive = base_env["ALBARIX_REGISTRY_USER"]
+    text = open(hive, encoding="utf-8").read()
+    check('"Connections"=dword:00000004' in text, "no Connections value in the stored options")
+    with open(hive, "w", encoding="utf-8") as f:
+        f.write(text.replace('"Connections"=dword:00000004', '"Connections"=dword:00000001'))
+    pictures = []
+    for n in range(1, 5):
+        pictures.append(os.path.join(work, "p%d.jpg" % n))
+        shutil.copy(os.path.join(SOURCE, "tests", "Imagery", "data", "camera-intel.jpg"),
+                    pictures[-1])
+    r = publish(write_project(os.path.join(work, "resume.zarn"),
+                              [ftp_target(albums=[("Beach node", "Beach", pictures)])]),
+                "--runs", "3", "--set", "3", "Beach node", "Title", "Edited beach")
+    os.remove(hive)
+
+    def exported(n):
+        return {l[len("log: File exported: "):] for l in r.run_lines(n)
+                if l.startswith("log: File exported: ")}
+
+    def outputs(*names):
+        return {"site/Beach/%s/%s.jpg" % (f, p) for p in names
+                for f in ("images", "thumbs", "piclens_thumbs")}
+
+    album_files = {f for f in exported(1) if f.startswith("site/Beach/")} - outputs(
+        "p1", "p2", "p3", "p4")
+    ends = [l for l in r.lines if l.startswith("run ") and ":" in l]
+    check(ends == ["run 1: failed", "run 2: failed", "run 3: succeeded"], "resume: %s" % ends)
+    check(r.code == 0 and "site/Beach/gallery.xml" in album_files,
+          "resume: exit %d, first run sent %s" % (r.code, sorted(exported(1))))
+    check(any(l.startswith("error: ") and "(code 550)" in l for l in r.run_lines(1)),
+          "resume: run 1 reported no refusal")
+    # The second run tries only what the first left unsent.
+    check(exported(2) <= outputs("p3", "p4"), "resume: run 2 sent %s" % sorted(exported(2)))
+    # The third sends the edited album's files and the pictures still missing, nothing more.
+    expected = album_files | outputs("p3", "p4")
+    check(exported(3) == expected, "resume: run 3 sent %s, expected %s"
+          % (sorted(exported(3) - expected), sorted(expected - exported(3))))
+    with open(os.path.join(ftp_root, "site", "Beach", "gallery.xml"), encoding="utf-8-sig") as f:
+        check('title="Edited beach"' in f.read(), "resume: the edit is not on the server")
+    for name in outputs("p1", "p2", "p3", "p4"):
+        check(os.path.isfile(os.path.join(ftp_root, name)), "resume: %s missing" % name)
+
+    # ---- a local target on a read-only file system: the folder and the cause ------------------
+    # A read-only mount of its own for the harness, where the system allows one (else skipped).
+    readonly = os.path.join(work, "readonly")
+    os.makedirs(readonly)
+    project = write_project(os.path.join(work, "readonly.zarn"), [local_target(
+        os.path.join(readonly, "site"), albums=[("Beach node", "Beach", [picture])])])
+    r = Run(subprocess.run(
+        ["unshare", "-m", "sh", "-c", 'mount -t tmpfs -o ro none "$1" && exec "$2" publish "$3"',
+         "sh", readonly, HARNESS, project],
+        capture_output=True, text=True, env=base_env, timeout=120), 0)
+    if not r.lines:
+        print("read-only file system not checked: no mount namespace here (%s)" % r.stderr.strip())
+    else:
+        cause = "Can't create folder : %s: the folder cannot be created (Read-only file system)" \
+            % os.path.join(readonly, "site")
+        check(r.values("error") == [cause + " (code 0)"], "read-only: errors %s" % r.values("error"))
+        check(r.code == 1 and not r.values("address"), "read-only: exit %d" % r.code)
+        check("100%" not in r.values("progress"), "read-only: progress %s" % r.values("progress"))
+
     # ---- a dead hosting site: the fallback host, within the time limit -----------------------
     reset_peers()
     ftp.stop()

@@ -103,17 +103,6 @@ private:
     bool succeeded_ = false;
 };
 
-// A preview raises no success: it succeeded when every target stored its preview state, which
-// a target does only when its exporter succeeded and none of its files is still pending.
-bool PreviewSucceeded(TKivo_Project& project)
-{
-    for (int i = 0; i < project.Count(); ++i)
-        if (auto* target = dynamic_cast<TKivo_Server*>(project.Clip(i)))
-            if (target->Checker()->LastExportStateList[0] != target->GetExportState())
-                return false;
-    return true;
-}
-
 // A field change made before one run.
 struct FieldChange {
     int run = 0;
@@ -247,7 +236,8 @@ int HarnessPublish(int argc, char** argv)
             engine.WaitForRun();
             bool succeeded = printer.Succeeded();
             if (preview) {
-                succeeded = PreviewSucceeded(*project);
+                // A preview raises no success: the run says how it ended.
+                succeeded = engine.Thread() != nullptr && engine.Thread()->Succeeded();
                 if (succeeded)
                     std::printf("address: %s\n", previewFolder.c_str());
             }
