@@ -278,14 +278,14 @@ bool TKivo_AlbarixEngineThread::PublishTarget(TKivo_Server& target, bool& tookPa
         exporter->NPStart(std::max(1, FNumberOfThread));
         exporter->WaitForWorkers();
     }
-    // A cancelled target stores nothing: what it did not reach would count as sent; nor does a
-    // target whose queuing stopped part-way, whose last nodes were never asked.
-    for (const std::string& warning : exporter->Warnings())
-        if (std::find(FWarnings.begin(), FWarnings.end(), warning) == FWarnings.end())
-            FWarnings.push_back(warning);
-    for (const std::string& picture : exporter->SkippedPictures())
-        if (std::find(FSkipped.begin(), FSkipped.end(), picture) == FSkipped.end())
-            FSkipped.push_back(picture);
+    // The run names each warning and each skipped picture once, whichever target met it.
+    const auto addOnce = [](std::vector<std::string>& list, const std::vector<std::string>& add) {
+        for (const std::string& text : add)
+            if (std::find(list.begin(), list.end(), text) == list.end())
+                list.push_back(text);
+    };
+    addOnce(FWarnings, exporter->Warnings());
+    addOnce(FSkipped, exporter->SkippedPictures());
     // What went out whole is known even when the target failed: those nodes store their state,
     // so that the next run sends only what is missing. A cancelled target, or one whose queuing
     // stopped part-way, stores nothing: a node it left half-queued would count as sent.
