@@ -394,6 +394,11 @@ void PictureCommands::PasteSelection()
     FViews.SetEditMode(0);
     const bool pasted = FAlbarix.PasteNodes();
     FAlbarix.SetModified(pasted || FAlbarix.Modified());
+    if (!pasted)
+        return;
+    // As after adding: the new pictures ask for their thumbnails and the grid makes room.
+    PrerenderAndResize();
+    ShowPictureCount();
 }
 
 void PictureCommands::DeleteSelection()

@@ -83,6 +83,8 @@ public:
 
     // ---- selection ----
     void CopySelection();
+    // Pastes the copy buffer into the bound node (one undo step); pasted pictures load their
+    // thumbnails and show as added ones do.
     void PasteSelection();
     // Nothing when the selection holds the current publish target or that target is current.
     void DeleteSelection();

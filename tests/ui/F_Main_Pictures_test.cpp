@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Component.h"
+#include "Dispatcher.h"
 #include "F_Main.h"
 #include "KivoRenderPanel.h"
 #include "KivoScrollPanel.h"
@@ -33,6 +34,7 @@
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_BoxList.h"
+#include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_PhotoBoxList.h"
 #include "U_Kivo_Project.h"
 #include "U_Morb3_StructView.h"
@@ -80,6 +82,18 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
+    // Lets the window finish what its last step queued (calls posted to the main thread and
+    // what they post in turn), as it does while the user looks at it.
+    void Settle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (int quiet = 0; quiet < 3 && timer.elapsed() < 5000;) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            quiet = platform::dispatcher::Pump() == 0 ? quiet + 1 : 0;
+        }
+    }
+
     // Gives `widget` the keyboard focus within the shown window.
     void GiveFocus(QWidget* widget)
     {
@@ -116,16 +130,19 @@ protected:
             QImage::Format_ARGB32);
     }
 
-    // For each picture of the album in its order, the index of the colour that covers most of
-    // the middle of its cell in `frame`; -1 when none covers a tenth of it.
-    std::vector<int> CellColours(const QImage& frame, const std::vector<QColor>& colours) const
+    // For each picture of the album (Album 1 by default) in its order, the index of the colour
+    // that covers most of the middle of its cell in `frame`; -1 when none covers a tenth of it.
+    std::vector<int> CellColours(const QImage& frame, const std::vector<QColor>& colours,
+        TKivo_BoxList* album = nullptr) const
     {
+        if (album == nullptr)
+            album = album1;
         TKivo_StateVar state;
         state.ViewPort = window->ThumbnailPanel()->RenderPanel()->Viewport();
         std::vector<int> shown;
-        for (int i = 0; i < album1->GetChildCount(); ++i) {
-            const auto* picture = static_cast<TKivo_PhotoBoxList*>(album1->GetChild(i));
-            const TRect cell = album1->GetNodeRect(picture->FileName(), state);
+        for (int i = 0; i < album->GetChildCount(); ++i) {
+            const auto* picture = static_cast<TKivo_PhotoBoxList*>(album->GetChild(i));
+            const TRect cell = album->GetNodeRect(picture->FileName(), state);
             const int w = cell.Right - cell.Left, h = cell.Bottom - cell.Top;
             std::vector<int> counts(colours.size(), 0);
             int area = 0;
@@ -317,6 +334,7 @@ TEST_F(MainWindowPictures, SortingIsOneUndoStepThatTheGridAndTreeShowAtOnce)
         return album1->GetFullyPrerendered() && CellColours(LastFrame(), colours) == unsorted;
     });
     ASSERT_EQ(CellColours(LastFrame(), colours), unsorted);
+    Settle();
 
     // An edit before the sort: a.jpg's caption, as its frame makes it.
     TKivo_Node* a = album1->GetChild(2);
@@ -358,6 +376,35 @@ TEST_F(MainWindowPictures, SortingIsOneUndoStepThatTheGridAndTreeShowAtOnce)
     window->Actions().Redo->trigger();
     EXPECT_EQ(TreeEntries(), sorted);
     EXPECT_EQ(static_cast<TKivo_PhotoBoxList*>(album1->GetChild(0))->Caption(), "Harbour");
+}
+
+// A picture copied from one album and pasted into another shows there as an added one does:
+// its thumbnail is loaded and drawn without the user changing albums.
+TEST_F(MainWindowPictures, APastedPictureShowsItsThumbnailInItsNewAlbum)
+{
+    const std::vector<QColor> colours = { QColor(30, 170, 40) };
+    window->Actions().WindowEdit->trigger();
+    QApplication::processEvents();
+    MakeProject({ { "green.jpg", ColourJpeg("green.jpg", colours[0]) } });
+    TKivo_AlbarixEngine& engine = *window->Engine();
+    T_Morb3_StructView& tree = *window->StructTree();
+    ASSERT_TRUE(engine.BindNode(project->Clip(0)));
+    auto* album2 = dynamic_cast<TKivo_BoxList*>(engine.AddNode(FindNodeInfo("Album")));
+    ASSERT_NE(album2, nullptr);
+
+    // Copy in the first album, paste after choosing the second in the tree.
+    GiveFocus(&tree);
+    tree.setCurrentIndex(tree.Get(album1->GetChild(0)));
+    tree.clearSelection();
+    tree.SetEntrySelected(tree.Get(album1->GetChild(0)), true);
+    window->Actions().Copy->trigger();
+    tree.setCurrentIndex(tree.Get(album2));
+    ASSERT_EQ(window->CurrentAlbum(), album2);
+    Settle();
+    window->Actions().Paste->trigger();
+    ASSERT_EQ(album2->GetChildCount(), 1);
+    Pump([&] { return CellColours(LastFrame(), colours, album2) == std::vector<int> { 0 }; }, 5000);
+    EXPECT_EQ(CellColours(LastFrame(), colours, album2), std::vector<int> { 0 });
 }
 
 // Tools > Template > Save writes the current album's template, Load takes it back; a save that
