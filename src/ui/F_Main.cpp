@@ -33,6 +33,7 @@
 #include "EditorFrames.h"
 #include "F_Loading.h"
 #include "F_MainCommands.h"
+#include "GridPictures.h"
 #include "HostingPage.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
@@ -527,6 +528,10 @@ void TFrmMain::BuildPages()
     KivoScrollPanel1 = new TKivoScrollPanel(imageView, QStringLiteral("KivoScrollPanel1"));
     KivoScrollPanel1->setObjectName(QStringLiteral("KivoScrollPanel1"));
     KivoScrollPanel1->setAcceptDrops(true);
+    // What a cell shows while its thumbnail loads, and for a file it cannot show.
+    KivoScrollPanel1->SetPictureImage(*gridpictures::WaitPicture());
+    KivoScrollPanel1->SetInvalidPictureImage(*gridpictures::InvalidPicture());
+    KivoScrollPanel1->Loaded();
     imageView->layout()->addWidget(KivoScrollPanel1);
     QWidget* preview = NamedPlace("ts_Preview", pc_main);
     preview->layout()->addWidget(NamedPlace("wb_preview", preview));

@@ -13,12 +13,15 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +37,10 @@
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_BoxList.h"
+#include "U_Kivo_BoxListRenderer.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_PhotoBoxList.h"
+#include "U_Kivo_PhotoPosition.h"
 #include "U_Kivo_Project.h"
 #include "U_Morb3_StructView.h"
 #include "UiTestSupport.h"
@@ -54,9 +59,11 @@ protected:
         ASSERT_NE(window->Views(), nullptr);
     }
 
-    // Target > Album 1 (p1, or one picture per name and file), made current.
+    // Target > Album 1 (p1, or one picture per name and file), made current; `beforeShown`
+    // runs once the album exists, before the window shows it.
     void MakeProject(
-        const std::vector<std::pair<std::string, std::string>>& pictures = { { "p1", "" } })
+        const std::vector<std::pair<std::string, std::string>>& pictures = { { "p1", "" } },
+        const std::function<void()>& beforeShown = nullptr)
     {
         TKivo_AlbarixEngine& engine = *window->Engine();
         project = engine.AddProject();
@@ -70,6 +77,8 @@ protected:
         album1 = Put<TKivo_Album>(target, "Album 1");
         for (const auto& [name, file] : pictures)
             Put<TKivo_PhotoAlbum>(album1, name)->SetFileName(file);
+        if (beforeShown)
+            beforeShown();
         window->SetCurrentProject(project);
         window->Views()->FlushCommands();
     }
@@ -132,30 +141,31 @@ protected:
 
     // For each picture of the album (Album 1 by default) in its order, the index of the colour
     // that covers most of the middle of its cell in `frame`; -1 when none covers a tenth of it.
+    // The view is not scrolled: a cell's centre in the scene (y up) gives its pixels.
     std::vector<int> CellColours(const QImage& frame, const std::vector<QColor>& colours,
         TKivo_BoxList* album = nullptr) const
     {
         if (album == nullptr)
             album = album1;
-        TKivo_StateVar state;
-        state.ViewPort = window->ThumbnailPanel()->RenderPanel()->Viewport();
+        TKivo_BoxListRenderer* renderer = album->GetRenderer();
+        const int side = int(std::min(renderer->Width(), renderer->Height()));
         std::vector<int> shown;
         for (int i = 0; i < album->GetChildCount(); ++i) {
-            const auto* picture = static_cast<TKivo_PhotoBoxList*>(album->GetChild(i));
-            const TRect cell = album->GetNodeRect(picture->FileName(), state);
-            const int w = cell.Right - cell.Left, h = cell.Bottom - cell.Top;
+            const TVector3f centre = renderer->GetPosition(i)->Translation();
+            const QRect middle(
+                int(centre.x) - side / 4, int(-centre.y) - side / 4, side / 2, side / 2);
             std::vector<int> counts(colours.size(), 0);
             int area = 0;
-            for (int y = cell.Top + h / 4; y < cell.Bottom - h / 4; ++y)
-                for (int x = cell.Left + w / 4; x < cell.Right - w / 4; ++x) {
+            for (int y = middle.top(); y <= middle.bottom(); ++y)
+                for (int x = middle.left(); x <= middle.right(); ++x) {
                     if (!frame.rect().contains(x, y))
                         continue;
                     ++area;
                     const QColor pixel = frame.pixelColor(x, y);
                     for (size_t c = 0; c < colours.size(); ++c)
-                        if (std::abs(pixel.red() - colours[c].red()) < 40
-                            && std::abs(pixel.green() - colours[c].green()) < 40
-                            && std::abs(pixel.blue() - colours[c].blue()) < 40)
+                        if (std::abs(pixel.red() - colours[c].red()) < 16
+                            && std::abs(pixel.green() - colours[c].green()) < 16
+                            && std::abs(pixel.blue() - colours[c].blue()) < 16)
                             ++counts[c];
                 }
             const auto best = std::max_element(counts.begin(), counts.end());
@@ -405,6 +415,49 @@ TEST_F(MainWindowPictures, APastedPictureShowsItsThumbnailInItsNewAlbum)
     ASSERT_EQ(album2->GetChildCount(), 1);
     Pump([&] { return CellColours(LastFrame(), colours, album2) == std::vector<int> { 0 }; }, 5000);
     EXPECT_EQ(CellColours(LastFrame(), colours, album2), std::vector<int> { 0 });
+}
+
+// A damaged file, a file that is no picture and a missing file show the invalid picture, a good
+// one its thumbnail; a picture being made again (black and white, chosen in its frame) shows
+// the wait picture until its new thumbnail is ready.
+TEST_F(MainWindowPictures, CellsShowTheInvalidPictureForBadFilesAndTheWaitPictureWhileLoading)
+{
+    const QColor green(30, 170, 40);
+    const std::string good = ColourJpeg("good.jpg", green);
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string damaged = uitest::TestFolder() + "/damaged.jpg";
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    const std::string text = uitest::TestFolder() + "/notes.jpg";
+    std::ofstream(text) << "Shopping list: film, batteries\n";
+    const std::string missing = uitest::TestFolder() + "/gone.jpg";
+    // The green picture, the two stand-ins by the colour of their ground, green in grey.
+    const std::vector<QColor> colours
+        = { green, QColor(0xC8, 0xD4, 0xE3), QColor(0xF4, 0xE1, 0xE1), QColor(113, 113, 113) };
+    enum { kGreen, kWait, kInvalid, kGrey };
+
+    window->Actions().WindowEdit->trigger();
+    QApplication::processEvents();
+    MakeProject({ { "good.jpg", good }, { "damaged.jpg", damaged }, { "notes.jpg", text },
+        { "gone.jpg", missing } });
+    const std::vector<int> loaded = { kGreen, kInvalid, kInvalid, kInvalid };
+    Pump([&] { return CellColours(LastFrame(), colours) == loaded; }, 10000);
+    EXPECT_EQ(CellColours(LastFrame(), colours), loaded);
+
+    T_Morb3_StructView& tree = *window->StructTree();
+    tree.setCurrentIndex(tree.Get(album1->GetChild(0)));
+    auto* blackWhite = window->findChild<QRadioButton*>(QStringLiteral("rb_BlackWhite"));
+    ASSERT_NE(blackWhite, nullptr);
+    album1->SetPrerendering(false); // the new thumbnail waits
+    blackWhite->click();
+    QApplication::processEvents();
+    EXPECT_EQ(CellColours(LastFrame(), colours)[0], kWait);
+    album1->SetPrerendering(true);
+    Pump([&] { return CellColours(LastFrame(), colours)[0] == kGrey; }, 10000);
+    EXPECT_EQ(CellColours(LastFrame(), colours)[0], kGrey);
 }
 
 // Tools > Template > Save writes the current album's template, Load takes it back; a save that
