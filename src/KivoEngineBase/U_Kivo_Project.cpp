@@ -403,13 +403,19 @@ bool TKivo_Project::RemoveNode(TKivo_Node* node)
     TKivo_Node* parent = GetParentNode(node);
     if (node == nullptr || parent == nullptr)
         return false;
-    std::unique_ptr<TKivo_Node> removed = parent->Extract(node);
-    if (!removed)
-        return false;
+    // The pointers into the node go first: its container may free it at once. Freeing is the
+    // container's: a photo grid hands a picture to its prerender thread, which frees it only
+    // once it no longer works on it.
+    TKivo_Node* const bound = FNode;
+    TKivo_Renderable* const focused = FFocused;
     Forget(node);
-    // Raised while the node still exists, so that receivers may look at what they drop.
+    if (!parent->Remove(node)) {
+        FNode = bound;
+        FFocused = focused;
+        return false;
+    }
+    // The node may be gone: receivers use it only to find what refers to it.
     DoExtractNode(parent, node);
-    removed.reset();
     return true;
 }
 

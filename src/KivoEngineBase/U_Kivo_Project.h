@@ -167,8 +167,10 @@ public:
     bool BindNode(TKivo_Node* node);
     // Changes nothing; whether a node is bound.
     bool MoveNode(TKivo_Node* Src, TKivo_Node* Dst);
-    // Frees `node` (nil: the bound node) from its parent. OnExtractNode is raised just before
-    // the node is freed; bound and focused pointers into it are cleared.
+    // Removes `node` (nil: the bound node) through its parent's Remove, which frees it (a photo
+    // grid once its prerender thread lets go of it); bound and focused pointers into it are
+    // cleared. OnExtractNode follows, with a node its receivers must not read. False, with
+    // nothing changed, when the node has no parent or the parent does not remove it.
     bool RemoveNode(TKivo_Node* node = nullptr);
 
     // Tree queries from the root: the root is index 0, the clips and their trees follow.

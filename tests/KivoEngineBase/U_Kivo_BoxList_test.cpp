@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "KivoPainterDevice.h"
@@ -30,10 +33,24 @@ namespace {
 
 // A picture that counts its own end, to show who frees it and that it is freed once.
 std::atomic<int> gFreed { 0 };
+std::mutex gFreedLock;
+std::condition_variable gFreedChanged;
 class CountedPhoto : public TKivo_PhotoBoxList {
 public:
-    ~CountedPhoto() override { ++gFreed; }
+    ~CountedPhoto() override
+    {
+        std::lock_guard guard(gFreedLock);
+        ++gFreed;
+        gFreedChanged.notify_all();
+    }
 };
+
+// Waits (at most a few seconds) until `n` counted pictures were freed.
+bool WaitFreed(int n)
+{
+    std::unique_lock lock(gFreedLock);
+    return gFreedChanged.wait_for(lock, std::chrono::seconds(5), [n] { return gFreed >= n; });
+}
 
 struct PhotoSpec {
     PhotoSpec(
@@ -413,6 +430,33 @@ TEST_F(BoxListInProject, AnAlbumHeldByTheHistoryLeavesItsThreadIdle)
     EXPECT_EQ(list->Prerenderer().PrerenderCount(), 0);
     ASSERT_TRUE(kivo.undo());
     EXPECT_EQ(list->GetChildCount(), 30);
+}
+
+// A picture removed through the project is freed by its album's prerender thread, once that
+// thread no longer works on it, never by the project while the thread may hold it.
+TEST_F(BoxListInProject, ARemovedPictureIsFreedByItsAlbumsThread)
+{
+    gFreed = 0;
+    std::unique_ptr<TKivo_Node> node = New<CountedPhoto>();
+    TKivo_Node* picture = node.get();
+    ASSERT_TRUE(list->Add(node));
+    list->SetPrerendering(false); // the thread keeps what it was given
+    TKivo_StateVar state = StateOf(300, 300);
+    list->idle(state);
+    ASSERT_GT(list->Prerenderer().PrerenderCount(), 0);
+    std::vector<TKivo_Node*> extracted;
+    project->OnExtractNode
+        = [&](TKivo_Project*, TKivo_Node*, TKivo_Node* node) { extracted.push_back(node); };
+    ASSERT_TRUE(project->RemoveNode(picture));
+    EXPECT_EQ(extracted, std::vector<TKivo_Node*> { picture });
+    EXPECT_EQ(list->GetChildCount(), 0);
+    EXPECT_EQ(gFreed.load(), 0) << "freed by the project";
+    EXPECT_EQ(list->Prerenderer().RemoveCount(), 1);
+    // The thread's next working pass frees it.
+    list->SetPrerendering(true);
+    AddPhoto(*list, { "next" });
+    list->idle(state);
+    EXPECT_TRUE(WaitFreed(1));
 }
 
 TEST(BoxList, DropAsksToMoveTheSelectionToTheInsertionPoint)

@@ -326,10 +326,16 @@ TEST(Project, RemovingANodeClearsPointersIntoIt)
     auto* dune = dynamic_cast<TKivoTest_Item*>(album->GetChild(0));
     project->BindNode(dune);
     project->SetFocused(album);
+    // The album is freed by its parent before the event: the event names it, nothing reads it.
+    TKivo_Node* group = project->GetParentNode(album);
+    std::vector<std::pair<TKivo_Node*, TKivo_Node*>> extracted;
+    project->OnExtractNode = [&](TKivo_Project*, TKivo_Node* parent, TKivo_Node* node) {
+        extracted.emplace_back(parent, node);
+    };
     EXPECT_TRUE(project->RemoveNode(album));
     EXPECT_EQ(project->Node(), nullptr);
     EXPECT_EQ(project->Focused(), nullptr);
-    EXPECT_EQ(log.lines, (std::vector<std::string> { "extract Album from Group" }));
+    EXPECT_EQ(extracted, (std::vector<std::pair<TKivo_Node*, TKivo_Node*>> { { group, album } }));
     EXPECT_EQ(TreeText(project->Clip(0)), "Server A(Group(Beach))");
     // Nothing bound, nothing given: nothing to remove.
     EXPECT_FALSE(project->RemoveNode());

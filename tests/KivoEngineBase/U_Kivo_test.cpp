@@ -96,14 +96,15 @@ TEST_F(Engine, NodesGoIntoTheBoundNode)
     EXPECT_EQ(inserted, (std::vector<std::string> { "Item in Group", "Group in Group" }));
     EXPECT_EQ(kivo.AddNode(nullptr), nullptr);
 
-    // Removing the bound node: the event sees the node before it is freed; nothing stays bound.
+    // Removing the bound node: its parent frees it, the event then names it; nothing stays
+    // bound.
     std::string extracted;
     kivo.SetOnExtractNode([&](TKivo_Project*, TKivo_Node* parent, TKivo_Node* node) {
-        extracted = node->GetName() + " from " + parent->GetName();
+        extracted = (node == second ? "second from " : "other from ") + parent->GetName();
     });
     kivo.BindNode(second);
     kivo.RemoveNode();
-    EXPECT_EQ(extracted, "Item from Group");
+    EXPECT_EQ(extracted, "second from Group");
     EXPECT_EQ(project->Node(), nullptr);
     EXPECT_EQ(project->Clip(0)->Group()->GetChildCount(), 1);
 }
