@@ -30,7 +30,6 @@
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
 #include "U_Kivo_Album.h"
-#include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Project.h"
 #include "U_Localise.h"
 #include "U_Localiser.h"
@@ -107,8 +106,9 @@ void TFrmMain::AppEventActivate()
     Step("pages");
     ShowPage(2);
     ShowPage(0);
+    // The engine's own types are registered by the program's start-up; the album and option
+    // types join them here.
     Step("node types");
-    RegisterBaseNodeTypes();
     RegisterAlbumNodeTypes();
     Step("engine");
     FAlbarix = std::make_unique<TKivo_AlbarixEngine>();

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <arpa/inet.h>
@@ -37,8 +38,10 @@
 #include "U_KivoW_AttributeFrame.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
+#include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_BoxList.h"
 #include "U_Kivo_BoxListRenderer.h"
+#include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Server.h"
 #include "U_Localiser.h"
@@ -177,8 +180,22 @@ protected:
     std::unique_ptr<TFrmMain> window_;
 };
 
+// How many times each class is registered, by class name.
+std::map<std::string, int> RegisteredClasses()
+{
+    std::map<std::string, int> classes;
+    const TKivo_NodeInfos* infos = NodeInfos();
+    for (size_t c = 0; c < infos->CategoryNames().size(); ++c)
+        for (const TKivo_NodeInfo* info : infos->Category(c))
+            ++classes[info->instance->ClassName()];
+    return classes;
+}
+
 TEST_F(MainWindowTest, FirstActivationRunsOnceInOrderAfterThePublishWindowsStep)
 {
+    // The registry as the program's start-up leaves it.
+    KivoNodeInfosInit();
+    RegisterBaseNodeTypes();
     TFrmMain& window = Make();
     QWidget publish;
     std::vector<std::string> seenAtPublishStep;
@@ -207,6 +224,13 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceInOrderAfterThePublishWindowsStep)
     EXPECT_TRUE(fs::is_directory(home_ / "Albarix"));
     EXPECT_EQ(window.MyDocFolder(), (home_ / "Albarix").string());
     EXPECT_EQ(window.CurrentProject(), nullptr);
+    // The engine's types from the start-up, the album and option types from the activation,
+    // each once.
+    const std::map<std::string, int> classes = RegisteredClasses();
+    EXPECT_EQ(classes.count("TKivo_Group"), 1u);
+    EXPECT_EQ(classes.count("TKivo_Album"), 1u);
+    for (const auto& [name, times] : classes)
+        EXPECT_EQ(times, 1) << name;
 
     // Showing the window again or asking again runs nothing more.
     TKivo_AlbarixEngine* engine = window.Engine();
@@ -216,6 +240,7 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceInOrderAfterThePublishWindowsStep)
     QApplication::processEvents();
     EXPECT_EQ(window.StartSteps(), expected);
     EXPECT_EQ(window.Engine(), engine);
+    EXPECT_EQ(RegisteredClasses(), classes);
 }
 
 TEST_F(MainWindowTest, SwitchCoEndsBeforeAnyProjectFolderOrLogSession)
