@@ -2,14 +2,19 @@
 """The program on a virtual X screen, seen from outside.
 
 Usage: check_xvfb_smoke.py ALBARIX HARNESS OUT
-A project of one publish target with one album of five pictures (made here with GraphicsMagick,
-written again by the harness as the program writes it) is opened by
+A project of one publish target with one album of five pictures and a damaged one (made here
+with GraphicsMagick, written again by the harness as the program writes it) is opened by
 `albarix PROJECT` with a temporary home. Once xwininfo sees the window, the harness grabs the
 screen into OUT/screen.png (kept as the test's output); then SIGTERM ends the program as its Exit
 command does. From outside: exit code 0, the log's session start, the window option's values
 under "AlbarixData" in the settings store, and in the screenshot the two views of the project:
-the thumbnails' colours in the grid (the window's left part) and the tree's entries, dark text
-on the tree's white ground (the window's right part).
+the thumbnails' colours in the grid (the window's left part), the invalid picture where the
+damaged file is, and the tree's entries, dark text on the tree's white ground (the window's
+right part).
+
+The pointer then drags a selection rectangle over the grid's empty part; OUT/band.png, grabbed
+while the button is held, shows it: a frame in the desktop's active-caption colour around a
+translucent fill.
 
 Then a user's walk with the keyboard and mouse (xdotool): the toolbar shows coloured icons; File >
 Open opens the saved project again, a name typed into the Parameters panel reaches the file that
@@ -31,6 +36,10 @@ from check_harness_render import read_png  # noqa: E402
 
 INNER = "--inside-x"
 PICTURE_COLOURS = [(230, 20, 20), (20, 180, 40), (30, 40, 220), (250, 150, 0), (140, 30, 170)]
+# The grid's picture for a file it cannot show: a red cross on a pale red ground.
+INVALID_GROUND, INVALID_CROSS = (244, 225, 225), (198, 40, 40)
+# The rubber band: the active caption colour, its fill half transparent.
+BAND = (153, 180, 209)
 
 
 def window_rect():
@@ -57,6 +66,25 @@ def grid_colours(rows, x0, x1, y0, y1):
                     counts[i] += 1
                     break
     return sum(1 for n in counts if n >= 100)
+
+
+def near(pixel, colour, tolerance):
+    return max(abs(pixel[c] - colour[c]) for c in range(3)) <= tolerance
+
+
+def count_near(rows, colour, x0, x1, y0, y1, tolerance=12):
+    return sum(1 for row in rows[y0:y1] for pixel in row[x0:x1] if near(pixel, colour, tolerance))
+
+
+def cells_box(rows, x0, x1, y0, y1):
+    """The bounding box (x0, y0, x1, y1) of the pictures' colours in the area, or None."""
+    xs, ys = [], []
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            if any(near(rows[y][x], colour, 40) for colour in PICTURE_COLOURS):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
 
 
 def tree_text_rows(rows, x0, x1, y0, y1):
@@ -95,7 +123,62 @@ def probe_views(screen):
     text = tree_text_rows(rows, split, right, top, bottom)
     if text < 15:
         problems.append("the tree shows %d pixel rows of entries" % text)
+    ground = count_near(rows, INVALID_GROUND, left, split, top, bottom, 6)
+    cross = count_near(rows, INVALID_CROSS, left, split, top, bottom, 30)
+    if ground < 300 or cross < 40:
+        problems.append("the damaged picture shows no invalid picture (%d ground and %d cross "
+                        "pixels)" % (ground, cross))
     return problems
+
+
+def drag_band(user, harness, out, env, screen):
+    """Drags a rectangle over the grid's empty part below the cells and grabs the screen into
+    OUT/band.png while the button is held; what the grab lacks of the rectangle."""
+    rect = window_rect()
+    rows = read_png(screen)
+    if rect is None:
+        return ["xwininfo gives no geometry for the window"]
+    x, y, w, h = rect
+    box = cells_box(rows, max(x, 0), x + w * 3 // 5, max(y, 0), min(y + h, len(rows)))
+    if box is None:
+        return ["no cells to drag below"]
+    x0, y0 = box[0] + 40, box[3] + 120
+    x1, y1 = x0 + 260, y0 + 100
+    background = rows[y0 + 50][x0 + 130][:3]
+    fill = tuple(round(BAND[c] * 128 / 255 + background[c] * 127 / 255) for c in range(3))
+    band = os.path.join(out, "band.png")
+
+    def probe_band():
+        shot = subprocess.run([harness, "screenshot", band], env=env, capture_output=True,
+                              text=True, timeout=60)
+        if shot.returncode != 0:
+            return ["band screenshot failed: " + shot.stderr.strip()]
+        rows = read_png(band)
+        problems = []
+        inside = count_near(rows, fill, x0 + 10, x1 - 10, y0 + 10, y1 - 10, 8)
+        if inside < (x1 - x0 - 20) * (y1 - y0 - 20) * 8 // 10:
+            problems.append("the rectangle's fill covers %d pixels, blended %r expected over %r"
+                            % (inside, fill, background))
+        edge = count_near(rows, BAND, x0 - 2, x1 + 3, y0 - 2, y1 + 3, 12)
+        if edge < (x1 - x0 + y1 - y0):
+            problems.append("the rectangle's frame shows %d pixels" % edge)
+        outside = count_near(rows, fill, x1 + 20, x1 + 80, y0, y1, 8)
+        if outside:
+            problems.append("%d pixels of fill outside the rectangle" % outside)
+        return problems
+
+    user.run("mousemove", x0, y0, "mousedown", "1")
+    try:
+        for k in range(1, 6):
+            user.run("mousemove", x0 + (x1 - x0) * k // 5, y0 + (y1 - y0) * k // 5)
+        # The window draws what the pointer did in its own time.
+        deadline = time.time() + 10
+        while True:
+            problems = probe_band()
+            if not problems or time.time() > deadline:
+                return problems
+    finally:
+        user.run("mouseup", "1")
 
 
 # Places in the window (from its top-left corner) on this screen's fonts and icon sizes.
@@ -210,6 +293,12 @@ def make_project(harness, out, env):
                        check=True)
         items.append('<PhotoAlbum><Name Value="%s.jpg"/><FileName Value="%s"/></PhotoAlbum>'
                      % (name, escape(path, {'"': "&quot;"})))
+    # A picture cut short: its start is a good JPEG's.
+    damaged = os.path.join(pictures, "f.jpg")
+    with open(os.path.join(pictures, "a.jpg"), "rb") as good, open(damaged, "wb") as f:
+        f.write(good.read(200))
+    items.append('<PhotoAlbum><Name Value="f.jpg"/><FileName Value="%s"/></PhotoAlbum>'
+                 % escape(damaged, {'"': "&quot;"}))
     text = ('<?xml version="1.0" encoding="UTF-8"?>\n<TKivo_Project><Name Value="Trip"/><Root>'
             '<Name Value="Root"/><Children><Server><Name Value="Target"/><Children><Album>'
             '<Name Value="Holiday"/><FolderName Value="holiday"/><Children>%s</Children></Album>'
@@ -266,6 +355,7 @@ def inside(albarix, harness, out):
             icons = toolbar_icon_pixels(screen, rect)
             if icons < 40:
                 failures.append("the toolbar shows %d coloured pixels of icons" % icons)
+            failures.extend(drag_band(User(env, rect), harness, out, env, screen))
             failures.extend(walk(User(env, rect), project, harness, out, env))
     finally:
         program.send_signal(signal.SIGTERM)
