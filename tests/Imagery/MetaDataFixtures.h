@@ -145,9 +145,12 @@ struct Tiff {
     }
 
     // Lays out IFD0 and, when given, the EXIF, GPS and interoperability directories (the last
-    // hung under EXIF); returns "Exif\0\0" + the TIFF structure.
+    // hung under EXIF); returns "Exif\0\0" + the TIFF structure. With `dataBytes`, that many
+    // bytes of picture data come first and the directories after them, as libtiff lays out
+    // a TIFF file.
     std::string Build(std::vector<Entry> ifd0, std::vector<Entry> exif = {},
-        std::vector<Entry> gps = {}, std::vector<Entry> interop = {}) const
+        std::vector<Entry> gps = {}, std::vector<Entry> interop = {},
+        std::size_t dataBytes = 0) const
     {
         // Directory sizes are known up front, so pointers can be computed before writing.
         auto dirSize = [](const std::vector<Entry>& e, int extra) {
@@ -164,7 +167,7 @@ struct Tiff {
         const int exifExtra = interop.empty() ? 0 : 1;
         if (!interop.empty() && exif.empty())
             exif.push_back(Short(0x9999, 0));
-        const size_t ifd0At = 8;
+        const size_t ifd0At = 8 + dataBytes;
         const size_t exifAt = ifd0At + dirSize(ifd0, ifd0Extra) + dataSize(ifd0);
         const size_t gpsAt
             = exifAt + (exif.empty() ? 0 : dirSize(exif, exifExtra) + dataSize(exif));
@@ -176,7 +179,8 @@ struct Tiff {
         if (!interop.empty())
             exif.push_back(Long(0xA005, static_cast<std::uint32_t>(interopAt)));
         std::string tiff = bigEndian ? std::string("MM\0\x2A", 4) : std::string("II\x2A\0", 4);
-        tiff += U32(8);
+        tiff += U32(static_cast<std::uint32_t>(ifd0At));
+        tiff += std::string(dataBytes, '\x5A');
         tiff += Directory(ifd0, ifd0At);
         if (!exif.empty())
             tiff += Directory(exif, exifAt);

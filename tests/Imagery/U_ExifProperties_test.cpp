@@ -6,7 +6,10 @@
 #include "U_JpegSegments.h"
 #include "U_TeskMetaStream.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 using namespace fixtures;
 
@@ -14,7 +17,7 @@ namespace {
 
 // A camera-like EXIF block: IFD0, the EXIF directory with its interoperability directory, and
 // GPS, whose small ids collide with the interoperability ones.
-std::string CameraExif(bool bigEndian)
+std::string CameraExif(bool bigEndian, std::size_t dataBytes = 0)
 {
     Tiff t { bigEndian };
     return t.Build(
@@ -29,7 +32,7 @@ std::string CameraExif(bool bigEndian)
         { { 0x0000, 1, 4, std::string("\x02\x03\x00\x00", 4) }, t.Ascii(0x0001, "N"),
             t.Rationals(0x0002, { 48, 1, 51, 1, 296, 10 }), t.Ascii(0x0003, "E"),
             t.Rationals(0x0004, { 2, 1, 21, 1, 7, 1 }) },
-        { t.Ascii(0x0001, "R98"), { 0x0002, 7, 4, "0100" } });
+        { t.Ascii(0x0001, "R98"), { 0x0002, 7, 4, "0100" } }, dataBytes);
 }
 
 const TExifTag* Find(const TExifList& list, std::int32_t id, TExifIfd ifd)
@@ -76,6 +79,31 @@ TEST(ExifProperties, TagsKeepTheirDirectoryTypeAndValue)
         // The directory pointers are structure, not tags.
         EXPECT_EQ(list.GetTagById(TExifIfd::Primary, 0x8769), nullptr);
         EXPECT_EQ(list.GetTagById(TExifIfd::Exif, 0xA005), nullptr);
+    }
+}
+
+// A TIFF file's directories are read where they lie, as libexif reads the same structure in a
+// JPEG's segment: also behind more than 64 KiB of picture data, where libtiff and editors
+// write them.
+TEST(ExifProperties, TiffDirectoriesReadWhereverTheyLie)
+{
+    const auto sorted = [](const TExifList& list) {
+        std::vector<std::tuple<int, std::int32_t, int, std::int32_t, TExifValue>> tags;
+        for (const TExifTag& t : list)
+            tags.emplace_back(int(t.Ifd), t.TagId, int(t.TagType), t.Length, t.Value);
+        std::sort(tags.begin(), tags.end());
+        return tags;
+    };
+    for (bool big : { false, true }) {
+        TExifList expected;
+        ASSERT_TRUE(ReadExifProperties(CameraExif(big), expected));
+        ASSERT_GT(expected.Count(), 20u);
+        for (std::size_t data : { 0, 70000, 300000 }) {
+            const std::string file = CameraExif(big, data).substr(6);
+            TExifList read;
+            ASSERT_TRUE(ReadTiffExifProperties(file, read)) << big << " " << data;
+            EXPECT_EQ(sorted(read), sorted(expected)) << big << " " << data;
+        }
     }
 }
 

@@ -23,10 +23,28 @@ constexpr std::int64_t kMaxPixelsPerFileByte = 16384;
 // The largest picture file read into memory.
 constexpr std::size_t kMaxPictureFileBytes = std::size_t { 1 } << 30;
 
-enum class TPictureFormat : std::uint8_t { Unknown, Jpeg, Png, Gif, Bmp, Ico, Wmf, Emf, Tiff };
+enum class TPictureFormat : std::uint8_t {
+    Unknown,
+    Jpeg,
+    Png,
+    Gif,
+    Bmp,
+    Ico,
+    Wmf,
+    Emf,
+    Tiff,
+    Jpeg2000,
+    Psd,
+    Pnm,
+    Pcx,
+    Tga,
+};
 
-// The format the first bytes show, whatever the file's name says.
-TPictureFormat SniffFormat(std::string_view data);
+// The format the first bytes show, whatever the file's name says: signatures first, then the
+// formats whose headers can only be checked for sense. The name's extension (".TGA", any
+// case) only settles a tie: a Targa of type 2 starts with the bytes of a cursor, and is one
+// when its header makes sense and the cursor's directory does not, or the name says so.
+TPictureFormat SniffFormat(std::string_view data, std::string_view extension = {});
 // False for a size that is empty, above kMaxPicturePixels or above what `fileBytes` can hold.
 bool PlausibleSize(std::int64_t width, std::int64_t height, std::size_t fileBytes);
 
@@ -43,10 +61,19 @@ bool DecodeGif(std::string_view data, TBitmap32& bitmap, std::string& error);
 bool DecodeBmp(std::string_view data, TBitmap32& bitmap, std::string& error);
 bool DecodeIco(std::string_view data, TBitmap32& bitmap, std::string& error);
 bool DecodeWmf(std::string_view data, TBitmap32& bitmap, std::string& error);
+// Turns and mirrors a picture stored with this EXIF or TIFF orientation (1 to 8) upright;
+// other values leave it as it is. False (picture unchanged) when there is no memory for it.
+bool ApplyOrientation(TBitmap32& bitmap, int orientation);
 // Decodes by the sniffed format.
 bool DecodePicture(std::string_view data, TBitmap32& bitmap, std::string& error);
-// The pixel size from the header alone; false when it cannot be read.
-bool ReadPictureSize(std::string_view data, int& width, int& height);
+// The pixel size from the header alone, as the decoder delivers the picture: JPEG, PNG, GIF,
+// BMP, metafiles, TIFF, JPEG 2000, PSD, PNM, PCX and Targa. False for another format or a
+// header that cannot be read. `extension` as for SniffFormat.
+bool ReadHeaderSize(
+    std::string_view data, int& width, int& height, std::string_view extension = {});
+// As ReadHeaderSize, decoding the picture (the formats of DecodePicture) when that fails.
+bool ReadPictureSize(
+    std::string_view data, int& width, int& height, std::string_view extension = {});
 bool ReadJpegSize(std::string_view data, int& width, int& height);
 
 // Encoders: append the file's bytes to `out`; false (out as it was) with a cause. A dpi of
@@ -124,13 +151,16 @@ struct TRawRgb {
     unsigned Bits = 8;
     std::string Pixels;
 };
+// The EXIF orientation (1 to 8) of LibRaw's turn; a turn with 4 set swaps width and height.
+int RawFlipOrientation(int flip);
 bool IsRawFile(std::string_view data);
 bool ReadRawInfo(std::string_view data, TRawInfo& info, std::string& error);
 bool DecodeRawRgb(
     std::string_view data, const TRawOptions& options, TRawRgb& out, std::string& error);
 bool DecodeRaw(
     std::string_view data, const TRawOptions& options, TBitmap32& bitmap, std::string& error);
-// The camera's embedded thumbnail (a JPEG or a small bitmap).
+// The camera's embedded thumbnail (a JPEG or a small bitmap), turned upright by the file's
+// orientation as the developed picture is with Upright.
 bool DecodeRawThumbnail(std::string_view data, TBitmap32& bitmap, std::string& error);
 
 // A JP2 file or a bare JPEG 2000 codestream.

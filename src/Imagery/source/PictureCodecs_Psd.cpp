@@ -92,6 +92,18 @@ bool Fail(std::string& error, const char* cause)
 
 } // namespace
 
+bool ReadPsdSize(std::string_view d, int& width, int& height)
+{
+    TByteCursor c(d);
+    PsdHeader hd;
+    if (!ReadPsdHeader(c, hd) || hd.width == 0 || hd.height == 0 || hd.width > INT32_MAX
+        || hd.height > INT32_MAX)
+        return false;
+    width = static_cast<int>(hd.width);
+    height = static_cast<int>(hd.height);
+    return true;
+}
+
 bool IsPsd(std::string_view d)
 {
     TByteCursor c(d);

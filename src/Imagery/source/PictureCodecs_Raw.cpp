@@ -44,6 +44,14 @@ using MemImage = std::unique_ptr<libraw_processed_image_t, MemImageFree>;
 
 } // namespace
 
+int RawFlipOrientation(int flip)
+{
+    // LibRaw keeps dcraw's turn: bit 4 swaps the axes, then 2 mirrors top to bottom and 1
+    // left to right.
+    static constexpr int kOrientation[8] = { 1, 2, 4, 3, 5, 8, 6, 7 };
+    return flip >= 0 && flip < 8 ? kOrientation[flip] : 1;
+}
+
 bool IsRawFile(std::string_view data)
 {
     std::string error;
@@ -140,20 +148,24 @@ bool DecodeRawThumbnail(std::string_view data, TBitmap32& bitmap, std::string& e
     if (image == nullptr)
         return Fail(error, "the raw file's thumbnail cannot be taken", code);
     const std::string_view bytes(reinterpret_cast<const char*>(image->data), image->data_size);
-    if (image->type == LIBRAW_IMAGE_JPEG)
-        return DecodeJpeg(bytes, bitmap, error);
-    const std::size_t need = std::size_t(image->width) * image->height * 3;
-    if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 8
-        || image->data_size < need || image->width == 0 || image->height == 0)
-        return Fail(error, "the raw file's thumbnail has an unexpected layout");
     TBitmap32 out;
-    if (!out.SetSize(image->width, image->height))
-        return Fail(error, "not enough memory for the picture");
-    const auto* p = reinterpret_cast<const std::uint8_t*>(image->data);
-    TColor32* dst = out.Bits();
-    for (std::size_t i = 0, n = std::size_t(image->width) * image->height; i < n; ++i, p += 3)
-        dst[i] = 0xFF000000u | (TColor32 { p[0] } << 16) | (TColor32 { p[1] } << 8) | p[2];
-    if (!bitmap.Assign(out))
+    if (image->type == LIBRAW_IMAGE_JPEG) {
+        if (!DecodeJpeg(bytes, out, error))
+            return false;
+    } else {
+        const std::size_t need = std::size_t(image->width) * image->height * 3;
+        if (image->type != LIBRAW_IMAGE_BITMAP || image->colors != 3 || image->bits != 8
+            || image->data_size < need || image->width == 0 || image->height == 0)
+            return Fail(error, "the raw file's thumbnail has an unexpected layout");
+        if (!out.SetSize(image->width, image->height))
+            return Fail(error, "not enough memory for the picture");
+        const auto* p = reinterpret_cast<const std::uint8_t*>(image->data);
+        TColor32* dst = out.Bits();
+        for (std::size_t i = 0, n = std::size_t(image->width) * image->height; i < n; ++i, p += 3)
+            dst[i] = 0xFF000000u | (TColor32 { p[0] } << 16) | (TColor32 { p[1] } << 8) | p[2];
+    }
+    // Cameras store the thumbnail as the sensor saw it, like the raw data.
+    if (!ApplyOrientation(out, RawFlipOrientation(raw->imgdata.sizes.flip)) || !bitmap.Assign(out))
         return Fail(error, "not enough memory for the picture");
     return true;
 }

@@ -87,6 +87,18 @@ bool IsPnm(std::string_view d)
     return d.size() >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6' && IsPnmSpace(d[2]);
 }
 
+bool ReadPnmSize(std::string_view d, int& width, int& height)
+{
+    std::size_t pos = 2;
+    std::uint32_t w = 0, h = 0;
+    if (!IsPnm(d) || !PnmNumber(d, pos, INT32_MAX, w) || !PnmNumber(d, pos, INT32_MAX, h) || w == 0
+        || h == 0)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 bool DecodePnm(std::string_view d, TBitmap32& bitmap, std::string& error)
 {
     if (!IsPnm(d))
@@ -345,9 +357,11 @@ TColor32 TgaColour(const std::uint8_t* p, unsigned bits, bool alpha)
     case 15:
     case 16: {
         const unsigned v = p[0] | (unsigned { p[1] } << 8);
+        // Five bits widen to eight by repeating their top bits, as every other reader does.
+        const auto wide = [](unsigned five) { return (five << 3) | (five >> 2); };
         const unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
         const unsigned a = (bits == 16 && alpha) ? ((v & 0x8000) ? 255 : 0) : 255;
-        return Px(r * 255 / 31, g * 255 / 31, b * 255 / 31, a);
+        return Px(wide(r), wide(g), wide(b), a);
     }
     case 24:
         return Px(p[2], p[1], p[0]);
@@ -362,6 +376,16 @@ bool IsTga(std::string_view d)
 {
     TgaHeader hd;
     return ReadTgaHeader(d, hd);
+}
+
+bool ReadTgaSize(std::string_view d, int& width, int& height)
+{
+    TgaHeader hd;
+    if (!ReadTgaHeader(d, hd))
+        return false;
+    width = static_cast<int>(hd.width);
+    height = static_cast<int>(hd.height);
+    return true;
 }
 
 bool DecodeTga(std::string_view d, TBitmap32& bitmap, std::string& error)
@@ -488,6 +512,16 @@ bool IsPcx(std::string_view d)
 {
     PcxHeader hd;
     return ReadPcxHeader(d, hd);
+}
+
+bool ReadPcxSize(std::string_view d, int& width, int& height)
+{
+    PcxHeader hd;
+    if (!ReadPcxHeader(d, hd))
+        return false;
+    width = hd.width;
+    height = hd.height;
+    return true;
 }
 
 bool DecodePcx(std::string_view d, TBitmap32& bitmap, std::string& error)

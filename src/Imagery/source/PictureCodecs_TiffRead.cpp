@@ -119,8 +119,10 @@ bool Fail(std::string& error, const TiffSource& source, const char* cause)
 
 bool IsTiff(std::string_view d)
 {
-    return d.substr(0, 4) == std::string_view("II*\0", 4) || d.substr(0, 4) == "MM\0*"
-        || d.substr(0, 4) == std::string_view("II+\0", 4) || d.substr(0, 4) == "MM\0+";
+    // Each signature with its length: "MM\0*" as a C string would end at its NUL.
+    const std::string_view head = d.substr(0, 4);
+    return head == std::string_view("II*\0", 4) || head == std::string_view("MM\0*", 4)
+        || head == std::string_view("II+\0", 4) || head == std::string_view("MM\0+", 4);
 }
 
 bool DecodeTiff(std::string_view data, TBitmap32& bitmap, std::string& error, int page)
@@ -149,8 +151,12 @@ bool DecodeTiff(std::string_view data, TBitmap32& bitmap, std::string& error, in
     TBitmap32 out;
     if (!out.SetSize(static_cast<int>(w), static_cast<int>(h)))
         return Fail(error, source, "not enough memory for the picture");
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
+        orientation = ORIENTATION_TOPLEFT;
     auto* raster = reinterpret_cast<std::uint32_t*>(out.Bits());
-    if (TIFFReadRGBAImageOriented(tif, w, h, raster, ORIENTATION_TOPLEFT, 0) != 1)
+    if (TIFFReadRGBAImageOriented(tif, w, h, raster, orientation, 0) != 1)
         return Fail(error, source, "the TIFF picture is damaged");
     // libtiff hands out R, G, B, A bytes with the colours multiplied by alpha; the bitmap
     // keeps B, G, R, A with straight alpha.
@@ -166,6 +172,10 @@ bool DecodeTiff(std::string_view data, TBitmap32& bitmap, std::string& error, in
         }
         raster[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
+    // The rows as stored, turned and mirrored upright here for all eight orientations
+    // (libtiff's own turning reads 5 to 8 as if they were 1 to 4).
+    if (!ApplyOrientation(out, orientation))
+        return Fail(error, source, "not enough memory for the picture");
     if (!bitmap.Assign(out))
         return Fail(error, source, "not enough memory for the picture");
     return true;

@@ -3,9 +3,11 @@
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "PictureCodecs_TiffDir.h"
 #include "U_JpegSegments.h"
 #include "U_Log.h"
 
@@ -236,6 +238,76 @@ bool AddEntry(ExifData* data, const TExifTag& tag)
     return true;
 }
 
+// One directory entry as a tag, as ReadExifProperties makes them from libexif's entries;
+// false for an entry the list cannot hold.
+bool TiffEntryToTag(const codec::TTiffStructure& tiff, const codec::TTiffEntry& e, TExifTag& tag)
+{
+    TExifTagType type;
+    switch (e.Type) {
+    case 1:
+        type = ettByte;
+        break;
+    case 2:
+        type = ettASCII;
+        break;
+    case 3:
+        type = ettShort;
+        break;
+    case 4:
+        type = ettLong;
+        break;
+    case 5:
+        type = ettRational;
+        break;
+    case 7:
+        type = ettUndefined;
+        break;
+    case 9:
+        type = ettSLong;
+        break;
+    case 10:
+        type = ettSRational;
+        break;
+    default:
+        return false;
+    }
+    const std::size_t unit = codec::TTiffStructure::TypeSize(e.Type);
+    const std::size_t count = std::min<std::size_t>(e.Count, e.Value.size() / unit);
+    if (count == 0)
+        return false;
+    const std::string_view v = e.Value;
+    tag.TagId = e.Tag;
+    tag.TagType = type;
+    tag.Length = static_cast<std::int32_t>(count * unit);
+    switch (type) {
+    case ettByte:
+    case ettUndefined:
+        tag.Value = std::string(v.substr(0, count));
+        break;
+    case ettASCII:
+        tag.Value = std::string(v.substr(0, strnlen(v.data(), count)));
+        break;
+    case ettShort:
+        tag.Value = std::int64_t { tiff.U16(v, 0) };
+        break;
+    case ettLong:
+        tag.Value = std::int64_t { tiff.U32(v, 0) };
+        break;
+    case ettSLong:
+        tag.Value = std::int64_t { static_cast<std::int32_t>(tiff.U32(v, 0)) };
+        break;
+    case ettRational:
+    case ettSRational: {
+        std::vector<std::int32_t> pairs;
+        for (std::size_t i = 0; i < 2 * count; ++i)
+            pairs.push_back(static_cast<std::int32_t>(tiff.U32(v, 4 * i)));
+        tag.Value = std::move(pairs);
+        break;
+    }
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadExifProperties(std::string_view app1Data, TExifList& list)
@@ -262,14 +334,57 @@ bool ReadExifProperties(std::string_view app1Data, TExifList& list)
     return true;
 }
 
+bool ReadTiffExifProperties(const codec::TByteSource& file, TExifList& list)
+{
+    const codec::TTiffStructure tiff(file);
+    if (!tiff.Valid())
+        return false;
+    // The main directory, the one after it (the thumbnail's, or a second page's) and the
+    // sub-directories the tags point to; each read once, whatever the pointers say.
+    struct Pending {
+        std::uint32_t offset;
+        TExifIfd ifd;
+    };
+    std::vector<Pending> pending { { tiff.FirstDirectory(), TExifIfd::Primary } };
+    std::vector<std::uint32_t> seen;
+    std::vector<codec::TTiffEntry> entries;
+    bool read = false;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        const Pending p = pending[i];
+        std::uint32_t next = 0;
+        if (p.offset == 0 || std::find(seen.begin(), seen.end(), p.offset) != seen.end()
+            || !tiff.ReadDirectory(p.offset, entries, next))
+            continue;
+        seen.push_back(p.offset);
+        read = true;
+        for (const codec::TTiffEntry& e : entries) {
+            // The sub-directory pointers are structure, not tags.
+            const TExifIfd sub = e.Tag == 0x8769 ? TExifIfd::Exif
+                : e.Tag == 0x8825                ? TExifIfd::Gps
+                : e.Tag == 0xA005                ? TExifIfd::Interop
+                                                 : TExifIfd::Primary;
+            if (sub != TExifIfd::Primary) {
+                const TExifIfd parent
+                    = sub == TExifIfd::Interop ? TExifIfd::Exif : TExifIfd::Primary;
+                std::uint32_t to = 0;
+                if (p.ifd == parent && tiff.Number(e, to))
+                    pending.push_back({ to, sub });
+                continue;
+            }
+            TExifTag tag;
+            tag.Ifd = p.ifd;
+            if (TiffEntryToTag(tiff, e, tag))
+                list.Add(tag);
+        }
+        if (p.ifd == TExifIfd::Primary)
+            pending.push_back({ next, TExifIfd::Thumbnail });
+    }
+    return read;
+}
+
 bool ReadTiffExifProperties(std::string_view file, TExifList& list)
 {
-    if (file.size() < 8 || (file.substr(0, 2) != "II" && file.substr(0, 2) != "MM"))
-        return false;
-    constexpr std::size_t kSegmentRoom = 65000;
-    const std::string segment
-        = std::string("Exif\0\0", 6) + std::string(file.substr(0, kSegmentRoom));
-    return ReadExifProperties(segment, list);
+    return ReadTiffExifProperties(codec::TByteSource(file), list);
 }
 
 bool ReadExifFromJpeg(std::string_view jpeg, TTeskMetaData& meta)

@@ -13,8 +13,14 @@
 // FLOAT, DOUBLE) and empty entries are passed over. False when the data is not EXIF.
 bool ReadExifProperties(std::string_view app1Data, TExifList& list);
 
-// Appends the tags of a TIFF-structured file (TIFF, and the raw formats built on it), read
-// from its start: the first directories sit there, and libexif reads one segment's worth.
+namespace codec {
+class TByteSource;
+}
+
+// Appends the tags of a TIFF-structured file (TIFF, and the raw formats built on it): its main
+// directory, the one after it (as the thumbnail's), and the EXIF, GPS and interoperability
+// directories, each read where it lies in the file. False when no directory could be read.
+bool ReadTiffExifProperties(const codec::TByteSource& file, TExifList& list);
 bool ReadTiffExifProperties(std::string_view file, TExifList& list);
 
 // Reads the EXIF segment of a JPEG into the record: every tag into ExifList and through

@@ -1,9 +1,12 @@
 #include "U_IEMLoader.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <fcntl.h>
 #include <libexif/exif-data.h>
 #include <pcre2.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <exception>
@@ -12,6 +15,7 @@
 
 #include "File.h"
 #include "PictureCodecs.h"
+#include "PictureCodecs_TiffDir.h"
 #include "StrUtils.h"
 #include "U_Bitmap32.h"
 #include "U_ExifProperties.h"
@@ -92,38 +96,38 @@ bool IsJpeg(std::string_view d)
     return d.substr(0, 3) == "\xFF\xD8\xFF";
 }
 
-// Our own decoders for the formats told apart by their first bytes.
-TDecoder OwnDecoder(std::string_view d)
+// Our own decoder for the format the first bytes show (the extension only settles a tie).
+TDecoder OwnDecoder(std::string_view d, const std::string& ext)
 {
-    switch (codec::SniffFormat(d)) {
-    case codec::TPictureFormat::Jpeg:
+    using codec::TPictureFormat;
+    switch (codec::SniffFormat(d, ext)) {
+    case TPictureFormat::Jpeg:
         return codec::DecodeJpeg;
-    case codec::TPictureFormat::Png:
+    case TPictureFormat::Png:
         return codec::DecodePng;
-    case codec::TPictureFormat::Gif:
+    case TPictureFormat::Gif:
         return codec::DecodeGif;
-    case codec::TPictureFormat::Bmp:
+    case TPictureFormat::Bmp:
         return codec::DecodeBmp;
-    case codec::TPictureFormat::Ico:
+    case TPictureFormat::Ico:
         return codec::DecodeIco;
-    case codec::TPictureFormat::Tiff:
+    case TPictureFormat::Tiff:
         return [](std::string_view data, TBitmap32& b, std::string& e) {
             return codec::DecodeTiff(data, b, e, 0);
         };
-    default:
-        break;
-    }
-    if (codec::IsJpeg2000(d))
+    case TPictureFormat::Jpeg2000:
         return codec::DecodeJpeg2000;
-    if (codec::IsPsd(d))
+    case TPictureFormat::Psd:
         return codec::DecodePsd;
-    if (codec::IsPnm(d))
+    case TPictureFormat::Pnm:
         return codec::DecodePnm;
-    if (codec::IsPcx(d))
+    case TPictureFormat::Pcx:
         return codec::DecodePcx;
-    if (codec::IsTga(d))
+    case TPictureFormat::Tga:
         return codec::DecodeTga;
-    return nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 // ---- EXIF values ----
@@ -133,6 +137,12 @@ struct TPackExif {
     TExifList Tags;
     codec::TRawInfo Raw;
     bool HasRaw = false;
+    // The tags come from a TIFF-structured file (a TIFF or a camera raw file), whose main
+    // directory also lays out the file's own picture data.
+    bool TiffTags = false;
+    // The loads of this loader deliver the picture upright already: camera raw files (turned
+    // by LibRaw) and TIFFs (turned by their own orientation).
+    bool DeliveredUpright = false;
 };
 
 const TExifTag* FindTag(const TExifList& tags, std::int32_t id)
@@ -189,16 +199,39 @@ std::string UserComment(const TExifList& tags)
     return text;
 }
 
-// The tags of a JPEG's EXIF segment, or of a TIFF-structured file's first directories.
-void ReadFileTags(std::string_view data, TExifList& tags)
+// The tags of a TIFF's main directory that describe the picture, and so belong in a JPEG
+// written from it; the others (strips, samples, compression, a raw file's colour data) lay
+// out the file itself.
+bool DescribesThePicture(std::int32_t id)
 {
-    if (IsJpeg(data)) {
-        TTeskMetaData scratch;
-        if (ReadExifFromJpeg(data, scratch))
-            tags = scratch.ExifList;
-        return;
+    switch (id) {
+    case 0x010E: // image description
+    case 0x010F: // make
+    case 0x0110: // model
+    case 0x0112: // orientation
+    case 0x011A: // resolution
+    case 0x011B:
+    case 0x0128:
+    case 0x0131: // software
+    case 0x0132: // date and time
+    case 0x013B: // artist
+    case 0x8298: // copyright
+    case 0x4746: // rating
+    case 0x4749:
+        return true;
+    default:
+        return id >= 0x9C9B && id <= 0x9C9F; // title, comment, author, keywords, subject
     }
-    ReadTiffExifProperties(data, tags);
+}
+
+void AddTextTag(TExifList& list, TExifIfd ifd, std::int32_t id, const std::string& text)
+{
+    TExifTag& tag = list.Add();
+    tag.Ifd = ifd;
+    tag.TagId = id;
+    tag.TagType = ettASCII;
+    tag.Value = text;
+    tag.Length = static_cast<std::int32_t>(text.size() + 1);
 }
 
 void SetText(const char* const (&texts)[4], std::size_t count, double value, std::string& field)
@@ -219,13 +252,37 @@ std::string CameraTimeText(std::int64_t timestamp)
     return text;
 }
 
+// The file's tags as a JPEG written from it carries them: a TIFF-structured file gives its
+// EXIF, GPS and interoperability directories whole and of its main directory what describes
+// the picture; a raw file whose structure names no camera or date takes LibRaw's.
+void KeepTagsForWriting(const TPackExif& params, TExifList& list)
+{
+    for (const TExifTag& tag : params.Tags)
+        if (!params.TiffTags
+            || (tag.Ifd != TExifIfd::Thumbnail
+                && (tag.Ifd != TExifIfd::Primary || DescribesThePicture(tag.TagId))))
+            list.Add(tag);
+    if (!params.HasRaw)
+        return;
+    const codec::TRawInfo& raw = params.Raw;
+    if (!raw.Make.empty() && list.GetTagById(TExifIfd::Primary, 0x010F) == nullptr)
+        AddTextTag(list, TExifIfd::Primary, 0x010F, raw.Make);
+    if (!raw.Model.empty() && list.GetTagById(TExifIfd::Primary, 0x0110) == nullptr)
+        AddTextTag(list, TExifIfd::Primary, 0x0110, raw.Model);
+    const std::string taken = CameraTimeText(raw.Timestamp);
+    if (!taken.empty() && list.GetTagById(TExifIfd::Primary, 0x0132) == nullptr
+        && list.GetTagById(TExifIfd::Exif, 0x9003) == nullptr)
+        AddTextTag(list, TExifIfd::Exif, 0x9003, taken);
+}
+
 // Copies the values into the metadata, each only when the file has it.
-void CopyExifFromParams(const TPackExif& params, TTeskMetaData& meta, const std::string& ext)
+void CopyExifFromParams(const TPackExif& params, TTeskMetaData& meta)
 {
     const TExifList& tags = params.Tags;
     meta.HasEXIF = tags.Count() > 0 || params.HasRaw;
     if (!meta.HasEXIF)
         return;
+    KeepTagsForWriting(params, meta.ExifList);
     TExifData& e = meta.ExifData;
     double w = 0, h = 0;
     if (TagNumber(tags, 0xA002, w) && TagNumber(tags, 0xA003, h) && w > 0 && h > 0) {
@@ -276,16 +333,14 @@ void CopyExifFromParams(const TPackExif& params, TTeskMetaData& meta, const std:
     }
     if (TagNumber(tags, 0xA001, v))
         e.ColorSpace = static_cast<std::int32_t>(v);
+    // A raw file's is the turn LibRaw gives its picture.
     std::int32_t orientation = 0;
-    if (TagNumber(tags, 0x0112, v))
+    if (params.HasRaw)
+        orientation = codec::RawFlipOrientation(params.Raw.Flip);
+    else if (TagNumber(tags, 0x0112, v))
         orientation = static_cast<std::int32_t>(v);
-    else if (params.HasRaw)
-        orientation = params.Raw.Flip == 3 ? 3
-            : params.Raw.Flip == 5         ? 8
-            : params.Raw.Flip == 6         ? 6
-                                           : 1;
-    // The loads of .CR2 files already turn them upright.
-    e.Orientation = platform::LowerCase(ext) == ".cr2" ? 0 : orientation;
+    // Nothing is left to turn in a picture this loader delivers upright.
+    e.Orientation = params.DeliveredUpright ? 0 : orientation;
     e.OrgOrientation = orientation;
     static const char* const kDistance[4] = { "Unknown", "Macro", "Close", "Distant" };
     static const char* const kScene[4] = { "Standard", "Landscape", "Portrait", "Night Scene" };
@@ -323,6 +378,103 @@ bool DecodeExifThumbnail(std::string_view jpeg, TBitmap32& bitmap, std::string& 
     }
     const std::string_view thumb(reinterpret_cast<const char*>(exif->data), exif->size);
     return codec::DecodeJpeg(thumb, bitmap, error);
+}
+
+// ---- reading a file's metadata ----
+
+// What a metadata request reads of a file: its head at once, a TIFF's directories where they
+// lie (often after megabytes of picture data), and the whole file only where the size or the
+// tags need it (camera raw files, formats without a header reader).
+class TMetaFile {
+public:
+    bool Open(const std::string& name)
+    {
+        struct stat st { };
+        const platform::FileResult opened = platform::OpenRegularFile(name, O_RDONLY, fd_);
+        if (!opened || ::fstat(fd_.Get(), &st) != 0) {
+            LoaderLog(
+                "TeskiemLoader: " + (opened ? name + ": cannot read the file" : opened.message));
+            return false;
+        }
+        size_ = static_cast<std::uint64_t>(st.st_size);
+        if (!codec::TByteSource(fd_.Get(), size_)
+                 .Read(0, std::min<std::uint64_t>(size_, kHeadBytes), head_)) {
+            LoaderLog("TeskiemLoader: " + name + ": cannot read the file");
+            return false;
+        }
+        return true;
+    }
+    const std::string& Head() const { return head_; }
+    codec::TByteSource Source() const { return codec::TByteSource(fd_.Get(), size_); }
+    // The whole file (read once); null when it is larger than a picture may be or unreadable.
+    const std::string* Whole()
+    {
+        if (!whole_ && size_ <= codec::kMaxPictureFileBytes
+            && Source().Read(0, static_cast<std::size_t>(size_), data_))
+            whole_ = true;
+        return whole_ ? &data_ : nullptr;
+    }
+
+private:
+    // Enough for every header read here and a JPEG's EXIF segment (at most 64 KiB, after JFIF).
+    static constexpr std::uint64_t kHeadBytes = 128 * 1024;
+    platform::UniqueFd fd_;
+    std::uint64_t size_ = 0;
+    std::string head_, data_;
+    bool whole_ = false;
+};
+
+// The pixel size as the loads deliver the picture.
+bool ReadSize(TMetaFile& file, codec::TPictureFormat format, const TPackExif& params,
+    const std::string& ext, TTeskMutex& magickLock, int& w, int& h)
+{
+    if (params.HasRaw) {
+        const bool turned = (params.Raw.Flip & 4) != 0;
+        w = turned ? params.Raw.Height : params.Raw.Width;
+        h = turned ? params.Raw.Width : params.Raw.Height;
+        return w > 0 && h > 0;
+    }
+    // A header tells it (a TIFF's directory wherever it lies); no picture data is read.
+    if (format == codec::TPictureFormat::Tiff && codec::ReadTiffSize(file.Source(), w, h))
+        return true;
+    if (codec::ReadHeaderSize(file.Head(), w, h, ext))
+        return true;
+    const std::string* data = file.Whole();
+    if (data == nullptr)
+        return false;
+    if (codec::ReadPictureSize(*data, w, h, ext))
+        return true;
+    std::string error;
+    if (const TDecoder decode = OwnDecoder(*data, ext)) {
+        TBitmap32 picture;
+        if (!decode(*data, picture, error))
+            return false;
+        w = picture.Width();
+        h = picture.Height();
+        return true;
+    }
+    if (const char* coder = MagickCoder(ext)) {
+        std::lock_guard lock(magickLock);
+        return codec::ReadMagickSize(*data, coder, w, h);
+    }
+    return false;
+}
+
+// The tags of a JPEG's EXIF segment, or of a TIFF-structured file's directories wherever they
+// lie in the file.
+void ReadTags(TMetaFile& file, codec::TPictureFormat format, TPackExif& params)
+{
+    if (format == codec::TPictureFormat::Jpeg) {
+        TTeskMetaData scratch;
+        if (ReadExifFromJpeg(file.Head(), scratch))
+            params.Tags = scratch.ExifList;
+        return;
+    }
+    // A raw file read whole already is walked in memory.
+    const std::string* whole = params.HasRaw ? file.Whole() : nullptr;
+    params.TiffTags = whole != nullptr
+        ? ReadTiffExifProperties(codec::TByteSource(*whole), params.Tags)
+        : ReadTiffExifProperties(file.Source(), params.Tags);
 }
 
 } // namespace
@@ -401,9 +553,10 @@ E_LOAD_RESULT TTeskiemLoader::LoadFromValidFile(
         codec::TRawOptions options;
         options.HalfSize = LoadMode != LM_FULLVIEW;
         options.CameraWhiteBalance = true;
-        options.Upright = ext == ".CR2";
+        // Every raw picture comes upright, turned by its own orientation.
+        options.Upright = true;
         done = codec::DecodeRaw(data, options, picture, error);
-    } else if (TDecoder decode = OwnDecoder(data)) {
+    } else if (TDecoder decode = OwnDecoder(data, ext)) {
         // A damaged file of a format we read is an error, not a half picture from another
         // reader that fills in what is missing.
         done = decode(data, picture, error);
@@ -456,48 +609,29 @@ E_LOAD_RESULT TTeskiemLoader::DoLoadMetaData(
     TTeskImageLoader::DoLoadMetaData(MetaData, FileName, MetaDataType);
     if (!MetaDataType.Contains(mtImage) && !MetaDataType.Contains(mtExif))
         return LOAD_ERROR;
-    std::string data;
-    {
-        TSharedAccess access(FileName);
-        if (!ReadPicture(FileName, data))
-            return LOAD_ERROR;
-    }
     const std::string ext = UpperExt(FileName);
+    TSharedAccess access(FileName);
+    TMetaFile file;
+    if (!file.Open(FileName))
+        return LOAD_ERROR;
     TPackExif params;
     std::string error;
     if (IsRawExtension(ext))
-        params.HasRaw = codec::ReadRawInfo(data, params.Raw, error);
+        if (const std::string* data = file.Whole())
+            params.HasRaw = codec::ReadRawInfo(*data, params.Raw, error);
+    const codec::TPictureFormat format = codec::SniffFormat(file.Head(), ext);
+    params.DeliveredUpright = params.HasRaw || format == codec::TPictureFormat::Tiff;
     if (MetaDataType.Contains(mtImage)) {
         int w = 0, h = 0;
-        bool known = false;
-        if (params.HasRaw) {
-            const bool turned = ext == ".CR2" && (params.Raw.Flip == 5 || params.Raw.Flip == 6);
-            w = turned ? params.Raw.Height : params.Raw.Width;
-            h = turned ? params.Raw.Width : params.Raw.Height;
-            known = w > 0 && h > 0;
-        } else if (codec::IsJpeg2000(data)) {
-            known = codec::ReadJpeg2000Size(data, w, h);
-        } else if (OwnDecoder(data) != nullptr) {
-            known = codec::ReadPictureSize(data, w, h);
-            if (!known) {
-                TBitmap32 picture;
-                known = OwnDecoder(data)(data, picture, error);
-                w = picture.Width();
-                h = picture.Height();
-            }
-        } else if (const char* coder = MagickCoder(ext)) {
-            std::lock_guard lock(mutex);
-            known = codec::ReadMagickSize(data, coder, w, h);
-        }
-        if (known) {
+        if (ReadSize(file, format, params, ext, mutex, w, h)) {
             MetaData.ImageData.Width = w;
             MetaData.ImageData.Height = h;
         }
         MetaDataType.Exclude(mtImage);
     }
     if (MetaDataType.Contains(mtExif) || MetaDataType.Contains(mtOrientation)) {
-        ReadFileTags(data, params.Tags);
-        CopyExifFromParams(params, MetaData, UniExtractFileExt(FileName));
+        ReadTags(file, format, params);
+        CopyExifFromParams(params, MetaData);
         MetaDataType.Exclude(mtExif);
         MetaDataType.Exclude(mtOrientation);
     }
