@@ -217,6 +217,36 @@ TEST(XmpData, OwnerValuesUpdateOnlyExistingProperties)
     EXPECT_EQ(meta.XmpData.GetXmpProperty(kXmpExifNamespace, "PixelXDimension"), "");
 }
 
+// Editing tools write the properties as attributes of their rdf:Description just as often,
+// with the namespace declared there or further up: those tell the written picture's
+// orientation and size too, and nothing else changes.
+TEST(XmpData, OwnerValuesUpdateAttributeFormPropertiesToo)
+{
+    const std::string packet = kHeader
+        + "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" xmlns:t=\"http://ns.adobe.com/tiff/1.0/\">"
+          "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+          "<rdf:Description rdf:about=\"\" t:Orientation=\"6\" t:Make=\"Camerist\"/>"
+          "<rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+          "exif:PixelXDimension=\"4000\" exif:PixelYDimension=\"3000\" "
+          "exif:DateTimeOriginal=\"2011-07-09T10:20:30\"/>"
+          "<rdf:Description rdf:about=\"\" xmlns:other=\"urn:other\" other:Orientation=\"6\"/>"
+          "</rdf:RDF></x:xmpmeta>"
+        + kTrailer;
+    TTeskMetaData meta;
+    ASSERT_TRUE(meta.XmpData.ParseXmpPacket(packet));
+    meta.ExifData.Orientation = 1;
+    meta.ImageData = { 300, 400 };
+    const std::string written = meta.XmpData.BuildXmpPacket(kXmpMaxPacket);
+    EXPECT_NE(written.find("t:Orientation=\"1\""), std::string::npos) << written;
+    EXPECT_NE(written.find("exif:PixelXDimension=\"300\""), std::string::npos);
+    EXPECT_NE(written.find("exif:PixelYDimension=\"400\""), std::string::npos);
+    EXPECT_NE(written.find("t:Make=\"Camerist\""), std::string::npos);
+    EXPECT_NE(written.find("exif:DateTimeOriginal=\"2011-07-09T10:20:30\""), std::string::npos);
+    // Another namespace's property of the same name is not this one.
+    EXPECT_NE(written.find("other:Orientation=\"6\""), std::string::npos);
+    EXPECT_EQ(Count(written, "Orientation"), 2u);
+}
+
 TEST(XmpData, InsertionReplacesFollowsExifOrPrecedesTheTables)
 {
     const std::string exif

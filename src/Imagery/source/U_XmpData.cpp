@@ -111,6 +111,17 @@ bool RewriteUserFile(const std::string& fileName, std::string_view bytes)
     return static_cast<bool>(written);
 }
 
+// The namespace a prefix stands for at this element: its own declaration or the nearest
+// ancestor's.
+std::string NamespaceOf(platform::XmlNode node, std::string_view prefix)
+{
+    for (; node; node = node.Parent())
+        for (const auto& [declared, uri] : node.NamespaceDeclarations())
+            if (declared == prefix)
+                return uri;
+    return {};
+}
+
 bool IsJpegName(const std::string& fileName)
 {
     const size_t slash = fileName.find_last_of("/\\");
@@ -267,16 +278,35 @@ void TXmpData::SetMSPhotoRating(std::int32_t value)
             kMicrosoftPhotoNamespace, "MicrosoftPhoto", true, std::to_string(value), "Rating");
 }
 
+void TXmpData::SetXmpAttributes(
+    std::string_view namespaceUri, std::string_view name, std::string_view value)
+{
+    const platform::XmlNode rdf = FindRdfNode();
+    for (platform::XmlNode e = rdf.FirstChild(); e; e = e.NextSibling())
+        for (const platform::XmlAttribute& a : e.Attributes())
+            if (platform::XmlLocalName(a.name) == name
+                && platform::SameText(NamespaceOf(e, platform::XmlPrefix(a.name)), namespaceUri))
+                e.SetAttribute(a.name, value);
+}
+
 void TXmpData::UpdateXmpFromOwner()
 {
     if (FOwner == nullptr)
         return;
-    SetXmpProperty(kXmpTiffNamespace, "tiff", false, std::to_string(FOwner->ExifData.Orientation),
-        "Orientation");
-    SetXmpProperty(kXmpExifNamespace, "exif", false, std::to_string(FOwner->ImageData.Width),
-        "PixelXDimension");
-    SetXmpProperty(kXmpExifNamespace, "exif", false, std::to_string(FOwner->ImageData.Height),
-        "PixelYDimension");
+    // Editing tools write a property as an element or, as often, as an attribute of its
+    // rdf:Description: both forms tell the written picture's orientation and size.
+    const struct {
+        std::string_view uri, prefix, name;
+        std::string value;
+    } properties[] = {
+        { kXmpTiffNamespace, "tiff", "Orientation", std::to_string(FOwner->ExifData.Orientation) },
+        { kXmpExifNamespace, "exif", "PixelXDimension", std::to_string(FOwner->ImageData.Width) },
+        { kXmpExifNamespace, "exif", "PixelYDimension", std::to_string(FOwner->ImageData.Height) },
+    };
+    for (const auto& p : properties) {
+        SetXmpProperty(p.uri, p.prefix, false, p.value, p.name);
+        SetXmpAttributes(p.uri, p.name, p.value);
+    }
 }
 
 bool TXmpData::ParseXmpPacket(std::string_view packet)

@@ -80,6 +80,9 @@ private:
         std::string_view namespaceUri, std::string_view name) const;
     void ReadXmpRatings();
     void EnsureXmpSkeleton();
+    // Sets every attribute-form property `name` of the namespace on the rdf:Descriptions.
+    void SetXmpAttributes(
+        std::string_view namespaceUri, std::string_view name, std::string_view value);
     void UpdateXmpFromOwner();
 
     TTeskMetaData* FOwner;
