@@ -1,8 +1,9 @@
 """Loads pictures through `albarix-harness load` and re-encodes them with `albarix-harness jpeg`,
 then reads the written files with exiv2, a reader that is not ours: the make, model, dates,
-GPS position, XMP and IPTC of the output must be those of the input, and a picture the writer
-turned upright must say orientation 1 in EXIF and XMP. Damaged files must give an error result
-within a second.
+GPS position, XMP, IPTC and ICC profile of the output must be those of the input, as the
+loaders deliver them (under any name a JPEG goes by, and a side-car's XMP), and a picture the
+writer turned upright must say orientation 1 in EXIF and XMP. Damaged files must give an error
+result within a second.
 """
 import os
 import shutil
@@ -68,6 +69,43 @@ try:
         check(after.get("Exif.Image.Orientation") == before.get("Exif.Image.Orientation"),
               f"{name}: a square picture is not turned, its orientation stays")
         check(after.get("Exif.Photo.PixelXDimension", ["8"]) == ["8"], f"{name}: pixel size")
+
+    # What only the loaders deliver reaches the written copy, with nothing read besides them:
+    # a camera picture under each name a JPEG goes by (and under another format's), and a
+    # TIFF whose XMP lies in a side-car file.
+    def segment_bytes(path):
+        """XMP, IPTC and ICC as exiv2 extracts them."""
+        r = subprocess.run(["exiv2", "-q", "-pX", path], capture_output=True)
+        xmp = r.stdout
+        r = subprocess.run(["exiv2", "-q", "-pC", path], capture_output=True)
+        return xmp, r.stdout
+
+    camera = os.path.join(DATA, "camera-intel.jpg")
+    source = exiv2(camera)
+    source_xmp, source_icc = segment_bytes(camera)
+    check(source_icc != b"" and source_xmp != b"", "the camera fixture has XMP and ICC")
+    for name in ("camera.jpe", "camera.JPEG", "camera.bmp"):
+        path = os.path.join(work, name)
+        shutil.copy(camera, path)
+        out = os.path.join(work, "kept-" + name + ".jpg")
+        r = run(HARNESS, "jpeg", path, out, "90")
+        check(r.returncode == 0, f"jpeg {name}: {r.stdout} {r.stderr}")
+        after = exiv2(out)
+        for key in ("Xmp.xmp.Rating", "Xmp.MicrosoftPhoto.Rating", "Iptc.Application2.ObjectName",
+                    "Iptc.Application2.Keywords", "Iptc.Application2.City"):
+            check(after.get(key) == source.get(key), f"{name}: {key} is {after.get(key)}")
+        check(segment_bytes(out)[1] == source_icc, f"{name}: the ICC profile was not kept")
+    tif = os.path.join(work, "scan.tif")
+    run("gm", "convert", camera, tif)
+    with open(os.path.join(work, "scan.xmp"), "w") as fh:
+        fh.write('<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+                 'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+                 'rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="5"/>'
+                 '</rdf:RDF></x:xmpmeta>')
+    out = os.path.join(work, "scan.jpg")
+    r = run(HARNESS, "jpeg", tif, out, "90")
+    check(r.returncode == 0, f"jpeg scan.tif: {r.stdout} {r.stderr}")
+    check(exiv2(out).get("Xmp.xmp.Rating") == ["5"], f"side-car XMP: {exiv2(out).get('Xmp.xmp.Rating')}")
 
     # A picture stored sideways: wider than high with orientation 6, in EXIF and XMP.
     ppm = os.path.join(work, "wide.ppm")

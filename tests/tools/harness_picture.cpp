@@ -1,6 +1,6 @@
 // Picture loading and writing as a user's files show it: `load` reads a file through the
 // program's loader list and tells what came; `jpeg` re-encodes a picture the way a published
-// picture is written, carrying its metadata.
+// picture is written, carrying the metadata the loaders delivered (nothing read besides them).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include "U_Bitmap32.h"
 #include "U_GDIPLoader.h"
 #include "U_ImageLoader.h"
-#include "U_JpegSegments.h"
 #include "harness.h"
 
 namespace {
@@ -26,20 +25,6 @@ std::string PartNames(TMetaDataType parts)
         if (parts.Contains(static_cast<TMetaDataTypeItem>(i)))
             text += std::string(text.empty() ? "" : " ") + kNames[i];
     return text;
-}
-
-// XMP, IPTC and ICC of a JPEG that no registered loader delivered.
-void CompleteJpegSegments(const std::string& file, TTeskMetaData& meta)
-{
-    std::string head;
-    if (!ReadJpegHead(file, head))
-        return;
-    if (!meta.MetaDataType.Contains(mtXMP) && meta.XmpData.LoadXmpFromJpgStream(head))
-        meta.MetaDataType.Include(mtXMP);
-    if (!meta.MetaDataType.Contains(mtIPTC) && meta.IptcData.ReadIptcFromJpeg(head))
-        meta.MetaDataType.Include(mtIPTC);
-    if (!meta.MetaDataType.Contains(mtICC) && meta.IccProfile.ReadIccFromJpeg(head))
-        meta.MetaDataType.Include(mtICC);
 }
 
 } // namespace
@@ -81,7 +66,6 @@ int HarnessJpeg(int argc, char** argv)
         std::fprintf(stderr, "albarix-harness: %s: %s\n", argv[0], LoadResultToString(loaded));
         return 1;
     }
-    CompleteJpegSegments(argv[0], meta);
     const TTeskGDIPLoader writer;
     const E_LOAD_RESULT saved = writer.SaveToJpgFile(bitmap, &meta, argv[1], quality, -1);
     std::printf("result: %s\n", LoadResultToString(saved));

@@ -409,7 +409,8 @@ bool TXmpData::LoadXmpFile(const std::string& fileName)
 bool TXmpData::LoadXmpForFile(const std::string& fileName)
 {
     Clear();
-    if (IsJpegName(fileName) && LoadXmpFromJpgFile(fileName))
+    // A JPEG by its content, whatever its name says (".jpe", a renamed file).
+    if (LoadXmpFromJpgFile(fileName))
         return true;
     const std::string sideCar = ReplaceExtension(fileName, ".xmp");
     return access(sideCar.c_str(), F_OK) == 0 && LoadXmpFile(sideCar);

@@ -35,7 +35,7 @@ public:
     // Copies the document and the ratings; the owner stays.
     void Assign(const TXmpData& source);
 
-    // JPEG files: the embedded packet; any file: else "name.xmp" beside it.
+    // JPEG files (by their content): the embedded packet; any file: else "name.xmp" beside it.
     bool LoadXmpForFile(const std::string& fileName);
     bool LoadXmpFromJpgFile(const std::string& fileName);
     // False when the picture has no XMP or the packet is not XML.
