@@ -2,8 +2,8 @@
 harness: Targas, TIFFs of every orientation whose directories lie after the picture data (as
 GraphicsMagick and libtiff's tiffset write them, one of them big-endian), PSD and Netpbm
 files, a JPEG stored sideways whose XMP exiftool wrote in attribute form, and small DNG files
-written here with orientations 6 and 8. Each must load, give an upright thumbnail, and
-publish at its upright size with the pixels GraphicsMagick's -auto-orient shows (for the DNG,
+written here with orientations 6 and 8. Each must load, give an upright thumbnail (cached, and
+in the thumbnail grid rendered headless), and publish at its upright size with the pixels GraphicsMagick's -auto-orient shows (for the DNG,
 with its bright corner where the turn puts it); each published copy says orientation 1 or
 nothing in EXIF and in XMP (element or attribute) and keeps its camera and date.
 """
@@ -15,6 +15,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_harness_render import read_png  # noqa: E402
 
 HARNESS = sys.argv[1]
 failures = []
@@ -213,6 +216,45 @@ try:
             check(brightest == turned_quarter(raw_orientation),
                   f"{name}: the bright corner is {brightest}, {means}")
         published.append((name, large, dated))
+
+    # The thumbnail grid draws the portrait pictures standing: an album of them rendered
+    # headless, each cell's picture found as the pixels that are not the black background
+    # (a cell may stand lifted by 10 pixels), with a DNG's bright quarter where its turn puts it.
+    grid = [os.path.join(work, n) for n in ("portrait6.dng", "portrait8.dng", "orientation6.tif",
+                                           "sideways.jpg")]
+    project = os.path.join(work, "grid.zarn")
+    with open(project, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<TKivo_Project><Name Value="Grid"/>'
+                '<Root><Name Value="Root"/><Children><TKivo_Clip><Name Value="Target"/><Children>'
+                '<BoxList><Name Value="Portraits"/><Children>'
+                + "".join(f'<PhotoBoxList><Name Value="p{i}"/><FileName Value="{path}"/>'
+                          '</PhotoBoxList>' for i, path in enumerate(grid))
+                + '</Children></BoxList></Children></TKivo_Clip></Children></Root></TKivo_Project>')
+    png = os.path.join(work, "grid.png")
+    r = run(HARNESS, "render-album", project, png, "400", "300")
+    check(r.returncode == 0, f"render-album: {r.stdout} {r.stderr}")
+    cells = [line.split() for line in r.stdout.decode().splitlines() if len(line.split()) == 6]
+    check(len(cells) == len(grid), f"render-album drew {len(cells)} cells: {r.stdout}")
+    rows = read_png(png) if r.returncode == 0 else []
+    for index, path, x0, y0, x1, y1 in cells:
+        x0, y0, x1, y1 = int(x0) + 2, int(y0) - 10, int(x1) - 2, int(y1) - 2
+        lit = [(x, y) for y in range(max(0, y0), y1) for x in range(x0, x1)
+               if max(rows[y][x][:3]) > 40 and rows[y][x][:3] != (240, 240, 240)]
+        if not lit:
+            failures.append(f"grid: nothing drawn for {path}")
+            continue
+        left, right = min(x for x, _ in lit), max(x for x, _ in lit)
+        top, bottom = min(y for _, y in lit), max(y for _, y in lit)
+        check(bottom - top > right - left, f"grid: {path} drawn {right - left + 1} wide and "
+                                           f"{bottom - top + 1} high")
+        if path.endswith(".dng"):
+            bright = [(x, y) for x, y in lit if min(rows[y][x][:3]) > 200]
+            cx = sum(x for x, _ in bright) / max(1, len(bright))
+            cy = sum(y for _, y in bright) / max(1, len(bright))
+            where = ("top" if cy < (top + bottom) / 2 else "bottom") + " " \
+                + ("left" if cx < (left + right) / 2 else "right")
+            expected = turned_quarter(6 if "portrait6" in path else 8)
+            check(where == expected, f"grid: {path}'s bright quarter is at the {where}")
 
     tags = {t["SourceFile"]: t for t in json.loads(
         run("exiftool", "-j", "-n", "-G", *[large for _, large, _ in published]).stdout or b"[]")}
