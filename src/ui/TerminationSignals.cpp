@@ -27,12 +27,27 @@ extern "C" void OnTerminationSignal(int)
 
 } // namespace
 
-bool CloseOnTerminationSignals(QWidget* window)
+bool CatchTerminationSignals()
 {
     if (gSignalFd[0] >= 0)
-        return false;
+        return true;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalFd) != 0)
         return false;
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0
+        && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+bool CloseOnTerminationSignals(QWidget* window)
+{
+    static bool routed = false;
+    if (routed || !CatchTerminationSignals())
+        return false;
+    routed = true;
+    // A signal caught before this call left its byte in the pair: the notifier sees it at once.
     auto* notifier = new QSocketNotifier(gSignalFd[1], QSocketNotifier::Read, window);
     QObject::connect(
         notifier, &QSocketNotifier::activated, window, [target = QPointer<QWidget>(window)] {
@@ -41,12 +56,7 @@ bool CloseOnTerminationSignals(QWidget* window)
             if (target)
                 target->close();
         });
-    struct sigaction action = {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0
-        && ::sigaction(SIGINT, &action, nullptr) == 0;
+    return true;
 }
 
 } // namespace termination

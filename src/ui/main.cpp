@@ -32,6 +32,9 @@ int main(int argc, char** argv)
     const std::vector<std::string> parameters = ProcessParameters();
     UseOffscreenWithoutDisplay(parameters);
     QApplication application(argc, argv);
+    // Caught from here on, so that a session ending while the program starts still closes it as
+    // Exit does once the main window stands.
+    termination::CatchTerminationSignals();
     QApplication::setApplicationName(QStringLiteral("Albarix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Albarix"));
     QApplication::setDesktopFileName(QStringLiteral("albarix"));

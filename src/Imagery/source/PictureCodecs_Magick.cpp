@@ -66,7 +66,12 @@ void MagickInit()
     std::lock_guard lock(gMagickLock);
     if (gMagickStarted)
         return;
-    InitializeMagick(nullptr);
+    // The program handles its own termination signals; the library's handlers would end it
+    // from inside a signal handler without closing its windows.
+    ExceptionInfo exception;
+    GetExceptionInfo(&exception);
+    InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+    DestroyExceptionInfo(&exception);
     SetMagickResourceLimit(PixelsResource, kMaxPicturePixels);
     SetMagickResourceLimit(WidthResource, INT32_MAX);
     SetMagickResourceLimit(HeightResource, INT32_MAX);

@@ -12,6 +12,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def run(program, args, env, cwd=None):
@@ -65,16 +66,23 @@ def main():
         # own) and does not touch the file; SIGTERM closes it as Exit does.
         os.remove(control)
         home = tempfile.mkdtemp(prefix="albarix-co-home-")
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
         window_env = dict(env, HOME=home, QT_QPA_PLATFORM="offscreen",
                           XDG_CONFIG_HOME=os.path.join(home, "config"),
                           XDG_DATA_HOME=os.path.join(home, "data"),
                           XDG_CACHE_HOME=os.path.join(home, "cache"),
+                          XDG_RUNTIME_DIR=runtime,
                           ALBARIX_REGISTRY_USER=os.path.join(home, "registry-user.reg"))
         plain = subprocess.Popen([program], env=window_env, cwd=work, stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        try:
-            plain.wait(timeout=3)
-        except subprocess.TimeoutExpired:
+        # The main window stands once it listens for hand-overs; however busy the machine, the
+        # signal then closes it as Exit does.
+        deadline = time.monotonic() + 60
+        while (plain.poll() is None and time.monotonic() < deadline
+               and not os.path.exists(os.path.join(runtime, "albarix-handover"))):
+            time.sleep(0.05)
+        if plain.poll() is None:
             plain.send_signal(signal.SIGTERM)
         try:
             _, plain_err = plain.communicate(timeout=60)
