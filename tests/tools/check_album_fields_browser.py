@@ -191,9 +191,16 @@ HELPERS = """window.Q = {
     var a = Q.el(".picture").getAnimations();
     return a.length ? a[0].effect.getTiming().duration : 0;
   },
+  // Whether the video plays within ms: true as soon as it does (a loaded machine may take a
+  // few seconds to start it), false when it has not by then.
   playing: function (ms) {
     return new Promise(function (resolve) {
-      setTimeout(function () { resolve(Q.attr("video", "data-playing") === "true"); }, ms);
+      var end = performance.now() + ms;
+      (function look() {
+        if (Q.attr("video", "data-playing") === "true") resolve(true);
+        else if (performance.now() >= end) resolve(false);
+        else setTimeout(look, 50);
+      })();
     });
   }
 };"""
@@ -322,7 +329,7 @@ FIELDS = [
      both(set_attr("mediaChannel", "aspectRatio", "2"), set_attr("video", "aspectRatio", None)),
      "Q.el('video').style.aspectRatio", equal("2 / 1")),
     ("video", "autoPlay", set_attr("mediaChannel", "autoPlay", "false"),
-     "Q.playing(1500)", equal(False)),
+     "Q.playing(6000)", equal(False)),
     ("video", "video aspectRatio", set_attr("video", "aspectRatio", "1"),
      "Q.el('video').style.aspectRatio", equal("1 / 1")),
     ("video", "filename aspectRatio", set_attr("filename", "aspectRatio", "2"),
@@ -333,7 +340,7 @@ FIELDS = [
 
 # Questions that act on the page (the slide show, the next picture, the player) are put to a
 # fresh page each; with what the published album must answer where that is known.
-ACTING = {"Q.slideStep()": near(1000), "Q.fade()": equal(300), "Q.playing(1500)": equal(True)}
+ACTING = {"Q.slideStep()": near(1000), "Q.fade()": equal(300), "Q.playing(6000)": equal(True)}
 
 
 def variant(site, kind, number, edit):
