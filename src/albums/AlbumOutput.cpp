@@ -478,7 +478,8 @@ bool QueuePreviewPicture(
     std::string jpeg;
     if (TTeskGDIPLoader().SaveToJpgStream(picture, nullptr, jpeg, kPreviewQuality, -1)
         != LOAD_SUCCESS) {
-        GlobalAddLog(LK_ERROR, "The preview picture of \"" + album.Title() + "\" was not encoded");
+        GlobalAddLogFmt(
+            LK_ERROR, "The preview picture of \"%s\" was not encoded", { album.Title() });
         return true;
     }
     exporter.NPPublishStream(std::move(jpeg),

@@ -25,7 +25,7 @@ constexpr std::string_view kWindowsProtectedHeader = "AQAAANCMnd8BFdERjHoAwE/Cl+
 
 void Warn(const std::string& why)
 {
-    GlobalAddLog(LK_WARNING, "Stored passwords: " + why);
+    GlobalAddLogFmt(LK_WARNING, "Stored passwords: %s", { why });
 }
 
 // Makes the key file when none exists. A file that appears meanwhile (another process made

@@ -184,7 +184,7 @@ void TKivo_AlbarixEngineThread::Run()
     try {
         Execute();
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("publication stopped: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "publication stopped: %s", { std::string(e.what()) });
     } catch (...) {
         GlobalAddLog(LK_ERROR, "publication stopped by an unknown error");
     }
@@ -194,7 +194,7 @@ void TKivo_AlbarixEngineThread::Run()
             if (OnTerminate)
                 OnTerminate();
         } catch (const std::exception& e) {
-            GlobalAddLog(LK_ERROR, std::string("end of publication: ") + e.what());
+            GlobalAddLogFmt(LK_ERROR, "end of publication: %s", { std::string(e.what()) });
         } catch (...) {
             GlobalAddLog(LK_ERROR, "end of publication: unknown error");
         }

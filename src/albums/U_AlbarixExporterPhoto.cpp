@@ -44,7 +44,7 @@ bool Encode(const TBitmap32& bitmap, TTeskMetaData* meta, int quality, const std
     const TTeskGDIPLoader writer;
     if (writer.SaveToJpgStream(bitmap, meta, stream, quality, -1) == LOAD_SUCCESS)
         return true;
-    GlobalAddLog(LK_ERROR, "Can't encode picture : '" + dst + "'");
+    GlobalAddLogFmt(LK_ERROR, "Can't encode picture : '%s'", { dst });
     return false;
 }
 
@@ -197,7 +197,7 @@ E_LOAD_RESULT publishing::LoadPictureForOutputs(TBitmap32& bitmap, const TTeskMe
             decoded = codec::DecodeJpegScaled(
                 data, JpegDecodeScale(width, height, needs), bitmap, error);
             if (!decoded)
-                GlobalAddLog(LK_WARNING, "Picture not decoded : '" + fileName + "' " + error);
+                GlobalAddLogFmt(LK_WARNING, "Picture not decoded : '%s' %s", { fileName, error });
             else
                 TurnUpright(bitmap, orientation);
         }
@@ -247,7 +247,7 @@ void TAlbarixExporterPhoto::publish(TAlbarixExporterThread& worker)
     if (LoadPictureForOutputs(decoded, meta, fileName, corrections.rotation, boxes)
         != LOAD_SUCCESS) {
         // Nothing is sent; the destinations stay pending, so the album is published again.
-        GlobalAddLog(LK_WARNING, "Picture not published : '" + fileName + "'");
+        GlobalAddLogFmt(LK_WARNING, "Picture not published : '%s'", { fileName });
         worker.Exporter->NPPictureSkipped(fileName);
         return;
     }
@@ -269,7 +269,7 @@ void TAlbarixExporterPhoto::publish(TAlbarixExporterThread& worker)
         else if (!scaled.SetSize(size.width, size.height)
             || !ScaleArea(
                 source, { 0, 0, source.Width(), source.Height() }, scaled, Interpolation)) {
-            GlobalAddLog(LK_ERROR, "Can't scale picture : '" + fileName + "'");
+            GlobalAddLogFmt(LK_ERROR, "Can't scale picture : '%s'", { fileName });
             return;
         }
         if (!fromFirst)
@@ -288,7 +288,7 @@ void TAlbarixExporterPhoto::publish(TAlbarixExporterThread& worker)
             TBitmap32 thumb(tw, th);
             if (!ScaleArea(scaled, ThumbnailArea(scaled.Width(), scaled.Height(), tw, th), thumb,
                     Interpolation)) {
-                GlobalAddLog(LK_ERROR, "Can't scale picture : '" + fileName + "'");
+                GlobalAddLogFmt(LK_ERROR, "Can't scale picture : '%s'", { fileName });
                 return;
             }
             std::string thumbStream;

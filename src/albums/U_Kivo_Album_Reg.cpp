@@ -192,7 +192,7 @@ bool optionstore::SaveInOneBatch(platform::RegRoot root, const std::function<voi
         write();
     } catch (const platform::RegistryError& e) {
         batch.Discard();
-        GlobalAddLog(LK_WARNING, std::string("The options were not saved: ") + e.what());
+        GlobalAddLogFmt(LK_WARNING, "The options were not saved: %s", { std::string(e.what()) });
         return false;
     }
     if (!batch.Commit()) {

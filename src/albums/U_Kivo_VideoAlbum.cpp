@@ -119,8 +119,8 @@ int RunHiddenProcess(const std::vector<std::string>& commandLine, const std::str
     platform::ChildProcess child;
     std::string error;
     if (!child.Start(commandLine, options, &error)) {
-        GlobalAddLog(
-            LK_ERROR, "Cannot run " + (commandLine.empty() ? "" : commandLine[0]) + " : " + error);
+        GlobalAddLogFmt(LK_ERROR, "Cannot run %s : %s",
+            { commandLine.empty() ? std::string() : commandLine[0], error });
         return -1;
     }
     const converter::ProbeLimits limits = converter::GetProbeLimits();
@@ -131,7 +131,7 @@ int RunHiddenProcess(const std::vector<std::string>& commandLine, const std::str
         const bool late = std::chrono::steady_clock::now() >= until;
         if (late || (stop && stop())) {
             if (late)
-                GlobalAddLog(LK_ERROR, "Stopped " + commandLine[0] + " : no answer in time");
+                GlobalAddLogFmt(LK_ERROR, "Stopped %s : no answer in time", { commandLine[0] });
             publishing::StopProcess(child, std::chrono::milliseconds(2000));
             return -1;
         }
@@ -380,7 +380,7 @@ std::int64_t TKivo_VideoAlbum::ProbeDuration(TAlbarixExporter& exporter)
     std::string error;
     const std::string info = converter::NewWorkFileName("_info.txt", error);
     if (info.empty()) {
-        GlobalAddLog(LK_ERROR, "Video duration unknown : " + error);
+        GlobalAddLogFmt(LK_ERROR, "Video duration unknown : %s", { error });
         return 0;
     }
     RunHiddenProcess({ converter::ProgramPath(exporter.SoftwareFolder), "-i",

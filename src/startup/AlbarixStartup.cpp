@@ -3,11 +3,13 @@
 #include <memory>
 #include <mutex>
 
+#include "AlbumsInCodeTexts.h"
 #include "C_NetUpdater.h"
 #include "Dispatcher.h"
 #include "File.h"
 #include "HostingService.h"
 #include "HttpGet.h"
+#include "ImagingInCodeTexts.h"
 #include "QtPlatform.h"
 #include "Registry.h"
 #include "SttFramework.h"
@@ -128,7 +130,10 @@ void AlbarixInit()
     // catalogue; its own start-up waits for the application's first activation.
     localisation::RegisterInCodeTexts(logsys::InCodeTexts());
     localisation::RegisterInCodeTexts(localisation::OwnInCodeTexts());
+    localisation::RegisterInCodeTexts(qtplatform::InCodeTexts());
     localisation::RegisterInCodeTexts(updater::InCodeTexts());
+    localisation::RegisterInCodeTexts(imaging::InCodeTexts());
+    localisation::RegisterInCodeTexts(albums::InCodeTexts());
     localisation::RegisterInCodeTexts(uikit::InCodeTexts());
     gStarted = true;
 }

@@ -4,7 +4,8 @@ namespace uikit {
 
 localisation::InCodeTexts InCodeTexts()
 {
-    // Every text below is passed to Localise by the window library, as it stands here.
+    // Every text below is passed to Localise or to the log by the window library, as it stands
+    // here.
     static constexpr localisation::InCodeText kTexts[] = {
         // the colour button's menu
         { "&Other...", 1, "ui" },
@@ -109,8 +110,10 @@ localisation::InCodeTexts InCodeTexts()
         { "The cache holds no files to delete.", 1, "ui" },
         { "%d cache files could not be deleted.", 1, "ui" },
         { "Nothing was deleted: \"%s\" is not the thumbnail cache.", 1, "ui" },
+        { "Thumbnail cache not cleared (no cache tag): %s", 1, "log" },
         { "A server with that name already exists.", 1, "ui" },
         // the main window's language change and update check
+        { "Edit", 1, "ui" },
         { "FTP Servers", 1, "ui" },
         { "Image Panel", 1, "ui" },
         { "Language", 1, "ui" },
@@ -119,6 +122,16 @@ localisation::InCodeTexts InCodeTexts()
         { "Publishing", 1, "ui" },
         { "Size", 1, "ui" },
         { "No new version is available", 1, "ui" },
+        { "AUTOUPDATE: no new version is available", 1, "log" },
+        { "AUTOUPDATE : The update site is not reachable. (%d - %s)", 1, "log" },
+        // the hand-over of pictures from another program
+        { "The hand-over file name \"%s\" leaves its folder and is not used", 1, "log" },
+        { "The hand-over file \"%s\" could not be deleted", 1, "log" },
+        { "No runtime folder: hand-over messages are not received", 1, "log" },
+        { "Another instance receives the hand-over messages", 1, "log" },
+        { "The hand-over socket \"%s\" cannot be made: %s", 1, "log" },
+        // the about box
+        { "Copyright \xC2\xA9 %d-%d Corvantis", 1, "ui" },
         // the main window's questions
         { "Do you want to save server?", 1, "ui" },
         { "Do you want to stop the publication", 1, "ui" },

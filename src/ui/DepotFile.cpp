@@ -69,8 +69,8 @@ bool GetDepotFile(std::string& path)
     if (!name || name->empty())
         return false;
     if (!SafeName(*name)) {
-        GlobalAddLog(LK_WARNING,
-            "The hand-over file name \"" + *name + "\" leaves its folder and is not used");
+        GlobalAddLogFmt(LK_WARNING,
+            "The hand-over file name \"%s\" leaves its folder and is not used", { *name });
         return false;
     }
     std::string relative = *name;
@@ -112,7 +112,7 @@ bool TakeDepotFile(std::vector<std::string>& paths)
         return false;
     }
     if (!UniDeleteFile(path))
-        GlobalAddLog(LK_WARNING, "The hand-over file \"" + path + "\" could not be deleted");
+        GlobalAddLogFmt(LK_WARNING, "The hand-over file \"%s\" could not be deleted", { path });
     paths = DepotLines(text);
     return true;
 }
@@ -153,9 +153,8 @@ bool DepotListener::Listen(const std::string& path)
     FServer = new QLocalServer(this);
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!FServer->listen(name)) {
-        GlobalAddLog(LK_WARNING,
-            "The hand-over socket \"" + path
-                + "\" cannot be made: " + FServer->errorString().toStdString());
+        GlobalAddLogFmt(LK_WARNING, "The hand-over socket \"%s\" cannot be made: %s",
+            { path, FServer->errorString().toStdString() });
         delete FServer;
         FServer = nullptr;
         return false;

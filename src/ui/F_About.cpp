@@ -15,17 +15,19 @@
 #include <string_view>
 
 #include "F_Buy.h"
+#include "Format.h"
 #include "QtPlatform.h"
 #include "Registry.h"
 #include "ServerFrameKit.h"
+#include "U_Localise.h"
 #include "U_VersionInfo.h"
 
 namespace aboutbox {
 
 std::string CopyrightText(int currentYear)
 {
-    return "Copyright \xC2\xA9 " + std::to_string(TFrmAbout::kFirstYear) + "-"
-        + std::to_string(currentYear) + " Corvantis";
+    return platform::Format(
+        Localise("Copyright \xC2\xA9 %d-%d Corvantis"), { TFrmAbout::kFirstYear, currentYear });
 }
 
 std::string MakerPage(const char* valueName)

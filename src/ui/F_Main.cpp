@@ -28,6 +28,7 @@
 
 #include "AppEventHub.h"
 #include "C_NetUpdater.h"
+#include "CatalogueExclusions.h"
 #include "Component.h"
 #include "DepotImport.h"
 #include "EditorFrames.h"
@@ -155,15 +156,17 @@ void TFrmMain::BuildNonVisual(components::Application& application)
         = application.Insert(std::make_unique<components::Component>("FrmMain", "TFrmMain"));
     FLocalizer = FComponents->Add<TLocaliser>("Localizer");
     localisation::SetProgramLocaliserSettings(*FLocalizer);
+    uikit::ExcludeCodeSetTexts(FLocalizer->prop_list());
     FLocalizer->set_parameters(FParameters);
     // Its start-up waits for the application's first activation.
     FLocalizer->Loaded();
     FNetUpdater = FComponents->Add<TNetUpdater>("NetUpdater");
     updater::ConfigureForProgram(*FNetUpdater);
-    // The log is made with the window but its session starts only at the end of the first
-    // activation, after a waiting hand-over file was imported.
+    // The session starts with the window: what the first activation logs (a hand-over file
+    // that cannot be read, a project on the command line that does not open) is kept.
     FLog = std::make_unique<Tlog>();
     SetProgramLogFiles(*FLog);
+    FLog->Start();
 }
 
 void TFrmMain::BuildWindow()

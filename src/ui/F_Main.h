@@ -496,7 +496,14 @@ private:
 
     // ---- language change, update check, options dialog (F_Main_Language.cpp) ----
     void ConnectLanguageAndUpdates();
+    // The options dialog's and the server dialogs' own first activation (their frames).
     void ActivateOptionsDialog();
+    // The editor frames of every window, made by now, are shown to the component layer under
+    // their classes, so that a language change translates them by component path too.
+    void ShowFramesToComponentLayer();
+    // Each frame walked afresh (two frames of one class share their entries) and given the
+    // language in force, then its shared texts and the renderer frames' "Size".
+    void TranslateFrames();
     void CopyTwinTexts();
     TFrmOptions* OptionsDialog() const;
     // Shows the window and the dialogs it owns to the component layer, so that their captions
@@ -504,6 +511,9 @@ private:
     void ShowToComponentLayer(components::Application& application);
     void NameMenuItems();
     std::function<QWidget*(std::string_view)> FFormLookup;
+    // The editor frames shown to the component layer, with their components (owned by the
+    // application's component tree, which frees one with its frame).
+    std::vector<std::pair<QPointer<QWidget>, components::Component*>> FFrameComponents;
 
     // ---- the photo-object palette (F_Main_Palette.cpp) ----
     void BuildPhotoObjectPalette();

@@ -13,13 +13,16 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QToolBar>
 
 #include <algorithm>
 #include <span>
 #include <string_view>
 
+#include "AlbarixForms.h"
 #include "AppEventHub.h"
 #include "C_NetUpdater.h"
+#include "CatalogueExclusions.h"
 #include "Component.h"
 #include "F_About.h"
 #include "F_AddPhoto.h"
@@ -28,9 +31,11 @@
 #include "F_MainCommands.h"
 #include "F_NewAlbum.h"
 #include "F_NewProject.h"
+#include "F_NewServer.h"
 #include "F_Options.h"
 #include "F_Published.h"
 #include "F_SelectAlbum.h"
+#include "F_ServerProperties.h"
 #include "MainNodeViews.h"
 #include "Prompter.h"
 #include "QtComponents.h"
@@ -51,16 +56,8 @@
 
 namespace {
 
-// The windows whose OK and Cancel buttons take the shared translated texts (a window that was
-// not made, as in a test of the main window alone, is skipped).
-constexpr std::string_view kButtonDialogs[] = { "TFrmProperties", "TFrmOptions", "TFrmNewServer",
-    "TFrmBuy", "TFrmSelectAlbum", "TFrmNewAlbum", "TfrmPublish", "TfrmPublished",
-    "TFrmAddLoginPassword", "TfrmUpdatePreview", "TfrmNewProject" };
-
-// The editor frames that carry the shared texts (tabs, groups, album and target texts).
-constexpr std::string_view kSharedTextFrames[]
-    = { "TKivoWA_Album", "TKivoWA_VideoAlbum", "TKivoWA_Slide", "TKivoWA_ImageWall",
-          "TKivoWA_SlideShow", "TKivoWA_Piclens", "TKivoWA_PhotoAlbum", "TKivoWA_Server" };
+// The saved-target frame of the server dialogs carries the publish-target texts too.
+constexpr std::string_view kTargetFrames[] = { "TKivoWAO_FTPServer" };
 // The thumbnail-size frames, whose "lb_size" shows the translation of "Size".
 constexpr std::string_view kSizeFrames[]
     = { "TKivoWA_StdAlbumRenderer", "TKivoWA_PreviewAlbumRenderer" };
@@ -150,28 +147,34 @@ void TFrmMain::NameMenuItems()
             taken.insert(child->objectName().toLower());
     for (const std::string& rule : AllCommandNames())
         taken.insert(QString::fromStdString(rule).toLower());
-    // An item is named "xi_" and its caption's letters; when that is taken, its menu's letters
-    // come before them ("xi_windowedit").
-    std::function<void(const QList<QAction*>&, const QString&)> nameItems
-        = [&](const QList<QAction*>& items, const QString& menuLetters) {
+    // An item is named by its menu's prefix ("xi_" in the menu bar) and its caption's letters;
+    // when that is taken, its menu's letters come before them ("xi_windowedit").
+    std::function<void(const QList<QAction*>&, const QString&, const QString&)> nameItems
+        = [&](const QList<QAction*>& items, const QString& prefix, const QString& menuLetters) {
               for (QAction* item : items) {
                   if (item->isSeparator())
                       continue;
                   const QString letters = NameLetters(item->text());
                   if (item->objectName().isEmpty() && !letters.isEmpty()) {
-                      QString name = QStringLiteral("xi_") + letters;
+                      QString name = prefix + letters;
                       if (taken.contains(name))
-                          name = QStringLiteral("xi_") + menuLetters + letters;
+                          name = prefix + menuLetters + letters;
                       if (!taken.contains(name)) {
                           item->setObjectName(name);
                           taken.insert(name);
                       }
                   }
                   if (const QMenu* menu = item->menu())
-                      nameItems(menu->actions(), letters);
+                      nameItems(menu->actions(), prefix, letters);
               }
           };
-    nameItems(bar->actions(), QString());
+    nameItems(bar->actions(), QStringLiteral("xi_"), QString());
+    // The popup menus' and the toolbars' items that repeat no rule's name are named too, so
+    // that they are translated by component path like the menus.
+    nameItems(pm_structview->actions(), QStringLiteral("pmsv_"), QString());
+    nameItems(pm_ImageListView->actions(), QStringLiteral("pmil_"), QString());
+    for (const QToolBar* bar : findChildren<QToolBar*>())
+        nameItems(bar->actions(), QStringLiteral("tbi_"), QString());
 }
 
 void TFrmMain::ShowToComponentLayer(components::Application& application)
@@ -225,6 +228,42 @@ void TFrmMain::ActivateOptionsDialog()
                 FViews->DoPrerender();
         };
     }
+    if (auto* newServer = dynamic_cast<TFrmNewServer*>(Form("TFrmNewServer")))
+        newServer->AppEventActivate();
+    if (auto* properties = dynamic_cast<TFrmServerProperties*>(Form("TFrmServerProperties")))
+        properties->AppEventActivate();
+}
+
+void TFrmMain::ShowFramesToComponentLayer()
+{
+    auto* application = dynamic_cast<components::Application*>(FComponents->Owner());
+    if (application == nullptr)
+        return;
+    std::vector<QWidget*> windows = { this };
+    for (std::string_view name : forms::kFormOrder)
+        if (QWidget* form = Form(name); form != nullptr && form != this)
+            windows.push_back(form);
+    for (QWidget* window : windows)
+        for (TKivoW_AttributeFrame* frame : window->findChildren<TKivoW_AttributeFrame*>())
+            if (std::none_of(FFrameComponents.begin(), FFrameComponents.end(),
+                    [frame](const auto& known) { return known.first == frame; }))
+                FFrameComponents.emplace_back(
+                    frame, uikit::ShowToComponentLayer(*frame, frame->ClassName(), *application));
+}
+
+void TFrmMain::TranslateFrames()
+{
+    for (const auto& [frame, component] : FFrameComponents) {
+        auto* editor = qobject_cast<TKivoW_AttributeFrame*>(frame.data());
+        if (editor == nullptr)
+            continue;
+        FLocalizer->translate_component(component);
+        const std::string_view name = editor->ClassName();
+        if (Listed(name, uikit::SharedTextFrames()) || Listed(name, kTargetFrames))
+            LocaliseFrame(editor);
+        else if (Listed(name, kSizeFrames))
+            SetPublishedText(editor, "lb_size", "Caption", Localise("Size"));
+    }
 }
 
 void TFrmMain::xi_optionsClick()
@@ -250,7 +289,7 @@ void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
     if (auto* about = dynamic_cast<TFrmAbout*>(Form("TFrmAbout")))
         about->UpdateForm();
     // 2. the dialogs' OK and Cancel.
-    for (std::string_view name : kButtonDialogs)
+    for (std::string_view name : uikit::ButtonDialogs())
         if (QWidget* form = Form(name))
             LocaliseFormButtons(form);
     // 3. the option nodes' display names, then the options dialog.
@@ -266,14 +305,8 @@ void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
         options->LocaliseMe();
     // 4. twin texts.
     CopyTwinTexts();
-    // 5. the editor frames made at run time.
-    for (TKivoW_AttributeFrame* frame : findChildren<TKivoW_AttributeFrame*>()) {
-        const std::string_view name = frame->ClassName();
-        if (Listed(name, kSharedTextFrames))
-            LocaliseFrame(frame);
-        else if (Listed(name, kSizeFrames))
-            SetPublishedText(frame, "lb_size", "Caption", Localise("Size"));
-    }
+    // 5. the editor frames made at run time, those of the dialogs too.
+    TranslateFrames();
 }
 
 void TFrmMain::LocalizerAutoLoadFailed(TLocaliser& sender, const std::string&)
@@ -367,7 +400,9 @@ void TFrmMain::CopyTwinTexts()
         a.CreateNewAlbum->setToolTip(ItemCaption(a.CreateNewAlbum));
     if (a.ToolEmptyProject != nullptr)
         a.ToolEmptyProject->setToolTip(ItemCaption(a.EmptyProject));
-    if (const auto* edit = qobject_cast<QAction*>(uikit::FindNamedChild(*this, kEditMenu))) {
+    // The Edit menu takes the in-code "Edit"; the "Edit" page and Window > Edit repeat it.
+    if (auto* edit = qobject_cast<QAction*>(uikit::FindNamedChild(*this, kEditMenu))) {
+        edit->setText(QString::fromStdString(Localise("Edit")));
         pc_base->setTabText(2, ItemCaption(edit));
         a.WindowEdit->setText(ItemCaption(edit));
     }

@@ -138,6 +138,7 @@ void TFrmMain::AppEventActivate()
              FActions.AddSlideShow, FActions.PopupAddSlideShow, FActions.ToolAddSlideShow })
         hidden->setVisible(false);
     ActivateOptionsDialog();
+    ShowFramesToComponentLayer();
     Step("publish window place");
     PlacePublishWindow();
     Step("project views");
@@ -181,6 +182,7 @@ void TFrmMain::AppEventActivate()
         ImportDepotFile();
     }
     Step("log session");
+    // The session started with the window; the basic information ends the start-up.
     FLog->Start();
     FLog->AddBasicInfo(LK_INFO);
 }

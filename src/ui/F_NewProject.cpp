@@ -25,6 +25,7 @@ TfrmNewProject::TfrmNewProject(QWidget* parent)
     setFixedSize(280, 424);
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(Text("Select an object to add:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     struct Button {

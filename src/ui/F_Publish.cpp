@@ -568,6 +568,7 @@ TfrmUpdatePreview::TfrmUpdatePreview(appevents::EventHub& hub, QWidget* parent)
     setWindowTitle(Q(Localise("Updating preview")));
     setFixedSize(333, 124);
     auto* label = new QLabel(Q(Localise("Updating preview. Please wait.")), this);
+    label->setObjectName(QStringLiteral("Label1"));
     label->setAlignment(Qt::AlignCenter);
     pb_progress = new QProgressBar(this);
     pb_progress->setObjectName(QStringLiteral("pb_progress"));

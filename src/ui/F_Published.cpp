@@ -24,7 +24,9 @@ TfrmPublished::TfrmPublished(QWidget* parent)
     setWindowTitle(Text("Published"));
     setFixedSize(377, 92);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Text("Your album is published here:"), this));
+    auto* label = new QLabel(Text("Your album is published here:"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(label);
     lb_url = new QLabel(this);
     lb_url->setObjectName(QStringLiteral("lb_url"));
     lb_url->setTextFormat(Qt::PlainText);

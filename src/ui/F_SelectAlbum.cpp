@@ -26,7 +26,9 @@ TFrmSelectAlbum::TFrmSelectAlbum(QWidget* parent)
     setModal(true);
     resize(326, 103);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Text("Select an album."), this));
+    auto* label = new QLabel(Text("Select an album."), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    layout->addWidget(label);
     cb_list = new QComboBox(this);
     cb_list->setObjectName(QStringLiteral("cb_list"));
     layout->addWidget(cb_list);

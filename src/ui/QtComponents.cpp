@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QWidget>
 
 #include <cmath>
@@ -191,7 +192,10 @@ std::optional<std::pair<std::function<QString()>, std::function<void(const QStri
                     tabs->setTabText(index, t);
             } };
     }
-    if (isRoot || widget->isWindow() || qobject_cast<QDockWidget*>(widget) != nullptr) {
+    // A dock panel's and a toolbar's title is listed when the window's toolbar area is
+    // right-clicked.
+    if (isRoot || widget->isWindow() || qobject_cast<QDockWidget*>(widget) != nullptr
+        || qobject_cast<QToolBar*>(widget) != nullptr) {
         return Pair { [w] { return w ? w->windowTitle() : QString(); },
             [w](const QString& t) {
                 if (w)

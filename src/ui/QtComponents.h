@@ -4,7 +4,7 @@
 // to it as a component tree: one component for the window, owning one component per named
 // widget and action below it, whose properties read and write the widgets:
 //   Caption     a label's, button's or action's text, a group box's title, a tab page's tab
-//               text, a window's title
+//               text, a window's, dock panel's or toolbar's title
 //   Hint        the tool tip; ShowHint whether it is collected (true unless set false)
 //   Items       a combo box's or list's entries; Lines: a text box's lines
 //   Font        the widget's font; ParentFont whether it follows its parent's

@@ -84,7 +84,7 @@ void TKivoWAO_ImagePanel::BuildState(int state, const char* group, const char* t
     c.width->setObjectName(QString::fromUtf8(trackBar));
     c.width->setRange(0, 10);
     c.width->setTickPosition(QSlider::TicksBelow);
-    c.size = new QLabel(QStringLiteral("0 pixels"), c.group);
+    c.size = new QLabel(c.group);
     c.size->setObjectName(QString::fromUtf8(sizeLabel));
     c.color = new uikit::ColorButton(c.group);
     c.color->setObjectName(QString::fromUtf8(colorButton));
@@ -108,6 +108,7 @@ void TKivoWAO_ImagePanel::LocaliseTexts()
         c.widthLabel->setText(Text("Border Width"));
         c.colorLabel->setText(Text("Border Color"));
         c.color->OtherAction()->setText(Text("&Other..."));
+        c.size->setText(QString::fromStdString(PixelText(c.width->value())));
     }
 }
 

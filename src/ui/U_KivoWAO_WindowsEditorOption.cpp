@@ -173,7 +173,7 @@ void TKivoWAO_WindowsEditorOption::bt_clearClick()
     std::string text;
     unsigned icon = platform::MB_ICONINFORMATION;
     if (result.status == TClearFolderResult::NotCache) {
-        GlobalAddLog(LK_INFO, "Thumbnail cache not cleared (no cache tag): " + ThumbPath);
+        GlobalAddLogFmt(LK_INFO, "Thumbnail cache not cleared (no cache tag): %s", { ThumbPath });
         text = platform::Format(
             Localise("Nothing was deleted: \"%s\" is not the thumbnail cache."), { ThumbPath });
         icon = platform::MB_ICONWARNING;

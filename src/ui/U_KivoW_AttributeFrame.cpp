@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <utility>
 
 #include "QtComponents.h"
@@ -249,90 +250,84 @@ namespace {
 
 struct SharedText {
     const char* name;
-    std::string text;
+    const char* english; // put through Localise when applied
 };
 
 // The captions of the shared control names, in the order they are applied.
-std::vector<SharedText> SharedCaptions()
-{
-    return {
-        // tabs and groups
-        { "ts_general", Localise("General") },
-        { "ts_frame", Localise("Frame") },
-        { "ts_navigation", Localise("Navigation") },
-        { "ts_accesscontrol", Localise("Security") },
-        { "ts_video", Localise("Video") },
-        { "ts_comments", Localise("Comments") },
-        { "ts_image", Localise("Image") },
-        { "lb_rotation", Localise("Rotation") },
-        { "gb_Filters", Localise("Filters") },
-        { "rb_None", Localise("None") },
-        { "rb_BlackWhite", Localise("Black & White") },
-        { "rb_Sepia", Localise("Sepia") },
-        { "cb_autolevel", Localise("Auto level") },
-        { "gb_Athentech", Localise("Effects") },
-        { "cb_perfectlyClear", Localise("PerfectlyClear") },
-        { "cb_redeye", Localise("Red-eye removal") },
-        // album texts
-        { "lb_template", Localise("Template") },
-        { "ln_name", Localise("Name") },
-        { "ln_lname", Localise("Name") },
-        { "ln_albumname", Localise("Name") },
-        { "lb_title", Localise("Title") },
-        { "lb_comments", Localise("Comments") },
-        { "lb_pdp", Localise("Bottom of page") },
-        { "lb_filename", Localise("Filename") },
-        { "cb_enableclickopen", Localise("Open picture by right-click") },
-        { "lb_textcolor", Localise("Text color") },
-        { "lb_bgcolor", Localise("Background color") },
-        { "lb_framecolor", Localise("Frame color") },
-        { "lb_framewidth", Localise("Frame width") },
-        { "lb_quality", Localise("JPEG Quality (%)") },
-        { "lb_maxwidth", Localise("Max width") },
-        { "Label3", Localise("Max width") },
-        { "lb_maxheight", Localise("Max height") },
-        { "Label4", Localise("Max height") },
-        { "lb_slidetimer", Localise("Photo duration in slide show") },
-        { "lb_seconds", Localise("seconds") },
-        { "lb_stagepadding", Localise("Stage padding") },
-        { "lb_thumbcolumns", Localise("Thumbnail columns") },
-        { "lb_thumbrows", Localise("Thumbnail rows") },
-        { "lb_navigationposition", Localise("Navigation position") },
-    };
-}
+constexpr SharedText kSharedCaptions[] = {
+    // tabs and groups
+    { "ts_general", "General" },
+    { "ts_frame", "Frame" },
+    { "ts_navigation", "Navigation" },
+    { "ts_accesscontrol", "Security" },
+    { "ts_video", "Video" },
+    { "ts_comments", "Comments" },
+    { "ts_image", "Image" },
+    { "lb_rotation", "Rotation" },
+    { "gb_Filters", "Filters" },
+    { "rb_None", "None" },
+    { "rb_BlackWhite", "Black & White" },
+    { "rb_Sepia", "Sepia" },
+    { "cb_autolevel", "Auto level" },
+    { "gb_Athentech", "Effects" },
+    { "cb_perfectlyClear", "PerfectlyClear" },
+    { "cb_redeye", "Red-eye removal" },
+    // album texts
+    { "lb_template", "Template" },
+    { "ln_name", "Name" },
+    { "ln_lname", "Name" },
+    { "ln_albumname", "Name" },
+    { "lb_title", "Title" },
+    { "lb_comments", "Comments" },
+    { "lb_pdp", "Bottom of page" },
+    { "lb_filename", "Filename" },
+    { "cb_enableclickopen", "Open picture by right-click" },
+    { "lb_textcolor", "Text color" },
+    { "lb_bgcolor", "Background color" },
+    { "lb_framecolor", "Frame color" },
+    { "lb_framewidth", "Frame width" },
+    { "lb_quality", "JPEG Quality (%)" },
+    { "lb_maxwidth", "Max width" },
+    { "Label3", "Max width" },
+    { "lb_maxheight", "Max height" },
+    { "Label4", "Max height" },
+    { "lb_slidetimer", "Photo duration in slide show" },
+    { "lb_seconds", "seconds" },
+    { "lb_stagepadding", "Stage padding" },
+    { "lb_thumbcolumns", "Thumbnail columns" },
+    { "lb_thumbrows", "Thumbnail rows" },
+    { "lb_navigationposition", "Navigation position" },
+};
 
-std::vector<SharedText> TargetCaptions()
-{
-    return {
-        { "ts_tesk", Localise("Albarix") },
-        { "ts_ftp", Localise("FTP Server") },
-        { "ts_local", Localise("Local Folder") },
-        { "lb_zarn_server", Localise("Servers") },
-        { "lb_TeskUser", Localise("User") },
-        { "lb_TeskPasswd", Localise("Password") },
-        { "lb_createAccount", Localise("Create account") },
-        { "lb_lostPassword", Localise("Lost password") },
-        { "lb_url", Localise("Web URL") },
-        { "lb_server", Localise("Server") },
-        { "lb_FTPHost", Localise("Host") },
-        { "lb_FTPPort", Localise("Port") },
-        { "lb_FTPUser", Localise("User") },
-        { "lb_FTPPasswd", Localise("Password") },
-        { "lb_FTPFolder", Localise("Folder") },
-        { "cb_passiveMode", Localise("Passive mode") },
-        { "lb_FTPWebUrl", Localise("Web URL") },
-        { "cb_menu", Localise("Add main menu") },
-        { "lb_Path", Localise("Path") },
-        { "lb_zarn_name", Localise("Server name") },
-        { "lb_ftp_name", Localise("Server name") },
-        { "lb_lf_name", Localise("Server name") },
-    };
-}
+constexpr SharedText kTargetCaptions[] = {
+    { "ts_tesk", "Albarix" },
+    { "ts_ftp", "FTP Server" },
+    { "ts_local", "Local Folder" },
+    { "lb_zarn_server", "Servers" },
+    { "lb_TeskUser", "User" },
+    { "lb_TeskPasswd", "Password" },
+    { "lb_createAccount", "Create account" },
+    { "lb_lostPassword", "Lost password" },
+    { "lb_url", "Web URL" },
+    { "lb_server", "Server" },
+    { "lb_FTPHost", "Host" },
+    { "lb_FTPPort", "Port" },
+    { "lb_FTPUser", "User" },
+    { "lb_FTPPasswd", "Password" },
+    { "lb_FTPFolder", "Folder" },
+    { "cb_passiveMode", "Passive mode" },
+    { "lb_FTPWebUrl", "Web URL" },
+    { "cb_menu", "Add main menu" },
+    { "lb_Path", "Path" },
+    { "lb_zarn_name", "Server name" },
+    { "lb_ftp_name", "Server name" },
+    { "lb_lf_name", "Server name" },
+};
 
-void ApplyCaptions(QWidget* frame, const std::vector<SharedText>& captions)
+void ApplyCaptions(QWidget* frame, std::span<const SharedText> captions)
 {
     for (const SharedText& entry : captions)
-        SetPublishedText(frame, entry.name, "Caption", entry.text);
+        SetPublishedText(frame, entry.name, "Caption", Localise(entry.english));
 }
 
 // Refills the navigation positions. The refill is no choice of the user: it writes nothing to
@@ -367,7 +362,7 @@ void LocaliseFrame(QWidget* frame)
 {
     if (frame == nullptr)
         return;
-    ApplyCaptions(frame, SharedCaptions());
+    ApplyCaptions(frame, kSharedCaptions);
     RefillNavigationPositions(frame);
     SetPublishedText(frame, "cb_accesscontrol", "Caption", Localise("Activate security"));
     SetPublishedText(frame, "cb_accesscontrol", "Hint",
@@ -378,7 +373,18 @@ void LocaliseFrame(QWidget* frame)
     SetPublishedText(frame, "xi_removeall", "Hint", Localise("Remove all visitors"));
     SetPublishedText(frame, "xi_edit", "Hint", Localise("Edit visitor"));
     LocaliseVisitorColumns(frame);
-    ApplyCaptions(frame, TargetCaptions());
+    ApplyCaptions(frame, kTargetCaptions);
+}
+
+std::vector<std::string_view> LocaliseFrameControls()
+{
+    std::vector<std::string_view> names;
+    for (const SharedText& entry : kSharedCaptions)
+        names.push_back(entry.name);
+    for (const SharedText& entry : kTargetCaptions)
+        names.push_back(entry.name);
+    names.insert(names.end(), { "cb_navigationposition", "cb_accesscontrol", "lv_accesscontrol" });
+    return names;
 }
 
 void LocaliseFormButtons(QWidget* form)

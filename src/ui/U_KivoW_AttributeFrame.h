@@ -150,5 +150,8 @@ void SetPublishedText(QObject* container, std::string_view componentName,
 // Puts the translated shared texts (tabs, groups, album texts, the navigation positions, the
 // visitor controls, the publish-target texts) on the controls of a frame that has them.
 void LocaliseFrame(QWidget* frame);
+// The controls whose every text LocaliseFrame sets (the visitor toolbar's items take only
+// their hints from it), which the translation by component path therefore leaves alone.
+std::vector<std::string_view> LocaliseFrameControls();
 // The translated captions of a dialog's "bt_cancel" and "bt_ok".
 void LocaliseFormButtons(QWidget* form);

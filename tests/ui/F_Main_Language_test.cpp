@@ -93,11 +93,13 @@ protected:
     }
     using Catalogue = std::vector<std::pair<std::string, std::string>>;
     // Starts the program's windows; the program's localiser knows the component paths of
-    // `catalogue` (path, English), as its original-strings file makes them known.
+    // `catalogue` (path, English) in place of the program's own catalogue and translations.
     TFrmMain& Start(const Catalogue& catalogue = {})
     {
         forms_ = std::make_unique<forms::ApplicationForms>(std::vector<std::string> {});
         TFrmMain& main = forms_->Main();
+        main.Localizer().set_program_folder(uitest::TestFolder() + "/no-catalogue");
+        main.Localizer().shipped_folder.clear();
         uitest::AddComponentPaths(main.Localizer(), catalogue);
         main.show();
         EXPECT_TRUE(PumpUntil([&] { return main.Initialized(); }));
@@ -158,18 +160,17 @@ TEST_F(ProgramWindows, LanguageChangeReachesTheDialogsTwinsAndFrames)
 {
     const uitest::FrenchTexts french { { { "OK", "D'accord" }, { "Cancel", "Annuler" },
                                            { "Size", "Taille" },
-                                           { "General", "G\xc3\xa9n\xc3\xa9ral" } },
+                                           { "General", "G\xc3\xa9n\xc3\xa9ral" },
+                                           { "Edit",
+                                               "\xc3\x89"
+                                               "dition" } },
         { { "FrmMain.xi_createnewalbum.Caption", "Nouvel album" },
             { "FrmMain.xi_addalbum.Caption", "Ajouter un album" },
-            { "FrmMain.xi_addmorewebspace.Caption", "Plus d'espace web" },
-            { "FrmMain.xi_edit.Caption",
-                "\xc3\x89"
-                "dition" } } };
+            { "FrmMain.xi_addmorewebspace.Caption", "Plus d'espace web" } } };
     uitest::WriteFrenchTranslation(uitest::TestFolder() + "/Lang", french);
     TFrmMain& main = Start({ { "FrmMain.xi_createnewalbum.Caption", "Create new album" },
         { "FrmMain.xi_addalbum.Caption", "Add album" },
-        { "FrmMain.xi_addmorewebspace.Caption", "Add more web space" },
-        { "FrmMain.xi_edit.Caption", "Edit" } });
+        { "FrmMain.xi_addmorewebspace.Caption", "Add more web space" } });
     TLocaliser& localiser = main.Localizer();
     ASSERT_GE(localiser.locale_files().Count(), 1u);
     TLocale_file* frenchFile = &localiser.locale_files().Items(0);

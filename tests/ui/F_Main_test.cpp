@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, FirstActivationRunsOnceInOrderAfterThePublishWindowsStep)
     EXPECT_EQ(RegisteredClasses(), classes);
 }
 
-TEST_F(MainWindowTest, SwitchCoEndsBeforeAnyProjectFolderOrLogSession)
+TEST_F(MainWindowTest, SwitchCoEndsBeforeAnyProjectOrFolder)
 {
     const fs::path project = WriteProject("trip.zarn");
     const std::vector<std::vector<std::string>> commandLines = {
@@ -259,7 +259,8 @@ TEST_F(MainWindowTest, SwitchCoEndsBeforeAnyProjectFolderOrLogSession)
         EXPECT_EQ(window.StartSteps(), kStepsBeforeCommandLine);
         EXPECT_TRUE(window.TerminateRequested());
         EXPECT_EQ(window.ExitCode(), 0);
-        EXPECT_FALSE(window.Log().Started());
+        // The log session started with the window.
+        EXPECT_TRUE(window.Log().Started());
         EXPECT_EQ(window.CurrentProject(), nullptr);
         EXPECT_EQ(window.Engine()->Count(), 0);
         EXPECT_FALSE(fs::exists(home_ / "Albarix"));
@@ -289,6 +290,34 @@ TEST_F(MainWindowTest, ProjectOnTheCommandLineOpensOnThePictureListUnmodified)
     EXPECT_EQ(window.FindOpenProject(project.string()), window.CurrentProject());
     EXPECT_EQ(window.FindOpenProject(project.string() + "x"), nullptr);
     EXPECT_TRUE(window.Log().Started());
+}
+
+// The log session starts with the window: what the first activation logs before its end (here
+// a hand-over file name that leaves its folder) is kept, ahead of the basic information.
+TEST_F(MainWindowTest, WhatTheFirstActivationLogsIsKept)
+{
+    std::ofstream(uitest::TestFolder() + "/machine.reg")
+        << "[Software\\Corvantis\\Albarix]\n\"shlDepotfile\"=\"../outside.txt\"\n";
+    TFrmMain& window = Make();
+    EXPECT_TRUE(window.Log().Started());
+    window.show();
+    QElapsedTimer timer;
+    timer.start();
+    while (!window.Initialized() && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    int warning = -1, basicInfo = -1;
+    {
+        const auto records = window.Log().LogEvents();
+        for (std::size_t i = 0; i < records->size(); ++i) {
+            const std::string& text = (*records)[i]->Unlocalised;
+            if (text.find("../outside.txt") != std::string::npos)
+                warning = int(i);
+            if (text.rfind("OS : ", 0) == 0)
+                basicInfo = int(i);
+        }
+    }
+    EXPECT_GE(warning, 0);
+    EXPECT_GT(basicInfo, warning);
 }
 
 TEST_F(MainWindowTest, ProjectThatDoesNotLoadLeavesNoProjectAndTellsWhy)

@@ -39,6 +39,9 @@ public:
         env_.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", root_ + "/data"));
         env_.push_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", root_ + "/cache"));
         env_.push_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", root_ + "/runtime"));
+        // The user's language is English whatever the machine's: the program would otherwise
+        // start in the installed translation of the developer's language.
+        env_.push_back(std::make_unique<ScopedEnv>("LC_MESSAGES", "C"));
         env_.push_back(std::make_unique<ScopedEnv>("ALBARIX_REGISTRY_USER", root_ + "/user.reg"));
         env_.push_back(
             std::make_unique<ScopedEnv>("ALBARIX_REGISTRY_MACHINE", root_ + "/machine.reg"));

@@ -34,7 +34,7 @@ constexpr std::int32_t kTagPixelXDimension = 0xA002, kTagPixelYDimension = 0xA00
 
 void LogException(const std::exception& e)
 {
-    GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+    GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
 }
 
 // Sets the tag (ifd, id) to this type and value, adding it when absent.
@@ -110,7 +110,7 @@ E_LOAD_RESULT SaveFile(const std::string& filename, TTeskMetaData* MetaData, Enc
             return result;
         if (const platform::FileResult written = platform::ReplaceFile(filename, stream);
             !written) {
-            GlobalAddLog(LK_ERROR, "Cannot write the picture " + written.message);
+            GlobalAddLogFmt(LK_ERROR, "Cannot write the picture %s", { written.message });
             return LOAD_ERROR;
         }
         if (MetaData != nullptr)
@@ -405,7 +405,7 @@ E_LOAD_RESULT TTeskGDIPLoader::SaveThumbFile(
         } end { access, filename };
         if (const platform::FileResult written = platform::ReplaceFile(filename, stream);
             !written) {
-            GlobalAddLog(LK_ERROR, "Cannot write the thumbnail " + written.message);
+            GlobalAddLogFmt(LK_ERROR, "Cannot write the thumbnail %s", { written.message });
             return LOAD_ERROR;
         }
         return LOAD_SUCCESS;

@@ -44,7 +44,7 @@ constexpr TColor32 kPlaceholderInk = 0xFFFF0000u;
 
 void LogException(const char* what)
 {
-    GlobalAddLog(LK_ERROR, std::string("Exception: ") + what);
+    GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(what) });
 }
 
 } // namespace
@@ -152,7 +152,7 @@ E_LOAD_RESULT TTeskImageLoader::SaveToFile(
             return result;
         if (const platform::FileResult written = platform::ReplaceFile(filename, stream);
             !written) {
-            GlobalAddLog(LK_ERROR, "Cannot write the picture " + written.message);
+            GlobalAddLogFmt(LK_ERROR, "Cannot write the picture %s", { written.message });
             return LOAD_ERROR;
         }
         return LOAD_SUCCESS;

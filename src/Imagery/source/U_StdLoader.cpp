@@ -124,7 +124,7 @@ E_LOAD_RESULT TTeskStdLoader::LoadFromStream(TBitmap32* bitmap, std::string_view
         LoaderLog("TeskStdLoader: " + error);
         return LOAD_ERROR;
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         return LOAD_ERROR;
     }
 }
@@ -171,7 +171,7 @@ E_LOAD_RESULT TTeskStdLoader::LoadMetaDataFromFile(
     try {
         return DoLoadMetaData(*MetaData, filename, MetaDataType);
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         return LOAD_INVALID_FILE_FORMAT;
     }
 }
@@ -186,7 +186,7 @@ E_LOAD_RESULT TTeskStdLoader::SaveToStream(
         LoaderLog("TeskStdLoader: " + error);
         return LOAD_ERROR;
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         return LOAD_ERROR;
     }
 }
@@ -204,12 +204,12 @@ E_LOAD_RESULT TTeskStdLoader::SaveThumbFile(
         const platform::FileResult written = platform::ReplaceFile(filename, stream);
         EndExclusiveFileAccess(access, filename);
         if (!written) {
-            GlobalAddLog(LK_ERROR, "Cannot write the thumbnail " + written.message);
+            GlobalAddLogFmt(LK_ERROR, "Cannot write the thumbnail %s", { written.message });
             return LOAD_ERROR;
         }
         return LOAD_SUCCESS;
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         return LOAD_ERROR;
     }
 }

@@ -151,7 +151,7 @@ bool TTeskthumbDBMenCache::LoadThumbDBFile(TBitmap32& bitmap, const std::string&
     try {
         return FProvider != nullptr && FProvider->Extract(bitmap, filename);
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         return false;
     }
 }
@@ -256,7 +256,7 @@ E_LOAD_RESULT LoadCachedThumbnail(
         }
         return result;
     } catch (const std::exception& e) {
-        GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+        GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         Bitmap->SetSize(0, 0);
         return LOAD_ERROR;
     }

@@ -30,6 +30,9 @@ Installed& State()
     return state;
 }
 
+constexpr const char* kCallFailedBecause = "A call on the main thread failed: %s";
+constexpr const char* kCallFailed = "A call on the main thread failed";
+
 // A call queued for the main thread that throws must not unwind through the Qt loop: it is
 // logged, and the calls queued behind it run on the next wake.
 void PumpFromLoop()
@@ -37,10 +40,9 @@ void PumpFromLoop()
     try {
         dispatcher::Pump();
     } catch (const std::exception& e) {
-        GlobalAddLogFmt(
-            LK_ERROR, "A call on the main thread failed: %s", { std::string(e.what()) });
+        GlobalAddLogFmt(LK_ERROR, kCallFailedBecause, { std::string(e.what()) });
     } catch (...) {
-        GlobalAddLog(LK_ERROR, "A call on the main thread failed");
+        GlobalAddLog(LK_ERROR, kCallFailed);
     }
 }
 
@@ -118,6 +120,15 @@ RunModalHook SetRunModalHook(RunModalHook hook)
     RunModalHook old = std::move(State().runModal);
     State().runModal = std::move(hook);
     return old;
+}
+
+localisation::InCodeTexts InCodeTexts()
+{
+    static constexpr localisation::InCodeText kTexts[] = {
+        { kCallFailedBecause, 1, "log" },
+        { kCallFailed, 1, "log" },
+    };
+    return kTexts;
 }
 
 } // namespace qtplatform

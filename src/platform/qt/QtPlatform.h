@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "U_InCodeTexts.h"
+
 class QDialog;
 
 namespace qtplatform {
@@ -27,5 +29,8 @@ int RunModal(QDialog& dialog);
 // result. Empty restores exec(). Returns the hook that was installed before.
 using RunModalHook = std::function<int(QDialog& dialog)>;
 RunModalHook SetRunModalHook(RunModalHook hook);
+
+// The texts these services hand to the log.
+localisation::InCodeTexts InCodeTexts();
 
 } // namespace qtplatform

@@ -21,6 +21,10 @@ using localisation::kOriginalSection;
 
 constexpr const char* kLocaleFileValue = "locale_file";
 
+// The log records of a failed original-strings file (the log translates them).
+constexpr const char* kCannotCreateFolder = "Cannot create the folder %s: %s";
+constexpr const char* kCannotWriteOriginal = "Cannot write the original-strings file %s: %s";
+
 // The member names of the folder origins, as original-strings files store them.
 constexpr const char* kOriginNames[]
     = { "SP_NONE", "SP_EXELOCATION", "SP_MYDOCUMENTS", "SP_COMMONDOCUMENTS", "SP_APPDATA",
@@ -273,6 +277,10 @@ void TLocaliser::init_localisation()
         OnInit(*this, editMode);
     EditMode = editMode;
     if (!EditMode) {
+        // The program's catalogue is read before the walk: read after it, its component
+        // entries would stay bound to nothing and no window would ever change its language;
+        // read before, the walk binds them and the "co" switch writes them.
+        load_original(std::string());
         reset_parse_component_counters();
         if (components::Component* application = Application())
             for (std::size_t i = 0; i < application->ComponentCount(); ++i)
@@ -289,15 +297,28 @@ void TLocaliser::init_localisation()
     }
     if (OnInitDone)
         OnInitDone(*this);
-    if (!EditMode)
-        load_original(std::string());
-    // A new run of the start-up lists the files afresh.
+    // A new run of the start-up lists the files afresh and keeps the language in force: the
+    // same file again, or English (and the change told) when it is no longer there.
+    const std::string previous = selected() != nullptr ? selected()->file_name() : std::string();
     files_->Clear();
     parse_translation();
     if (OnLocaleFilesParsed)
         OnLocaleFilesParsed(*this);
-    if (auto_load())
+    if (!previous.empty()) {
+        files_->Select(std::string_view(previous));
+        if (selected() == nullptr)
+            SelectionLost();
+    } else if (auto_load()) {
         do_load();
+    }
+}
+
+void TLocaliser::SelectionLost()
+{
+    notify_language_choices(lnLocaleChange, nullptr);
+    restore_original();
+    if (OnLocaleFileChanged)
+        OnLocaleFileChanged(*this, nullptr);
 }
 
 int TLocaliser::parse_components(components::Component* component, bool Auto_create,
@@ -313,28 +334,57 @@ int TLocaliser::parse_components(components::Component* component, bool Auto_cre
         context, component, Auto_create, Update_original, additionnal_source_list);
 }
 
+int TLocaliser::translate_component(components::Component* component)
+{
+    const int bound = parse_components(component, false, false, nullptr);
+    const auto within = [component](const components::Component* c) {
+        for (; c != nullptr; c = c->Owner())
+            if (c == component)
+                return true;
+        return false;
+    };
+    // Without a language the English texts: restoring them leaves the entries' translations
+    // in place, which would otherwise still count as usable.
+    for (std::size_t i = 0; i < in_comps_->Count(); ++i)
+        if (Tin_comp_string& entry = in_comps_->Items(i); within(entry.source())) {
+            if (selected() != nullptr)
+                entry.update_locale(false);
+            else
+                entry.restore_original();
+        }
+    return bound;
+}
+
 bool TLocaliser::parse_translation()
 {
-    const std::string folder
-        = EditMode ? program_folder() : GetSpecialPath(folder_origin, folder_name, "");
-    if (folder.empty())
-        return false;
+    std::vector<std::string> folders
+        = { EditMode ? program_folder() : GetSpecialPath(folder_origin, folder_name, "") };
+    if (!EditMode && !shipped_folder.empty())
+        folders.push_back(shipped_folder);
     const std::string prefix = file_prefix;
-    const std::vector<std::string> names = FolderFiles(folder, [&](const std::string& name) {
-        return StartsWithText(name, prefix) && EndsWithText(name, ".ini");
-    });
+    std::vector<std::string> listed; // names already listed: the first folder's file wins
     bool added = false;
-    for (const std::string& name : names) {
-        auto file = std::make_unique<TLocale_file>(this);
-        if (!file->Load(WithSlash(folder) + name))
+    for (const std::string& folder : folders) {
+        if (folder.empty())
             continue;
-        bool allowed = true;
-        if (OnLocaleFileFound)
-            OnLocaleFileFound(*this, *file, allowed);
-        if (!allowed)
-            continue;
-        files_->Add(std::move(file));
-        added = true;
+        const std::vector<std::string> names = FolderFiles(folder, [&](const std::string& name) {
+            return StartsWithText(name, prefix) && EndsWithText(name, ".ini")
+                && std::none_of(listed.begin(), listed.end(),
+                    [&](const std::string& other) { return platform::SameText(other, name); });
+        });
+        for (const std::string& name : names) {
+            auto file = std::make_unique<TLocale_file>(this);
+            if (!file->Load(WithSlash(folder) + name))
+                continue;
+            bool allowed = true;
+            if (OnLocaleFileFound)
+                OnLocaleFileFound(*this, *file, allowed);
+            if (!allowed)
+                continue;
+            listed.push_back(name);
+            files_->Add(std::move(file));
+            added = true;
+        }
     }
     return added;
 }
@@ -468,8 +518,7 @@ std::string TLocaliser::save_original(const std::string& fileName)
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty() && !std::filesystem::create_directories(folder, error) && error) {
-        GlobalAddLogFmt(
-            LK_ERROR, "Cannot create the folder %s: %s", { folder.string(), error.message() });
+        GlobalAddLogFmt(LK_ERROR, kCannotCreateFolder, { folder.string(), error.message() });
         return {};
     }
     originalFileName_ = path;
@@ -477,7 +526,7 @@ std::string TLocaliser::save_original(const std::string& fileName)
     save_original(ini);
     // The old file stays whole until the new one is complete.
     if (const platform::FileResult written = ini.SaveToFile(path); !written) {
-        GlobalAddLog(LK_ERROR, written.message);
+        GlobalAddLogFmt(LK_ERROR, kCannotWriteOriginal, { path, written.message });
         return {};
     }
     return path;
@@ -696,8 +745,8 @@ void NotifyApplicationActivated()
 InCodeTexts OwnInCodeTexts()
 {
     static constexpr InCodeText kTexts[] = {
-        { "Cannot create the folder %s: %s", 1, "log" },
-        { "Cannot write the original-strings file %s", 1, "Ts" },
+        { kCannotCreateFolder, 1, "log" },
+        { kCannotWriteOriginal, 1, "log" },
     };
     return kTexts;
 }
@@ -721,6 +770,12 @@ void SetProgramLocaliserSettings(TLocaliser& localiser)
     localiser.reg_key = "Software\\Corvantis\\Albarix";
     localiser.set_auto_load(true);
     localiser.translator_team = "Corvantis";
+    // The program's catalogue and the translations installed with it are among its data
+    // files beside the executable.
+    const std::string data
+        = (std::filesystem::path(GetModuleFilePath()).parent_path() / "data").string();
+    localiser.set_program_folder(data);
+    localiser.shipped_folder = data + "/Lang";
     // The default rows less "EmptyText", which no window of the program has.
     Tsaved_props defaults;
     defaults.SetDefaultProps();

@@ -125,6 +125,10 @@ public:
     Tspecial_Path folder_origin = SP_NONE;
     std::string file_prefix;
     std::string reg_key;
+    // A second folder searched for translation files after the first (not in edit mode): the
+    // translations installed with the program. A file of the same name in the first folder
+    // wins, so a translator's working copy replaces the installed one. Empty: none.
+    std::string shipped_folder;
     // Stored flag; reads true only with a settings key.
     bool auto_load() const { return autoLoad_ && !reg_key.empty(); }
     void set_auto_load(bool value) { autoLoad_ = value; }
@@ -174,11 +178,14 @@ public:
     void Loaded();
     // Runs the start-up once, outside edit mode.
     void app_activate();
-    // Runs the start-up again.
+    // Runs the start-up again; the language in force stays (English when its file is gone).
     void HotLanguageSwitch() { init_localisation(); }
     int parse_components(components::Component* component, bool Auto_create, bool Update_original,
         std::vector<std::string>* additionnal_source_list);
     void reset_parse_component_counters() { counters_.reset(); }
+    // Walks a component made after the start-up (an editor frame hosted at run time) and gives
+    // the properties bound to it the texts of the language in force; the entries bound.
+    int translate_component(components::Component* component);
     // Lists the valid, allowed translation files; true when one was added.
     bool parse_translation();
     // The start-up selection: the remembered file, else the user's language.
@@ -238,6 +245,8 @@ private:
     using Translations = std::unordered_map<std::string, std::string>;
 
     void init_localisation();
+    // The selected file is no longer listed: English again, and the change told.
+    void SelectionLost();
     std::optional<std::string> RememberedFileName() const;
     void RememberFileName(const std::string& fileName) const;
     bool ApplyIni(const platform::IniFile& ini);
@@ -281,8 +290,10 @@ InCodeTexts OwnInCodeTexts();
 void ClearInCodeTexts();
 
 // The catalogue revision of the program's texts, and the settings of the main window's
-// localiser: "Lang" in the current folder, "Zarn_" files, the choice remembered under
-// "Software\Corvantis\Albarix", the collected properties and the registered in-code texts.
+// localiser: "Lang" in the current folder, then the translations installed in the program's
+// data folder ("data/Lang" beside the executable, where the program's original-strings file
+// lies too), "Zarn_" files, the choice remembered under "Software\Corvantis\Albarix", the
+// collected properties and the registered in-code texts.
 inline constexpr std::int32_t kProgramCatalogueRevision = 1;
 void SetProgramLocaliserSettings(TLocaliser& localiser);
 

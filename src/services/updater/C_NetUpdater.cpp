@@ -343,7 +343,7 @@ bool TNetUpdater::WriteUpdateFile()
 
 localisation::InCodeTexts updater::InCodeTexts()
 {
-    // Every text the update check passes to Localise.
+    // Every text the update check passes to Localise or to the log.
     static constexpr localisation::InCodeText kTexts[] = {
         { kSiteUnreachable, 1, "Ts" },
         { kUpdateConfirmation, 1, "Ts" },
@@ -352,6 +352,12 @@ localisation::InCodeTexts updater::InCodeTexts()
         { kVersionIsUpToDate, 1, "Ts" },
         { "Cannot read the update file %s", 1, "Ts" },
         { "Cannot write the update file %s", 1, "Ts" },
+        // its log records
+        { "Update check: GET %s", 1, "log" },
+        { "Update check failed: %d : %s", 1, "log" },
+        { "Update check: the check's date cannot be saved", 1, "log" },
+        { "Exception: %s", 1, "log" },
+        { "Exception: unknown", 1, "log" },
     };
     return kTexts;
 }
@@ -435,7 +441,7 @@ void TWebUpdateRequester::Start()
         try {
             Execute();
         } catch (const std::exception& e) {
-            GlobalAddLog(LK_ERROR, std::string("Exception: ") + e.what());
+            GlobalAddLogFmt(LK_ERROR, "Exception: %s", { std::string(e.what()) });
         } catch (...) {
             GlobalAddLog(LK_ERROR, "Exception: unknown");
         }

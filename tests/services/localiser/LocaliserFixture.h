@@ -102,6 +102,21 @@ protected:
         ASSERT_TRUE(ini.SaveToFile(dir + "/Lang/" + name));
     }
 
+    // Adds the translation of one component text (by its catalogue key) to a file of "Lang".
+    void AddComponentTranslation(const std::string& name, const std::string& control,
+        const std::string& locale, int locale_rev = 1)
+    {
+        platform::IniFile ini;
+        ASSERT_TRUE(ini.LoadFromFile(dir + "/Lang/" + name));
+        const int count = ini.ReadInteger("Global", "Tin_comp_string_count", 0);
+        const std::string section = localisation::EntrySectionName(std::uint32_t(count), "_INCOMP");
+        ini.WriteInteger("Global", "Tin_comp_string_count", count + 1);
+        ini.WriteString(section, "control", control);
+        ini.WriteString(section, "locale", TextToLiteral(locale));
+        ini.WriteInteger(section, "locale_rev", locale_rev);
+        ASSERT_TRUE(ini.SaveToFile(dir + "/Lang/" + name));
+    }
+
     // French, German and Italian files, each translating "Publish".
     void WriteThreeLanguages()
     {

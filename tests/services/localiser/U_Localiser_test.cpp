@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "LocaliserFixture.h"
 #include "StrUtils.h"
+#include "U_LogComponent.h"
 
 using namespace fixtures;
 
@@ -211,17 +213,36 @@ TEST_F(LocaliserTest, CoSwitchWritesTheOriginalStringsFile)
     }
 }
 
+// A folder that cannot be made, or a file that cannot be written: the name reported is empty
+// and the log holds the cause in the catalogue's own words (so it is translated too).
 TEST_F(LocaliserTest, OriginalStringsFileThatCannotBeWrittenReportsAnEmptyName)
 {
     std::ofstream(dir + "/blocker") << "a file where the folder should be";
-    auto localiser = MakeLocaliser({ "-co" });
-    localiser->folder_name = dir + "/blocker/Lang";
-    std::optional<std::string> saved;
-    localiser->OnFileSaved = [&](TLocaliser&, const std::string& name) { saved = name; };
-    localiser->Loaded();
-    localisation::NotifyApplicationActivated();
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(*saved, "");
+    std::filesystem::create_directories(dir + "/Lang/Zarn_original.ini");
+    const struct {
+        std::string folder;
+        const char* logged;
+    } cases[] = {
+        { dir + "/blocker/Lang", "Cannot create the folder " },
+        { dir + "/Lang", "Cannot write the original-strings file " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Tlog log;
+        log.Start();
+        auto localiser = MakeLocaliser({ "-co" });
+        localiser->folder_name = c.folder;
+        std::optional<std::string> saved;
+        localiser->OnFileSaved = [&](TLocaliser&, const std::string& name) { saved = name; };
+        localiser->Loaded();
+        localisation::NotifyApplicationActivated();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(*saved, "");
+        const auto records = log.LogEvents();
+        const TLogRecord& last = *records->back();
+        EXPECT_EQ(last.Kind, LK_ERROR);
+        EXPECT_EQ(last.localised.rfind(c.logged + c.folder, 0), 0u) << last.localised;
+    }
 }
 
 // A fixture translation file: only up-to-date translations whose format specifiers match are
@@ -324,8 +345,45 @@ TEST_F(LocaliserTest, StartUpWalkTranslatesWindowsButNotPlaceholders)
         nullptr);
 }
 
-// An original-strings file in the program folder replaces the catalogue; one with a negative
-// revision is passed over.
+// Frames made after the start-up are walked when asked: two frames of one class share their
+// entries, and each is given the language in force, English again without one.
+TEST_F(LocaliserTest, FramesMadeAfterTheStartUpTakeTheLanguageInForce)
+{
+    WriteTranslation("Zarn_FR.ini", 0x040C, {});
+    AddComponentTranslation("Zarn_FR.ini", "KivoWA_X.lb.Caption", "Titre");
+    RememberInUser("Zarn_FR.ini");
+    components::Application application;
+    TLocaliser* localiser = application.Insert(MakeLocaliser());
+    auto& entry
+        = static_cast<Tin_comp_string&>(localiser->in_comps().Find_or_add("KivoWA_X.lb.Caption"));
+    entry.revision = 1;
+    entry.set_original("Title");
+    localiser->Loaded();
+    localisation::NotifyApplicationActivated();
+    ASSERT_EQ(SelectedName(*localiser), "Zarn_FR.ini");
+
+    std::vector<Label*> labels;
+    std::vector<components::Component*> frames;
+    for (int i = 0; i < 2; ++i) {
+        auto* frame = application.Add<components::Frame>("KivoWA_X", "TKivoWA_X");
+        labels.push_back(frame->Add<Label>("lb"));
+        labels.back()->caption = "Title";
+        frames.push_back(frame);
+    }
+    for (components::Component* frame : frames)
+        EXPECT_EQ(localiser->translate_component(frame), 1);
+    EXPECT_EQ(labels[0]->caption, "Titre");
+    EXPECT_EQ(labels[1]->caption, "Titre");
+    localiser->set_selected(nullptr);
+    for (components::Component* frame : frames)
+        localiser->translate_component(frame);
+    EXPECT_EQ(labels[0]->caption, "Title");
+    EXPECT_EQ(labels[1]->caption, "Title");
+}
+
+// An original-strings file in the program folder replaces the catalogue (one with a negative
+// revision is passed over) before the windows are walked, so its component entries are bound
+// and translated, and the "co" switch writes them back whole.
 TEST_F(LocaliserTest, OriginalStringsFileOfTheProgramFolderReplacesTheCatalogue)
 {
     {
@@ -333,11 +391,21 @@ TEST_F(LocaliserTest, OriginalStringsFileOfTheProgramFolderReplacesTheCatalogue)
         writer->revision = 5;
         writer->in_code().Clear();
         writer->in_code().direct_add("Other text").revision = 4;
+        auto& entry
+            = static_cast<Tin_comp_string&>(writer->in_comps().direct_add("FrmX.lb.Caption"));
+        entry.revision = 5;
+        entry.set_original("Hello");
         ASSERT_FALSE(writer->save_original(dir + "/program/b_original.ini").empty());
         writer->revision = -1;
         ASSERT_FALSE(writer->save_original(dir + "/program/a_original.ini").empty());
     }
-    auto localiser = MakeLocaliser();
+    WriteTranslation("Zarn_FR.ini", 0x040C, { { "Other text", "Autre texte", 4 } });
+    AddComponentTranslation("Zarn_FR.ini", "FrmX.lb.Caption", "Bonjour", 5);
+    RememberInUser("Zarn_FR.ini");
+    components::Application application;
+    auto* label = application.Add<components::Component>("FrmX", "TFrmX")->Add<Label>("lb");
+    label->caption = "Hello";
+    TLocaliser* localiser = application.Insert(MakeLocaliser({ "-co" }));
     std::vector<std::string> found;
     localiser->GetAllOriginalFiles(found);
     EXPECT_EQ(found, (std::vector<std::string> { "a_original.ini", "b_original.ini" }));
@@ -347,7 +415,75 @@ TEST_F(LocaliserTest, OriginalStringsFileOfTheProgramFolderReplacesTheCatalogue)
     ASSERT_EQ(localiser->in_code().Count(), 1u);
     EXPECT_EQ(localiser->in_code().Items(0).original(), "Other text");
     EXPECT_EQ(localiser->in_code().Items(0).revision, 4);
-    EXPECT_EQ(localiser->original_file_name(), dir + "/program/b_original.ini");
+    EXPECT_EQ(localiser->original_file_name(), dir + "/Lang/Zarn_original.ini");
+    EXPECT_EQ(Localise("Other text"), "Autre texte");
+    EXPECT_EQ(label->caption, "Bonjour");
+    localiser->set_selected(nullptr);
+    EXPECT_EQ(label->caption, "Hello");
+
+    platform::IniFile written;
+    ASSERT_TRUE(written.LoadFromFile(dir + "/Lang/Zarn_original.ini"));
+    EXPECT_EQ(written.ReadString("Global", "Tin_comp_string_count"), "1");
+    EXPECT_EQ(written.ReadString("0000_INCOMP", "control"), "FrmX.lb.Caption");
+    EXPECT_EQ(written.ReadString("0000_INCOMP", "original"), "'Hello'");
+}
+
+// Running the start-up again keeps the language in force, also one that is not remembered;
+// when its file went meanwhile, English comes back and the change is told.
+TEST_F(LocaliserTest, StartUpRunAgainKeepsTheSelectedLanguage)
+{
+    WriteThreeLanguages();
+    RememberInUser("Zarn_FR.ini");
+    auto localiser = MakeLocaliser();
+    localiser->Loaded();
+    localisation::NotifyApplicationActivated();
+    localiser->set_auto_load(false); // the choice below is not remembered
+    ASSERT_TRUE(localiser->locale_files().Select(std::string_view("Zarn_IT.ini")));
+    std::vector<std::string> told;
+    localiser->OnLocaleFileChanged = [&](TLocaliser&, const TLocale_file* file) {
+        told.push_back(file != nullptr ? file->file_name() : "(none)");
+    };
+    localiser->HotLanguageSwitch();
+    EXPECT_EQ(SelectedName(*localiser), "Zarn_IT.ini");
+    EXPECT_EQ(Localise("Publish"), "Pubblica");
+
+    fs::remove(dir + "/Lang/Zarn_IT.ini");
+    localiser->HotLanguageSwitch();
+    EXPECT_EQ(SelectedName(*localiser), "");
+    EXPECT_EQ(Localise("Publish"), "Publish");
+    EXPECT_EQ(told, (std::vector<std::string> { "Zarn_IT.ini", "(none)" }));
+}
+
+// The translations installed with the program are listed after those of the translation
+// folder; a file of the same name there wins.
+TEST_F(LocaliserTest, ShippedTranslationsAreListedAfterTheTranslationFolder)
+{
+    WriteTranslation("Zarn_FR.ini", 0x040C, { { "Publish", "Publier (copie de travail)" } });
+    const std::string shipped = dir + "/program/Lang";
+    fs::create_directories(shipped);
+    fs::copy_file(dir + "/Lang/Zarn_FR.ini", shipped + "/Zarn_FR.ini");
+    WriteTranslation("Zarn_DE.ini", 0x0407,
+        { { "Publish",
+            "Ver\xC3\xB6"
+            "ffentlichen" } });
+    fs::rename(dir + "/Lang/Zarn_DE.ini", shipped + "/Zarn_DE.ini");
+    {
+        platform::IniFile ini;
+        ASSERT_TRUE(ini.LoadFromFile(shipped + "/Zarn_FR.ini"));
+        ini.WriteString("0000_INCODE", "locale", "'Publier'");
+        ASSERT_TRUE(ini.SaveToFile(shipped + "/zarn_fr.INI"));
+        fs::remove(shipped + "/Zarn_FR.ini");
+    }
+    RememberInUser("Zarn_FR.ini");
+    auto localiser = MakeLocaliser();
+    localiser->shipped_folder = shipped;
+    localiser->Loaded();
+    localisation::NotifyApplicationActivated();
+    std::vector<std::string> listed;
+    localiser->enum_locales([&](TLocale_file& f, bool) { listed.push_back(f.FQfile_name()); });
+    EXPECT_EQ(
+        listed, (std::vector<std::string> { dir + "/Lang/Zarn_FR.ini", shipped + "/Zarn_DE.ini" }));
+    EXPECT_EQ(Localise("Publish"), "Publier (copie de travail)");
 }
 
 // Translation files that are not ones, or that a handler refuses, are not listed.
@@ -368,8 +504,68 @@ TEST_F(LocaliserTest, OnlyValidAllowedFilesAreListed)
     EXPECT_EQ(listed, (std::vector<std::string> { "Zarn_DE.ini", "Zarn_FR.ini" }));
 }
 
-// The program's catalogue holds every text the program's code passes to Localise as a literal.
-TEST(ProgramCatalogue, HoldsEveryLiteralPassedToLocalise)
+// The C++ text of one string literal's body, escapes decoded.
+std::string Unescaped(const std::string& body)
+{
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\' || i + 1 == body.size()) {
+            out += body[i];
+            continue;
+        }
+        const char c = body[++i];
+        if (c == 'x') {
+            std::size_t end = i + 1;
+            while (end < body.size() && std::isxdigit(static_cast<unsigned char>(body[end])))
+                ++end;
+            out += static_cast<char>(std::stoi(body.substr(i + 1, end - i - 1), nullptr, 16));
+            i = end - 1;
+        } else {
+            out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+        }
+    }
+    return out;
+}
+
+// One text a unit hands to Localise, the log or a prompt as a literal.
+struct LiteralUse {
+    std::string file;
+    std::string text;
+    std::string route;
+    bool composed; // followed by "+": a text put together the log cannot translate
+};
+
+// The literals the program's sources pass to Localise (and to the window helpers that pass
+// their argument to it), to the log's entry points and to message boxes.
+std::vector<LiteralUse> LiteralUses(const std::string& root)
+{
+    // A call, then (for the log) its kind, then one or more adjacent literals.
+    const std::regex call("\\b(Localise|Text|Tr|Ask|AskYesNo|GlobalAddLog|GlobalAddLogFmt|AddLog|"
+                          "AddLogFmt|AddLogComposed|MessageBox|CenteredMessageBox)\\(\\s*"
+                          "(?:LK_\\w+\\s*,\\s*)?(?:std::string(?:_view)?\\(\\s*)?"
+                          "((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)((?:\\)\\s*)?\\+)?");
+    const std::regex piece("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    std::vector<LiteralUse> uses;
+    for (const auto& entry : fs::recursive_directory_iterator(root + "/src")) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".cpp" && ext != ".h")
+            continue;
+        const std::string text = ReadBytes(entry.path().string());
+        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+            const std::string literals = (*it)[2].str();
+            std::string joined;
+            for (std::sregex_iterator p(literals.begin(), literals.end(), piece), e; p != e; ++p)
+                joined += Unescaped((*p)[1].str());
+            uses.push_back({ entry.path().string(), joined, (*it)[1].str(), (*it)[3].matched });
+        }
+    }
+    return uses;
+}
+
+// The program's catalogue holds every text its code hands to Localise, to the log (which
+// translates each record) or to a prompt, and those routes get whole texts: a log record is
+// composed by its format (GlobalAddLogFmt), a prompt's text is put through Localise.
+TEST(ProgramCatalogue, HoldsEveryTextTheCodeHandsToLocaliseTheLogOrAPrompt)
 {
     TLocaliser localiser;
     localisation::SetProgramLocaliserSettings(localiser);
@@ -385,22 +581,26 @@ TEST(ProgramCatalogue, HoldsEveryLiteralPassedToLocalise)
     for (std::size_t i = 0; i < localiser.prop_list().Count(); ++i)
         EXPECT_NE(localiser.prop_list().Items(i).name, "EmptyText");
 
-    const std::string source = ALBARIX_SOURCE_ROOT;
-    const std::regex call("Localise\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)");
-    int literals = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(source + "/src")) {
-        const std::string ext = entry.path().extension().string();
-        if (ext != ".cpp" && ext != ".h")
-            continue;
-        const std::string text = ReadBytes(entry.path().string());
-        for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
-            const std::string literal
-                = std::regex_replace((*it)[1].str(), std::regex("\\\\\""), "\"");
-            ++literals;
-            EXPECT_TRUE(catalogue.count(literal)) << entry.path() << ": " << literal;
-        }
+    const std::vector<LiteralUse> uses = LiteralUses(ALBARIX_SOURCE_ROOT);
+    std::set<std::string> routes;
+    for (const LiteralUse& use : uses) {
+        routes.insert(use.route);
+        const std::string where = use.file + ": " + use.route + "(\"" + use.text + "\")";
+        const bool log = use.route.find("Log") != std::string::npos;
+        if (log && use.text.empty())
+            continue; // an empty separator record
+        EXPECT_TRUE(catalogue.count(use.text))
+            << where << ": not in the in-code table of its library (the texts registered at "
+            << "start-up); add it there with its tag, then run scripts/update-catalogue";
+        EXPECT_FALSE(log && use.composed)
+            << where << ": a record put together with \"+\" is never translated; give its "
+            << "format to GlobalAddLogFmt";
+        EXPECT_FALSE(use.route.find("MessageBox") != std::string::npos)
+            << where << ": a prompt's text goes through Localise";
     }
-    EXPECT_GT(literals, 0);
+    // The scan finds the routes it looks for.
+    for (const char* route : { "Localise", "Text", "GlobalAddLog", "GlobalAddLogFmt" })
+        EXPECT_TRUE(routes.count(route)) << route;
 }
 
 } // namespace

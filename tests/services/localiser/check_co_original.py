@@ -1,7 +1,8 @@
 """The program's original-strings switch, run as a translator runs it: "albarix -co" in an empty
 folder writes "Lang/Zarn_original.ini" there (UTF-16LE with a byte-order mark) with the
-localiser's settings and the program's texts, and ends; "/co" does the same; "/CO" and "co" do
-not write it (they only make the release's update control file beside the program).
+localiser's settings and the program's whole catalogue (its component count that of the catalogue
+installed beside the program), and ends; "/co" does the same; "/CO" and "co" do not write it
+(they only make the release's update control file beside the program).
 
 usage: check_co_original.py PROGRAM
 """
@@ -18,12 +19,18 @@ def run(program, args, cwd, env):
                           stdin=subprocess.DEVNULL, timeout=60)
 
 
-def read_ini(path):
+def read_ini(path, utf16=True):
+    """The sections of an INI file: UTF-16LE with a mark as the program writes them, or UTF-8
+    as the catalogue installed with the program is kept."""
     data = open(path, "rb").read()
-    if not data.startswith(b"\xff\xfe"):
+    if data.startswith(b"\xff\xfe"):
+        text = data[2:].decode("utf-16-le")
+    elif not utf16:
+        text = data.decode("utf-8")
+    else:
         return None, "no UTF-16LE byte-order mark"
     sections, current = {}, None
-    for line in data[2:].decode("utf-16-le").split("\r\n"):
+    for line in text.replace("\r\n", "\n").split("\n"):
         if line.startswith("[") and line.endswith("]"):
             current = sections.setdefault(line[1:-1], {})
         elif "=" in line and current is not None:
@@ -32,7 +39,7 @@ def read_ini(path):
     return sections, None
 
 
-def check_file(path, failures, label):
+def check_file(path, failures, label, catalogue):
     sections, error = read_ini(path)
     if error:
         failures.append("%s: %s" % (label, error))
@@ -54,6 +61,12 @@ def check_file(path, failures, label):
     texts = [sections.get("%04X_INCODE" % i, {}).get("original") for i in range(count)]
     if "'Log session start'" not in texts:
         failures.append("%s: the catalogue lacks the log's texts: %r" % (label, texts[:5]))
+    for key in ("Tin_comp_string_count", "Tin_code_string_count"):
+        got = sections.get("Global", {}).get(key)
+        want = catalogue.get("Global", {}).get(key)
+        if got != want or int(want or 0) == 0:
+            failures.append("%s: [Global] %s=%r, the program's catalogue has %r"
+                            % (label, key, got, want))
     for i in range(count):
         entry = sections.get("%04X_INCODE" % i, {})
         if set(entry) != {"original", "tag", "comment", "revision", "obsolete", "protected"}:
@@ -69,6 +82,14 @@ def main():
         os.mkdir(bin_folder)
         program = os.path.join(bin_folder, "albarix")
         shutil.copy2(source, program)
+        # The program's catalogue stands in its data folder beside it.
+        installed = os.path.join(os.path.dirname(source), "data", "Zarn_original.ini")
+        os.makedirs(os.path.join(bin_folder, "data"))
+        shutil.copy2(installed, os.path.join(bin_folder, "data", "Zarn_original.ini"))
+        catalogue, error = read_ini(installed, utf16=False)
+        if error:
+            failures.append("installed catalogue: " + error)
+            catalogue = {}
         env = dict(os.environ, LC_ALL="C", HOME=top,
                    XDG_CONFIG_HOME=os.path.join(top, "config"),
                    XDG_DATA_HOME=os.path.join(top, "data"),
@@ -87,7 +108,7 @@ def main():
                 if not os.path.exists(written):
                     failures.append("%s: no %s" % (switch, written))
                     continue
-                check_file(written, failures, switch)
+                check_file(written, failures, switch, catalogue)
                 left = sorted(os.listdir(os.path.join(work, "Lang")))
                 if left != ["Zarn_original.ini"]:
                     failures.append("%s: left in Lang: %r" % (switch, left))

@@ -1,0 +1,46 @@
+#include "AlbumsInCodeTexts.h"
+
+namespace albums {
+
+localisation::InCodeTexts InCodeTexts()
+{
+    // Every text below is logged by the publishing units as it stands here.
+    static constexpr localisation::InCodeText kTexts[] = {
+        // the publication engine and its run
+        { "----- Publication start -----", 1, "log" },
+        { "----- Publication end -----", 1, "log" },
+        { "photo album successfully uploaded.", 1, "log" },
+        { "don't forget to unlock your firewall for this program", 1, "log" },
+        { "publication stopped: %s", 1, "log" },
+        { "publication stopped by an unknown error", 1, "log" },
+        { "end of publication: %s", 1, "log" },
+        { "end of publication: unknown error", 1, "log" },
+        // the exporters and their workers
+        { "Connected to %s", 1, "log" },
+        { "Thread %d connected to %s", 1, "log" },
+        { "Creating directory: %s", 1, "log" },
+        { "File exported: %s", 1, "log" },
+        { "File deleted: %s", 1, "log" },
+        { "Directory \"%s\" created", 1, "log" },
+        { "File \"%s\" deleted", 1, "log" },
+        // pictures and videos on their way
+        { "Can't encode picture : '%s'", 1, "log" },
+        { "Can't scale picture : '%s'", 1, "log" },
+        { "Picture not decoded : '%s' %s", 1, "log" },
+        { "Picture not published : '%s'", 1, "log" },
+        { "The preview picture of \"%s\" was not encoded", 1, "log" },
+        { "Cannot run %s : %s", 1, "log" },
+        { "Stopped %s : no answer in time", 1, "log" },
+        { "Video duration unknown : %s", 1, "log" },
+        // the hosting service, the stored passwords and the options
+        { "Hosting service: GET %s failed: %s", 1, "log" },
+        { "Hosting service: GET %s answered %d %s", 1, "log" },
+        { "Hosting service: the answer to %s is not one line of text", 1, "log" },
+        { "Stored passwords: %s", 1, "log" },
+        { "The options were not saved: %s", 1, "log" },
+        { "The options were not saved: the settings file cannot be written", 1, "log" },
+    };
+    return kTexts;
+}
+
+} // namespace albums
