@@ -4,14 +4,21 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
 #include "AlbarixForms.h"
 #include "CatalogueExclusions.h"
 #include "F_Main.h"
+#include "File.h"
 #include "IniFile.h"
+#include "U_LocaleFile.h"
 #include "U_LocaleFileFormat.h"
 #include "U_Localiser.h"
 #include "U_SysUtils.h"
@@ -154,6 +161,103 @@ CatalogueUpdate UpdateCatalogue(forms::ApplicationForms& windows, const std::str
     }
     update.text = FileText(catalogue);
     return update;
+}
+
+namespace {
+
+// A localiser holding the catalogue of `catalogue` (its text), as the program reads it.
+std::unique_ptr<TLocaliser> CatalogueLocaliser(const std::string& catalogue)
+{
+    auto localiser = std::make_unique<TLocaliser>("Translation");
+    localisation::SetProgramLocaliserSettings(*localiser);
+    platform::IniFile ini;
+    ini.LoadFromBytes(catalogue);
+    localiser->load_original(ini);
+    return localiser;
+}
+
+// `file` saved by the program with the localiser's tables, as the source tree keeps it: UTF-8
+// lines under a word for translators.
+std::optional<std::string> GeneratedText(TLocale_file& file)
+{
+    const std::string generated = TestFolder() + "/generated/" + file.file_name();
+    file.set_FQfile_name(generated);
+    platform::IniFile ini;
+    if (!file.Save() || !ini.LoadFromFile(generated))
+        return std::nullopt;
+    std::string text = "; A translation of the program's texts, made from its catalogue "
+                       "(data/Zarn_original.ini)\n"
+                       "; by scripts/update-catalogue, which keeps every translation when the "
+                       "catalogue changes.\n"
+                       "; Translate an entry by writing its locale= and setting its locale_rev= to "
+                       "its revision=.\n";
+    for (char c : ini.ToText())
+        if (c != '\r')
+            text += c;
+    return text;
+}
+
+// The text without the lines a new generation always changes (the date of saving).
+std::string WithoutDates(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("translation_date", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+} // namespace
+
+std::string TranslationSourceFolder()
+{
+    return std::string(ALBARIX_SOURCE_ROOT) + "/data/Lang";
+}
+
+std::string UpdateTranslations(const std::string& catalogue)
+{
+    namespace fs = std::filesystem;
+    std::ostringstream out;
+    std::error_code error;
+    for (const fs::directory_entry& entry :
+        fs::directory_iterator(TranslationSourceFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Zarn_", 0) != 0 || entry.path().extension() != ".ini"
+            || name == "Zarn_original.ini")
+            continue;
+        const std::string path = entry.path().string();
+        const std::unique_ptr<TLocaliser> localiser = CatalogueLocaliser(catalogue);
+        TLocale_file file(localiser.get());
+        if (!file.Load(path) || !localiser->load_translation_file(path)) {
+            out << path << " is not a translation file; left as it is\n";
+            continue;
+        }
+        const std::optional<std::string> text = GeneratedText(file);
+        std::ifstream in(path, std::ios::binary);
+        const std::string old((std::istreambuf_iterator<char>(in)), {});
+        if (!text)
+            out << path << " could not be generated\n";
+        else if (WithoutDates(*text) != WithoutDates(old)) {
+            const platform::FileResult written = platform::ReplaceFile(path, *text);
+            out << (written ? "Updated " : "Could not write ") << path << "\n";
+        }
+    }
+    return out.str();
+}
+
+std::string AddTranslation(const std::string& catalogue)
+{
+    const std::unique_ptr<TLocaliser> localiser = CatalogueLocaliser(catalogue);
+    const std::unique_ptr<TLocale_file> file = localiser->build_translation_file(0);
+    const std::string path = TranslationSourceFolder() + "/" + file->file_name();
+    if (std::filesystem::exists(path))
+        return path + " is shipped already\n";
+    const std::optional<std::string> text = GeneratedText(*file);
+    if (!text || !platform::ReplaceFile(path, *text))
+        return "Could not write " + path + "\n";
+    return "Made " + path + ": translate it, and draw its flag " + file->flag_file()
+        + " beside it\n";
 }
 
 std::string CatalogueUpdate::Summary(std::size_t lines) const

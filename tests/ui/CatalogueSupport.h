@@ -43,6 +43,17 @@ struct CatalogueUpdate {
 // changed ones take the next revision of the catalogue, gone ones leave it.
 CatalogueUpdate UpdateCatalogue(forms::ApplicationForms& forms, const std::string& committed);
 
+// The translations shipped with the program (data/Lang/Zarn_*.ini in the source tree, UTF-8).
+std::string TranslationSourceFolder();
+// Every shipped translation rewritten by the program's own generation for the catalogue of
+// `catalogue` (its text): its header and translations kept, the entries the catalogue gained
+// added untranslated, those it lost left out; a file whose entries did not change stays as it
+// is. A line for each file rewritten.
+std::string UpdateTranslations(const std::string& catalogue);
+// A new, untranslated file for the user's own language (the program's "generate" of a
+// translation file), unless one of that name is shipped already; its name, or a message.
+std::string AddTranslation(const std::string& catalogue);
+
 } // namespace uitest
 
 class QObject;

@@ -1,11 +1,15 @@
 // The program's catalogue of translatable texts against the program itself: it holds every text
 // of every window and editor frame that is not the code's own to set, and every in-code text.
 // With ALBARIX_UPDATE_CATALOGUE set (scripts/update-catalogue), the keep-in-step test writes
-// the catalogue instead of failing.
+// the catalogue instead of failing, and brings the shipped translations in step with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -21,10 +26,18 @@
 #include "CatalogueSupport.h"
 #include "F_AddLoginPassword.h"
 #include "F_Main.h"
+#include "F_Options.h"
+#include "F_Publish.h"
 #include "File.h"
 #include "IniFile.h"
+#include "PhotoProjectSupport.h"
+#include "U_AlbarixData.h"
+#include "U_KivoZarn_LangOption.h"
 #include "U_LocaleFileFormat.h"
+#include "U_LocaleListBox.h"
 #include "U_Localiser.h"
+#include "U_Morb3_StructView.h"
+#include "U_StoredStrings.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -60,6 +73,19 @@ TEST(ProgramCatalogue, IsInStepWithTheWindowsAndTheInCodeTexts)
         } else {
             std::cout << path << " is in step; nothing to do.\n";
         }
+        // A new language: the program's generation for the locale named (as LC_ALL names it).
+        if (const char* language = std::getenv("ALBARIX_ADD_TRANSLATION");
+            language != nullptr && *language != '\0') {
+            const char* before = std::getenv("LC_ALL");
+            const std::string saved = before != nullptr ? before : "";
+            setenv("LC_ALL", language, 1);
+            std::cout << uitest::AddTranslation(update.text);
+            if (before != nullptr)
+                setenv("LC_ALL", saved.c_str(), 1);
+            else
+                unsetenv("LC_ALL");
+        }
+        std::cout << uitest::UpdateTranslations(update.text);
         return;
     }
     EXPECT_FALSE(update.Changed())
@@ -113,6 +139,10 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         return main;
     }
+    static constexpr const char* kEnglish = "English (United States)";
+    static constexpr const char* kFrench = "fran\xC3\xA7"
+                                           "ais (France) - Corvantis";
+    std::vector<std::string> ChooseLanguage(const std::string& line);
     TLocale_file* File(TLocaliser& localiser, const std::string& name)
     {
         for (std::size_t i = 0; i < localiser.locale_files().Count(); ++i)
@@ -215,4 +245,162 @@ TEST_F(ProgramLanguage, CoSwitchWritesTheWholeCatalogue)
         EXPECT_TRUE(paths.count(control)) << "no such component: " << control;
     }
     uitest::ClearQuitRequest();
+}
+
+namespace {
+
+// Runs an action each time a dialog is shown, inside the dialog's own loop.
+class OnShow : public QObject {
+public:
+    OnShow(QDialog& dialog, std::function<void()> act)
+        : act_(std::move(act))
+    {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { act_(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> act_;
+};
+
+// The French texts of the program's catalogue, in force: English text -> French.
+std::map<std::string, std::string> FrenchOf(TLocaliser& localiser)
+{
+    std::map<std::string, std::string> french;
+    const auto add = [&](const TStored_Strings& table) {
+        for (std::size_t i = 0; i < table.Count(); ++i) {
+            const TStored_string& entry = table.Items(i);
+            if (entry.status() == STS_UP_TO_DATE && entry.locale() != entry.original())
+                french[entry.original()] = entry.locale();
+        }
+    };
+    add(localiser.in_code());
+    add(localiser.in_comps());
+    return french;
+}
+
+} // namespace
+
+// Tools > Options > Language, as the user picks a line of the list there (which lists English
+// and French); the lines the list showed.
+std::vector<std::string> ProgramLanguage::ChooseLanguage(const std::string& line)
+{
+    std::vector<std::string> listed;
+    uitest::ScriptedPrompter script;
+    script.ExpectDialog("FrmOptions", [&](QDialog& shown) {
+        auto& options = dynamic_cast<TFrmOptions&>(shown);
+        options.Tree()->setCurrentIndex(options.Tree()->Get(options.Data().LangOption()));
+        auto* list = options.findChild<TLocaleListBox*>();
+        EXPECT_NE(list, nullptr);
+        for (int row = 0; list != nullptr && row < list->count(); ++row) {
+            listed.push_back(list->item(row)->text().toStdString());
+            if (listed.back() == line)
+                list->setCurrentRow(row);
+        }
+        options.bt_OKClick();
+        return shown.result();
+    });
+    windows_->Main().Actions().Options->trigger();
+    return listed;
+}
+
+// The French shipped with the program, chosen on the options' language page, translates every
+// window, dialog, menu and frame at once: every control whose catalogue entry the French file
+// translates shows that French text, and no text shown is still the English of a text that has
+// a French one. Choosing English there gives every English text back.
+TEST_F(ProgramLanguage, FrenchFromTheOptionsTranslatesEveryWindowAndEnglishRestoresIt)
+{
+    TFrmMain& main = Start();
+    TLocaliser& localiser = main.Localizer();
+    const std::vector<uitest::ShownText> english = uitest::ShownTexts(*windows_);
+    const std::vector<std::string> languages = ChooseLanguage(kFrench);
+    EXPECT_EQ(languages, (std::vector<std::string> { kEnglish, kFrench }));
+    ASSERT_NE(localiser.selected(), nullptr);
+    EXPECT_EQ(localiser.selected()->file_name(), "Zarn_FR.ini");
+
+    int translated = 0;
+    for (const auto& [key, value] :
+        uitest::CollectedValues(localiser, uitest::ApplicationComponent(*windows_))) {
+        const TStored_string* entry = localiser.in_comps().Find(key);
+        ASSERT_NE(entry, nullptr) << key;
+        if (entry->status() != STS_UP_TO_DATE)
+            continue;
+        EXPECT_EQ(value, entry->locale()) << key;
+        ++translated;
+    }
+    EXPECT_GT(translated, 250);
+    FrmAddLoginPassword->SetEditMode(false);
+    const std::map<std::string, std::string> french = FrenchOf(localiser);
+    for (const uitest::ShownText& shown : uitest::ShownTexts(*windows_))
+        if (!shown.listEntry)
+            EXPECT_EQ(french.count(shown.text), 0u)
+                << "still English: " << shown.where << " \"" << shown.text << "\"";
+
+    EXPECT_EQ(ChooseLanguage(kEnglish), languages);
+    FrmAddLoginPassword->SetEditMode(false);
+    std::vector<std::string> before, after;
+    for (const uitest::ShownText& shown : english)
+        before.push_back(shown.where + " \"" + shown.text + "\"");
+    for (const uitest::ShownText& shown : uitest::ShownTexts(*windows_))
+        after.push_back(shown.where + " \"" + shown.text + "\"");
+    EXPECT_EQ(after, before);
+}
+
+// A publication made in French lists its records in French in the publish window, under
+// French column titles.
+TEST_F(ProgramLanguage, APublicationInFrenchListsItsRecordsInFrench)
+{
+    TFrmMain& main = Start();
+    ChooseLanguage(kFrench);
+    TKivo_AlbarixEngine& engine = *main.Engine();
+    TKivo_Project* project = uitest::AddBoundProject(engine);
+    TKivo_Server* target = uitest::AddTarget(*project);
+    uitest::AddPhotoAlbum(*target, "vacances", uitest::TestFolder(), { "a.jpg", "b.jpg" });
+    main.RefreshProjectViews();
+    main.SetCurrentProject(project);
+
+    auto* publish = qobject_cast<publishwin::TfrmPublish*>(windows_->Form("TfrmPublish"));
+    ASSERT_NE(publish, nullptr);
+    uitest::RecordingOpener opener;
+    std::vector<std::string> records;
+    QStringList columns;
+    const QString end = QStringLiteral("----- Fin de la publication -----");
+    OnShow act(*publish, [&] {
+        const QAbstractItemModel* model = publish->vst_infolog->model();
+        // The run's last record comes after its success is shown.
+        const auto ended = [&] {
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->index(row, 1).data().toString() == end)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return publish->ButtonOpensAddress() && ended(); }, 30000));
+        for (int row = 0; row < model->rowCount(); ++row)
+            records.push_back(model->index(row, 1).data().toString().toStdString());
+        for (int column = 0; column < model->columnCount(); ++column)
+            columns << model->headerData(column, Qt::Horizontal).toString();
+        publish->bt_cancel->click();
+    });
+    main.Actions().Publish->trigger();
+
+    EXPECT_EQ(columns, (QStringList { QStringLiteral("Heure"), QStringLiteral("Description") }));
+    const auto has = [&](const std::string& text) {
+        return std::find(records.begin(), records.end(), text) != records.end();
+    };
+    EXPECT_TRUE(has("----- D\xC3\xA9"
+                    "but de la publication -----"));
+    EXPECT_TRUE(has("----- Fin de la publication -----"));
+    EXPECT_TRUE(has("album photo envoy\xC3\xA9 avec succ\xC3\xA8s."));
+    EXPECT_FALSE(has("----- Publication start -----"));
+    const std::map<std::string, std::string> french = FrenchOf(main.Localizer());
+    for (const std::string& record : records)
+        EXPECT_EQ(french.count(record), 0u) << "an English record: " << record;
 }
