@@ -500,9 +500,9 @@ void WarnUnprotected(
     if (exporter.Preview || ProtectionFilesWanted(exporter)
         || !VisitorProtectionWanted(visitors.PasswordEnabled, visitors.Logins))
         return;
-    exporter.NPWarn("The album \"" + albumName
-        + "\" is published without its visitor protection: only the hosting service can "
-          "protect an album");
+    exporter.NPWarn("The album \"%s\" is published without its visitor protection: only the "
+                    "hosting service can protect an album",
+        { albumName });
 }
 
 bool QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,

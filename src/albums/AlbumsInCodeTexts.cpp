@@ -28,6 +28,11 @@ localisation::InCodeTexts InCodeTexts()
         { "Can't scale picture : '%s'", 1, "log" },
         { "Picture not decoded : '%s' %s", 1, "log" },
         { "Picture not published : '%s'", 1, "log" },
+        { "1 picture could not be read and was skipped: %s", 1, "log" },
+        { "%d pictures could not be read and were skipped: %s", 1, "log" },
+        { "The album \"%s\" is published without its visitor protection: only the hosting "
+          "service can protect an album",
+            1, "log" },
         { "The preview picture of \"%s\" was not encoded", 1, "log" },
         { "Cannot run %s : %s", 1, "log" },
         { "Stopped %s : no answer in time", 1, "log" },

@@ -16,12 +16,17 @@
 #include "U_Kivo_Clip.h"
 #include "U_Kivo_Group.h"
 #include "U_Kivo_Server.h"
+#include "U_Localise.h"
 #include "U_Log.h"
 
 namespace {
 
 // Template folders are program data, but a link may point back up: no scan goes deeper.
 constexpr int kMaxTemplateDepth = 16;
+
+// The run's closing warning about the pictures it could not read, with their names.
+constexpr const char* kOneSkipped = "1 picture could not be read and was skipped: %s";
+constexpr const char* kSkipped = "%d pictures could not be read and were skipped: %s";
 
 // The XML file of a template, whatever the letter case of its extension.
 bool IsXmlFile(const std::string& name)
@@ -299,13 +304,18 @@ void TKivo_AlbarixEngineThread::ReportWarnings()
 {
     std::vector<std::string> warnings = FWarnings;
     if (!FSkipped.empty()) {
-        std::string text = FSkipped.size() == 1
-            ? "1 picture could not be read and was skipped: "
-            : std::to_string(FSkipped.size()) + " pictures could not be read and were skipped: ";
+        std::string names;
         for (std::size_t i = 0; i < FSkipped.size(); ++i)
-            text += (i > 0 ? ", " : "") + FSkipped[i];
-        GlobalAddLog(LK_WARNING, text);
-        warnings.push_back(std::move(text));
+            names += (i > 0 ? ", " : "") + FSkipped[i];
+        // The record in the log's words, the window's warning in the language in force.
+        if (FSkipped.size() == 1) {
+            GlobalAddLogFmt(LK_WARNING, kOneSkipped, { names });
+            warnings.push_back(platform::Format(Localise(kOneSkipped), { names }));
+        } else {
+            const int count = int(FSkipped.size());
+            GlobalAddLogFmt(LK_WARNING, kSkipped, { count, names });
+            warnings.push_back(platform::Format(Localise(kSkipped), { count, names }));
+        }
     }
     if (FOnWarning)
         for (const std::string& warning : warnings)

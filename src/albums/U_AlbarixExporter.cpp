@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "File.h"
+#include "Format.h"
 #include "U_ImageLoader.h"
 #include "U_Kivo_FTPExportable.h"
+#include "U_Localise.h"
 #include "U_Log.h"
 #include "U_UniFile.h"
 
@@ -99,9 +101,10 @@ void TAlbarixExporter::NPPictureSkipped(const std::string& fileName)
     AddOnce(FSkipped, fileName);
 }
 
-void TAlbarixExporter::NPWarn(const std::string& text)
+void TAlbarixExporter::NPWarn(std::string_view fmt, std::initializer_list<platform::TVarRec> args)
 {
-    GlobalAddLog(LK_WARNING, text);
+    GlobalAddLogFmt(LK_WARNING, fmt, args);
+    const std::string text = platform::Format(Localise(fmt), args);
     std::lock_guard<TKivo_Mutex> lock(NPListMutex);
     AddOnce(FWarnings, text);
 }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "Format.h"
 #include "U_Kivo_Node.h"
 #include "U_TeskScaler.h"
 
@@ -331,8 +333,9 @@ public:
     // its closing warning. Any thread.
     void NPPictureSkipped(const std::string& fileName);
     // Something the user should know although the target succeeds: logged as a warning now
-    // and handed on at the run's end. Any thread.
-    void NPWarn(const std::string& text);
+    // and handed on at the run's end, both in the language in force (`fmt` is an in-code
+    // text, formatted with `args`). Any thread.
+    void NPWarn(std::string_view fmt, std::initializer_list<platform::TVarRec> args);
     // What the two above collected, in order, each once; read after the workers ended.
     std::vector<std::string> SkippedPictures();
     std::vector<std::string> Warnings();

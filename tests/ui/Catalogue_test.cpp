@@ -336,6 +336,16 @@ TEST_F(ProgramLanguage, FrenchFromTheOptionsTranslatesEveryWindowAndEnglishResto
         ++translated;
     }
     EXPECT_GT(translated, 250);
+    // Every translation the file holds is one the program uses: none lost to a format that
+    // differs from the English text's, or to an English text changed since.
+    const auto usable = [](const TStored_Strings& table) {
+        for (std::size_t i = 0; i < table.Count(); ++i)
+            if (const TStored_string& entry = table.Items(i); !entry.locale().empty())
+                EXPECT_EQ(entry.status(), STS_UP_TO_DATE)
+                    << "\"" << entry.original() << "\" -> \"" << entry.locale() << "\"";
+    };
+    usable(localiser.in_code());
+    usable(localiser.in_comps());
     FrmAddLoginPassword->SetEditMode(false);
     const std::map<std::string, std::string> french = FrenchOf(localiser);
     for (const uitest::ShownText& shown : uitest::ShownTexts(*windows_))

@@ -536,12 +536,13 @@ struct LiteralUse {
 };
 
 // The literals the program's sources pass to Localise (and to the window helpers that pass
-// their argument to it), to the log's entry points and to message boxes.
+// their argument to it), to the log's entry points (a publication's warnings among them) and to
+// message boxes.
 std::vector<LiteralUse> LiteralUses(const std::string& root)
 {
     // A call, then (for the log) its kind, then one or more adjacent literals.
     const std::regex call("\\b(Localise|Text|Tr|Ask|AskYesNo|GlobalAddLog|GlobalAddLogFmt|AddLog|"
-                          "AddLogFmt|AddLogComposed|MessageBox|CenteredMessageBox)\\(\\s*"
+                          "AddLogFmt|AddLogComposed|NPWarn|MessageBox|CenteredMessageBox)\\(\\s*"
                           "(?:LK_\\w+\\s*,\\s*)?(?:std::string(?:_view)?\\(\\s*)?"
                           "((?:\"(?:[^\"\\\\]|\\\\.)*\"\\s*)+)((?:\\)\\s*)?\\+)?");
     const std::regex piece("\"((?:[^\"\\\\]|\\\\.)*)\"");
@@ -586,7 +587,8 @@ TEST(ProgramCatalogue, HoldsEveryTextTheCodeHandsToLocaliseTheLogOrAPrompt)
     for (const LiteralUse& use : uses) {
         routes.insert(use.route);
         const std::string where = use.file + ": " + use.route + "(\"" + use.text + "\")";
-        const bool log = use.route.find("Log") != std::string::npos;
+        // A publication's warning is a log record too.
+        const bool log = use.route.find("Log") != std::string::npos || use.route == "NPWarn";
         if (log && use.text.empty())
             continue; // an empty separator record
         EXPECT_TRUE(catalogue.count(use.text))
