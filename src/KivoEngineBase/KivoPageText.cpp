@@ -21,6 +21,12 @@ char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// An attribute whose value is a script: "onclick", "onload" and the others.
+bool IsEventHandler(const std::string& name)
+{
+    return name.size() > 2 && name.compare(0, 2, "on") == 0;
+}
+
 bool IsScriptOrStyle(Place place)
 {
     return place == Place::ScriptString || place == Place::ScriptCode
@@ -223,6 +229,18 @@ Spot PageScanner::At(std::size_t offset)
             spot.attributeQuote = FState == State::QuotedValue ? FQuote : 0;
         }
         break;
+    case State::BeforeValue:
+        // The text would begin an unquoted value: of an event handler it would be its script.
+        if (IsEventHandler(FAttributeName)) {
+            spot = { Place::ScriptCode, true, 0 };
+            break;
+        }
+        if (FAttributeName == "style") {
+            spot = { Place::Style, true, 0 };
+            break;
+        }
+        spot.place = Place::BareAttribute;
+        break;
     default:
         spot.place = Place::BareAttribute;
     }
@@ -367,7 +385,7 @@ void PageScanner::Step(char c)
             break;
         }
         // An event handler's value is a script, a "style" attribute's a style sheet.
-        FInScript = FAttributeName.size() > 2 && FAttributeName.compare(0, 2, "on") == 0;
+        FInScript = IsEventHandler(FAttributeName);
         FInStyle = FAttributeName == "style";
         FScript = Script::Code;
         FEscaped = FSkip = false;
