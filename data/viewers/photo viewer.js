@@ -244,6 +244,11 @@
             "decoding": "async",
         });
         track(this.picture);
+        // The next picture is fetched once the shown one is in, never beside it: on a slow
+        // line it would take from the shown picture's share.
+        this.picture.addEventListener("load", function () {
+            self.preload((self.index + 1) % count);
+        });
         this.picture.setAttribute("sizes", "(max-width: 48em) 100vw, " + g.maxWidth + "px");
         if (g.rightClickOpen) {
             // The picture is a link to its full-size file, so "open in a new tab" works on it.
@@ -420,7 +425,6 @@
         });
         if (wasFocused)
             this.thumbs[i % this.perPage].focus();
-        this.preload((i + 1) % count);
         if (this.playing)
             this.schedule();
     };

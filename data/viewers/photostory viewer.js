@@ -186,6 +186,12 @@
         this.picture = el("img", { "class": "picture", "alt": "", "decoding": "async",
             "fetchpriority": "high" });
         track(this.picture);
+        // The next picture is fetched once the shown one is in, never beside it: on a slow
+        // line it would take from the shown picture's share.
+        this.picture.addEventListener("load", function () {
+            var ahead = new Image();
+            ahead.src = url(s.pictures[(self.index + 1) % count].file);
+        });
         frame.appendChild(this.picture);
         this.comment = el("p", { "class": "comments" });
         var caption = el("figcaption");
@@ -269,8 +275,6 @@
         });
         if (stripFocused)
             this.strip[i].focus();
-        var ahead = new Image();
-        ahead.src = url(this.story.pictures[(i + 1) % count].file);
     };
 
     // The story's own pace of change, unless the reader asked for less motion.

@@ -191,6 +191,32 @@ HELPERS = """window.Q = {
     var a = Q.el(".picture").getAnimations();
     return a.length ? a[0].effect.getTiming().duration : 0;
   },
+  // The player's own buttons and slider, used in turn: what each leaves the video and itself.
+  player: function () {
+    var v = Q.el("video"), play = Q.el(".bar .play"), mute = Q.el(".bar .sound"), seek = Q.el(".bar .seek");
+    var after = function (event, act) {
+      return new Promise(function (resolve) {
+        v.addEventListener(event, function () { resolve(); }, { once: true });
+        act();
+      });
+    };
+    var seen = {}, wasMuted = v.muted;
+    var done = (v.paused ? Promise.resolve() : after("pause", function () { play.click(); }))
+      .then(function () {
+        seen.paused = [v.paused, play.getAttribute("aria-label")];
+        return after("playing", function () { v.currentTime = 0; play.click(); });
+      }).then(function () {
+        seen.playing = [v.paused, play.getAttribute("aria-label")];
+        return after("volumechange", function () { mute.click(); });
+      }).then(function () {
+        seen.muted = [v.muted !== wasMuted, mute.getAttribute("aria-label") === (v.muted ? "Sound on" : "Mute")];
+        // The loopback server answers no ranges, so the slider's length is asked, not a seek.
+        seen.length = Number(seek.max) > 0.9;
+        seen.time = Q.text(".bar .time").replace(/^\d+:\d+/, "-");
+        return seen;
+      });
+    return Promise.race([done, new Promise(function (resolve) { setTimeout(resolve, 8000, null); })]);
+  },
   // Whether the video plays within ms: true as soon as it does (a loaded machine may take a
   // few seconds to start it), false when it has not by then.
   playing: function (ms) {
@@ -397,6 +423,19 @@ def check_texts(page, kind, failures, label):
         failures.append("%s: the user's texts show as %r, not %r" % (label, shown, want))
 
 
+PLAYER = {"paused": [True, "Play"], "playing": [False, "Pause"], "muted": [True, True],
+          "length": True, "time": "- / 0:01"}
+
+
+def check_player(page, failures):
+    if not page.wait_for("Q.el('video').readyState >= 1"):
+        failures.append("video: the player read nothing of its video")
+        return
+    seen = page.eval("Q.player()")
+    if seen != PLAYER:
+        failures.append("video: the player's controls leave %r, not %r" % (seen, PLAYER))
+
+
 def check_kind(kind, site, server):
     failures = []
     folder, _, _, host = KINDS[kind]
@@ -406,6 +445,8 @@ def check_kind(kind, site, server):
             if not open_page(page, server, folder, host, failures, label):
                 return failures
             check_texts(page, kind, failures, label)
+            if kind == "video":
+                check_player(page, failures)
             if kind == "channel":
                 if page.eval("Q.count('video')") != 2:
                     failures.append("channel: %d players for 2 videos" % page.eval("Q.count('video')"))
