@@ -1,5 +1,6 @@
-// The FTP side of the exporter, over libcurl: each worker keeps one easy handle for the whole
-// target, so its connection and login are reused from file to file. Credentials go to libcurl
+// The FTP side of the exporter, over libcurl: each worker keeps one easy handle (and the multi
+// handle that runs it) for the whole target, so its connection and login are reused from file
+// to file. Credentials go to libcurl
 // only through CURLOPT_USERNAME and CURLOPT_PASSWORD: never into a URL, a log line or an error
 // text. Paths are relative to the login folder; libcurl changes into each folder (creating
 // missing ones where asked) and stores the bare name.
@@ -41,12 +42,15 @@ class FtpSession {
 public:
     FtpSession()
         : curl_(curl_easy_init())
+        , multi_(curl_multi_init())
     {
     }
     ~FtpSession()
     {
         if (curl_ != nullptr)
             curl_easy_cleanup(curl_);
+        if (multi_ != nullptr)
+            curl_multi_cleanup(multi_); // closes the connection it keeps
     }
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
@@ -65,8 +69,11 @@ private:
     static size_t OnRead(char* buffer, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent);
+    // Runs the request set on the handle to its end.
+    CURLcode Run();
 
     CURL* curl_;
+    CURLM* multi_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     const FtpRequest* request_ = nullptr; // during Perform
     std::size_t readOffset_ = 0;
@@ -187,7 +194,7 @@ CURLcode FtpSession::Perform(const FtpServer& server, const FtpRequest& request)
     replyCode = 0;
     replyText.clear();
     errorText.clear();
-    if (curl_ == nullptr) {
+    if (curl_ == nullptr || multi_ == nullptr) {
         errorText = "the FTP client could not be created";
         return CURLE_FAILED_INIT;
     }
@@ -241,7 +248,7 @@ CURLcode FtpSession::Perform(const FtpServer& server, const FtpRequest& request)
         commands = curl_slist_append(nullptr, request.postCommand.c_str());
         curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, commands);
     }
-    const CURLcode code = curl_easy_perform(curl_);
+    const CURLcode code = Run();
     curl_slist_free_all(commands);
     curl_easy_setopt(curl_, CURLOPT_POSTQUOTE, nullptr);
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &replyCode);
@@ -252,6 +259,43 @@ CURLcode FtpSession::Perform(const FtpServer& server, const FtpRequest& request)
     }
     request_ = nullptr;
     return code;
+}
+
+// libcurl's own wait (curl_easy_perform) can sleep a whole second after an EPSV or PASV reply
+// that came at once, as from a server near by: it opens the data connection only on its next
+// round and meanwhile waits on the control connection, where nothing comes. One file in five sent
+// over loopback lost a second that way. Here the wait is cut to a few
+// milliseconds whenever libcurl has no nearer time of its own, so it gets that next round at
+// once; while a transfer is under way its sockets wake the wait as before.
+CURLcode FtpSession::Run()
+{
+    constexpr long kLongestWaitMs = 5;
+    if (curl_multi_add_handle(multi_, curl_) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_FAILED_INIT;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi_, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        bool done = false;
+        while (const CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0)
+            break;
+        long wait = -1;
+        curl_multi_timeout(multi_, &wait);
+        if (wait < 0 || wait > kLongestWaitMs)
+            wait = kLongestWaitMs;
+        if (curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(multi_, curl_);
+    return result;
 }
 
 std::int64_t FtpSession::ReportedSize() const
