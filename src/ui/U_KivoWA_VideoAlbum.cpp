@@ -336,7 +336,7 @@ QWidget* TKivoWA_VideoAlbum::MakeSecurityPage()
         if (FNode == nullptr)
             return TKivo_Visitors {};
         const TKivo_VideoAlbum::Values v = FNode->Get();
-        return TKivo_Visitors { v.PasswordEnabled, v.Logins, v.Passwords };
+        return TKivo_Visitors { v.PasswordEnabled, v.Logins, v.Passwords, {} };
     };
     visitors->Refreshing = [this] { return FRefreshing; };
     return page;
