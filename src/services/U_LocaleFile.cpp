@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::int32_t kSystemAnsiCodePage = 1252;
 
-// The ICU name of a locale identifier; empty when there is none.
+} // namespace
+
 std::string LocaleName(std::uint32_t lcid)
 {
     if (lcid == 0)
@@ -31,6 +32,8 @@ std::string LocaleName(std::uint32_t lcid)
         return {};
     return std::string(name, std::size_t(length));
 }
+
+namespace {
 
 template <class Fn> std::string IcuText(Fn fn)
 {

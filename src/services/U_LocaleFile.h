@@ -56,6 +56,8 @@ inline constexpr std::uint32_t LOCALE_IDEFAULTANSICODEPAGE = 0x1004;
 std::uint32_t GetUserDefaultLCID();
 // The ANSI code page of the system: 1252.
 std::int32_t GetACP();
+// The name of a locale identifier ("fr_FR" for 0x040C); empty when there is none.
+std::string LocaleName(std::uint32_t lcid);
 // The text of one information item of a locale; empty when there is none.
 std::string GetLocaleText(std::uint32_t lcid, std::uint32_t infoType);
 // The locale's ANSI code page; the system's when the locale has none.

@@ -154,6 +154,7 @@ localisation::InCodeTexts InCodeTexts()
         { "A VideoAlbum named \"%s\" already exists.", 1, "ui" },
         { "Please use a different name.", 1, "ui" },
         { "All pictures", 1, "ui" },
+        { "All images", 1, "ui" },
         // the main window's project and album commands and their small dialogs
         { "Open project", 1, "ui" },
         { "Save project as", 1, "ui" },

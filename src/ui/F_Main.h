@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -505,6 +506,10 @@ private:
     // language in force, then its shared texts and the renderer frames' "Size".
     void TranslateFrames();
     void CopyTwinTexts();
+    // The toolkit's own texts (its file dialogs, its standard buttons and menus) in the language
+    // of `file` when the system holds the toolkit's translation of it; its English without.
+    void ApplyToolkitLanguage(const TLocale_file* file);
+    QPointer<QTranslator> FToolkitTranslator;
     TFrmOptions* OptionsDialog() const;
     // Shows the window and the dialogs it owns to the component layer, so that their captions
     // are translated by component path; the menu items get their component names first.

@@ -5,9 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -279,8 +282,26 @@ void TFrmMain::xi_optionsClick()
         FViews->ApplyAlbumAppearance();
 }
 
+void TFrmMain::ApplyToolkitLanguage(const TLocale_file* file)
+{
+    delete FToolkitTranslator; // which takes it out of the application
+    const std::string name = file != nullptr ? LocaleName(file->LCID()) : std::string();
+    if (name.empty())
+        return;
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QString::fromStdString(name)), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        FToolkitTranslator = translator;
+    } else {
+        delete translator;
+    }
+}
+
 void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
 {
+    // The language in force (the start-up's own pass names no file).
+    ApplyToolkitLanguage(FLocalizer->selected());
     if (!FInitialized)
         return;
     // 1. The start page's navigation panel in its first state, the about box's texts.

@@ -554,15 +554,16 @@ void PictureCommands::ShowPictureCount()
 std::string AddPicturesFilter()
 {
     // The formats our loaders read besides the camera formats added below.
-    const std::string formats = "All images|*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.bmp;*.ico;*.tiff;"
-                                "*.webp;*.jp2;*.j2k|JPEG (*.jpg)|*.jpg;*.jpeg;*.jpe;*.jfif|"
-                                "GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|Icon (*.ico)|*.ico|"
-                                "TIFF (*.tif)|*.tif;*.tiff|WebP (*.webp)|*.webp|"
-                                "JPEG 2000 (*.jp2)|*.jp2;*.j2k";
+    const std::string allImages = Localise("All images") + "|";
+    const std::string formats = allImages
+        + "*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.bmp;*.ico;*.tiff;"
+          "*.webp;*.jp2;*.j2k|JPEG (*.jpg)|*.jpg;*.jpeg;*.jpe;*.jfif|"
+          "GIF (*.gif)|*.gif|Bitmap (*.bmp)|*.bmp|Icon (*.ico)|*.ico|"
+          "TIFF (*.tif)|*.tif;*.tiff|WebP (*.webp)|*.webp|"
+          "JPEG 2000 (*.jp2)|*.jp2;*.j2k";
     std::string filter = formats
         + "|Portable Network Graphic (*.png)|*.png|Adobe (*.dng)|*.dng|Canon (*.cr2)|*.cr2|"
           "Nikon (*.nef)|*.nef|Minolta (*.mrw)|*.mrw";
-    const std::string allImages = "All images|";
     if (filter.compare(0, allImages.size(), allImages) == 0)
         filter = allImages + "*.png; *.tif; *.dng; *.cr2; *.nef; *.mrw; "
             + filter.substr(allImages.size());

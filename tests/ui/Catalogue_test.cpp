@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -346,6 +348,16 @@ TEST_F(ProgramLanguage, FrenchFromTheOptionsTranslatesEveryWindowAndEnglishResto
     };
     usable(localiser.in_code());
     usable(localiser.in_comps());
+    // The toolkit's own parts of the windows, such as the file dialogs, speak French too.
+    auto* files = main.findChild<QFileDialog*>(QStringLiteral("OpenDialog"));
+    ASSERT_NE(files, nullptr);
+    const auto fileNameLabel = [files] {
+        const auto* label = files->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        return label != nullptr ? label->text().toStdString() : std::string("(none)");
+    };
+    // (the toolkit tells its windows of a new language through their event queues)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileNameLabel() == "&Nom de fichier :"; }, 5000))
+        << fileNameLabel();
     FrmAddLoginPassword->SetEditMode(false);
     const std::map<std::string, std::string> french = FrenchOf(localiser);
     for (const uitest::ShownText& shown : uitest::ShownTexts(*windows_))
@@ -354,6 +366,8 @@ TEST_F(ProgramLanguage, FrenchFromTheOptionsTranslatesEveryWindowAndEnglishResto
                 << "still English: " << shown.where << " \"" << shown.text << "\"";
 
     EXPECT_EQ(ChooseLanguage(kEnglish), languages);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fileNameLabel() == "File &name:"; }, 5000))
+        << fileNameLabel();
     FrmAddLoginPassword->SetEditMode(false);
     std::vector<std::string> before, after;
     for (const uitest::ShownText& shown : english)
@@ -413,4 +427,23 @@ TEST_F(ProgramLanguage, APublicationInFrenchListsItsRecordsInFrench)
     const std::map<std::string, std::string> french = FrenchOf(main.Localizer());
     for (const std::string& record : records)
         EXPECT_EQ(french.count(record), 0u) << "an English record: " << record;
+}
+
+// The language chosen at an earlier run is the one the program starts in: its windows and the
+// toolkit's own dialogs speak French from the first moment.
+TEST_F(ProgramLanguage, TheProgramStartsInTheLanguageChosenBefore)
+{
+    platform::Registry user(platform::RegRoot::HKCU);
+    ASSERT_TRUE(user.OpenKey("Software\\Corvantis\\Albarix", true));
+    ASSERT_TRUE(user.WriteString("locale_file", "Zarn_FR.ini"));
+    TFrmMain& main = Start();
+    ASSERT_NE(main.Localizer().selected(), nullptr);
+    EXPECT_EQ(main.Localizer().selected()->file_name(), "Zarn_FR.ini");
+    EXPECT_EQ(main.Actions().Publish->text().toStdString(), "Publier");
+    const auto* files = main.findChild<QFileDialog*>(QStringLiteral("OpenDialog"));
+    ASSERT_NE(files, nullptr);
+    const auto* label = files->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == "&Nom de fichier :"; }, 5000))
+        << label->text().toStdString();
 }
