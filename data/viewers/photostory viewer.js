@@ -151,6 +151,29 @@
         return line || "Picture " + (index + 1) + " of " + count;
     }
 
+    // The strip's small pictures are the story's full pictures: each is asked for only once its
+    // cell comes within half a window of the window, not the several screens ahead a browser
+    // fetches lazy pictures, so a phone opening the story does not fetch and decode most of the
+    // album beside its first picture.
+    function whenNear() {
+        if (!("IntersectionObserver" in window))
+            return function (img, fetch) { fetch(); };
+        var waiting = new Map();
+        var watch = new IntersectionObserver(function (entries) {
+            entries.forEach(function (e) {
+                if (!e.isIntersecting)
+                    return;
+                watch.unobserve(e.target);
+                waiting.get(e.target)();
+                waiting.delete(e.target);
+            });
+        }, { rootMargin: "50%" });
+        return function (img, fetch) {
+            waiting.set(img, fetch);
+            watch.observe(img);
+        };
+    }
+
     function Story(host, story) {
         this.host = host;
         this.story = story;
@@ -214,6 +237,7 @@
         var nav = el("nav", { "class": "thumbs", "aria-label": "Pictures" });
         var list = el("ul");
         var side = Math.max(24, Math.round(s.cell * s.scale / 100));
+        var near = whenNear();
         s.pictures.forEach(function (p, i) {
             var button = el("button", { "type": "button", "class": "thumb" });
             var img = el("img", {
@@ -222,12 +246,14 @@
                 "loading": "lazy",
                 "decoding": "async",
                 "sizes": side + "px",
-                "srcset": url(p.file) + " " + p.width + "w",
-                "src": url(p.file),
                 "alt": altText(p, i, count),
                 "data-file": p.file,
             });
             track(img);
+            near(img, function () {
+                img.setAttribute("srcset", url(p.file) + " " + p.width + "w");
+                img.setAttribute("src", url(p.file));
+            });
             button.appendChild(img);
             button.addEventListener("click", function () { self.show(i); });
             var item = el("li");
