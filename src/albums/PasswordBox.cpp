@@ -258,6 +258,7 @@ void SetOnKeyUnavailable(std::function<void(const std::string& keyFile)> handler
 {
     std::lock_guard<std::mutex> lock(gHandlerLock);
     gOnKeyUnavailable = std::move(handler);
+    gUserTold = false; // the new handler has not been told yet
 }
 
 std::vector<std::string> UnprotectAll(const std::vector<std::string>& stored)

@@ -38,8 +38,8 @@ std::vector<std::string> ProtectAll(
 std::vector<std::string> UnprotectAll(const std::vector<std::string>& stored);
 
 // What tells the user, once a session, that stored passwords were kept as they stood because
-// the key file could not be read (the key file's path is handed on). Called on the thread that
-// saves; unset, only the log says it.
+// the key file could not be read (the key file's path is handed on): once for each handler set.
+// Called on the thread that saves; unset, only the log says it.
 void SetOnKeyUnavailable(std::function<void(const std::string& keyFile)> handler);
 
 // The key file: the user's settings file with the extension ".key" in place of ".reg", so it

@@ -219,6 +219,30 @@ TEST_F(PublicationRuns, AMovedPictureIsSentToTheAlbumItWasMovedTo)
     EXPECT_TRUE(events.errors.empty());
 }
 
+// An album moved to another target is sent there whole, though it did not change, and moved
+// back by undo it is sent to the first target again.
+TEST_F(PublicationRuns, AnAlbumMovedToAnotherTargetIsSentThere)
+{
+    TKivo_Server* other = AddLocalTarget(*project, "Other", folder / "other");
+    TKivo_Album* beach = AddAlbum("Beach", { "sand.jpg" });
+    Publish();
+    ASSERT_TRUE(fs::exists(Site("Beach/images/sand.jpg")));
+
+    boxlist::TNodeRefs moving;
+    moving.Append(beach);
+    engine.MoveNodes(other->Group(), 0, &moving);
+    ASSERT_EQ(project->GetParentNode(beach), other->Group());
+    Publish();
+    for (const char* file : { "gallery.xml", "images/sand.jpg", "thumbs/sand.jpg" })
+        EXPECT_TRUE(fs::exists(folder / (std::string("other/Beach/") + file))) << file;
+
+    fs::remove_all(Site("Beach"));
+    ASSERT_TRUE(engine.undo());
+    Publish();
+    EXPECT_TRUE(fs::exists(Site("Beach/images/sand.jpg")));
+    EXPECT_TRUE(events.errors.empty());
+}
+
 TEST_F(PublicationRuns, EachPreviewShowsTheAlbumItIsFor)
 {
     TKivo_Album* a = AddAlbum("A", { "only-in-a.jpg" });
