@@ -11,7 +11,8 @@
  *   frameColor, frameWidth     the frame around the picture (and the current small picture)
  *   textColor                  the comment under the picture
  *   cellDimension, scale       the strip's cells: cellDimension pixels at scale percent
- *   animDuration               how long a picture takes to fade in, in milliseconds
+ *   animDuration               how long a picture takes to fade in, in milliseconds (every
+ *                              picture but the one the page opens with)
  *   Image: Url, Comment        each picture and its comment
  *   Image: maxImageWidth, maxImageHeight  the picture's size, its room before it arrives
  *
@@ -279,6 +280,9 @@
         var p = this.story.pictures[i];
         var img = this.picture;
         var stripFocused = this.strip.indexOf(document.activeElement) >= 0;
+        // The story's first picture shows as it arrives: a fade from nothing would only hold it
+        // back and keep the page painting while it opens.
+        var first = this.index < 0;
         this.index = i;
         // The picture's room is known before it arrives, so the page does not jump.
         img.setAttribute("width", String(p.width));
@@ -290,7 +294,8 @@
         img.setAttribute("sizes", "(max-width: 48em) 100vw, " + p.width + "px");
         img.setAttribute("srcset", url(p.file) + " " + p.width + "w");
         img.setAttribute("src", url(p.file));
-        this.fade(img);
+        if (!first)
+            this.fade(img);
         this.comment.textContent = p.comment;
         this.counter.textContent = (i + 1) + " / " + count;
         this.strip.forEach(function (t, k) {
