@@ -11,7 +11,9 @@ The albums are published by the program itself (`albarix-harness publish`, built
 tests) from pictures made here with GraphicsMagick and a clip made with ffmpeg, with the
 templates' own settings. Every page is scored --runs times (default 5), the pages taking turns
 so that the machine's load falls on all of them alike, and the median of each category is
-printed. The goal: every album page at least 95 in each category where the control page reaches
+printed. Beside it stands the page's main-thread work after its first paint, taken from a
+chromium trace: CPU time, which a busy machine sways far less than the elapsed time Lighthouse
+weighs. The goal: every album page at least 95 in each category where the control page reaches
 95 or more in the same run; the exit status is 1 when a page falls short. For a page that falls
 short the audits that held it back and its main thread's time by kind are printed.
 
@@ -29,10 +31,12 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(top, "tests", "tools"))
 import album_fixture  # noqa: E402
+import browser_session  # noqa: E402
 import project_fixture as pf  # noqa: E402
 from check_album_browser import Server  # noqa: E402
 
@@ -159,6 +163,44 @@ def explain(result):
     return lines
 
 
+class TracedSession(browser_session.BrowserSession):
+    """A browser session that keeps the trace events chromium sends."""
+
+    def note_event(self, message):
+        super().note_event(message)
+        if message.get("method") == "Tracing.dataCollected":
+            self.trace.extend(message["params"]["value"])
+        elif message.get("method") == "Tracing.tracingComplete":
+            self.traced = True
+
+
+def main_thread_work(url):
+    """The renderer's main-thread time (CPU time, which a busy machine changes far less than
+    the elapsed time Lighthouse weighs) in the first three seconds after the first paint of a
+    phone-sized window: milliseconds in all and in its longest task, and the number of tasks."""
+    with TracedSession("about:blank", window="412,823") as page:
+        page.trace, page.traced = [], False
+        page.call("Tracing.start", transferMode="ReportEvents",
+                  categories="devtools.timeline,disabled-by-default-devtools.timeline,loading")
+        page.navigate(url)
+        time.sleep(3)
+        page.call("Tracing.end")
+        # The trace arrives in events after the answer; each call reads those that came.
+        while not page.traced:
+            page.eval("0")
+    paints = [e["ts"] for e in page.trace if e.get("name") == "firstContentfulPaint"]
+    # The main thread is the one that lays the page out.
+    threads = {}
+    for e in page.trace:
+        if e.get("name") in ("ParseHTML", "Layout", "UpdateLayoutTree"):
+            threads[e["tid"]] = threads.get(e["tid"], 0) + 1
+    main = max(threads, key=threads.get)
+    tasks = [e["tdur"] / 1000 for e in page.trace
+             if e.get("tid") == main and e.get("name") == "RunTask" and "tdur" in e
+             and paints and e["ts"] >= paints[0]]
+    return sum(tasks), max(tasks or [0]), len(tasks)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--harness", default=os.path.join(top, "build", "tests", "tools", "albarix-harness"))
@@ -175,12 +217,15 @@ def main():
     with Server(site) as base:
         for preset in ["mobile"] + (["desktop"] if args.desktop else []):
             results = {folder: [] for _, folder in PAGES}
+            work = {folder: [] for _, folder in PAGES}
             for run in range(args.runs):
                 # The pages take turns, each round starting one further on.
                 order = PAGES[run % len(PAGES):] + PAGES[:run % len(PAGES)]
                 for _, folder in order:
                     report = os.path.join(out, "lighthouse-%s-%s-%d.json" % (preset, folder, run))
                     results[folder].append(score(cmd, base + folder + "/index.html", preset, report))
+                    if preset == "mobile":
+                        work[folder].append(main_thread_work(base + folder + "/index.html"))
             medians = {folder: {c: statistics.median(scores_of(r)[c] for r in rs) for c in CATEGORIES}
                        for folder, rs in results.items()}
             control = medians["control"]
@@ -195,6 +240,10 @@ def main():
                 print("  %-12s %s  (machine benchmark index %d)%s"
                       % (name, "  ".join("%s %g" % (c, m[c]) for c in CATEGORIES), index,
                          "   BELOW " + ", ".join(below) if below and folder != "control" else ""))
+                if work[folder]:
+                    print("               main thread after the first paint: %.0f ms CPU, longest task"
+                          " %.1f ms, %d tasks" % tuple(statistics.median(w[i] for w in work[folder])
+                                                       for i in range(3)))
                 if below and folder != "control":
                     short = True
                     # The run nearest the median performance shows where the time went.
