@@ -1,6 +1,7 @@
 #include "U_KivoZarn_FTPServers.h"
 
 #include "U_Kivo_Album.h"
+#include "U_Kivo_Album_Reg.h"
 
 void TKivoZarn_FTPServers::InitInfo()
 {

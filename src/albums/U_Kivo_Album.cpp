@@ -1,24 +1,12 @@
 #include "U_Kivo_Album.h"
 
-#include "AlbumKindTypes.h"
 #include "C_Hashes.h"
 #include "StrUtils.h"
 #include "U_Bitmap32.h"
-#include "U_KivoZarn_FTPServers.h"
-#include "U_KivoZarn_ImagePanel.h"
-#include "U_KivoZarn_ImportOption.h"
-#include "U_KivoZarn_LangOption.h"
-#include "U_KivoZarn_Options.h"
-#include "U_KivoZarn_PublishOption.h"
-#include "U_KivoZarn_WindowsEditorOption.h"
-#include "U_Kivo_AlbarixProjectProperties.h"
-#include "U_Kivo_AlbumKinds.h"
-#include "U_Kivo_AlbumMenu.h"
 #include "U_Kivo_BoxList.h"
-#include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_NodeIcons.h"
-#include "U_Kivo_Server.h"
-#include "U_Kivo_VideoAlbum.h"
+#include "U_Kivo_NodeInfo.h"
+#include "U_Kivo_PhotoBoxList.h"
 
 #include <algorithm>
 #include <array>
@@ -206,25 +194,26 @@ struct ClassIcon {
 };
 
 // In the order the start-up step loads them, after the box list's own. The album, picture and
-// target kinds take their places ahead of the options as they join the program.
+// target kinds take their places ahead of the options as they join the program. Classes are
+// named by their class names (kClassName) as text: the kinds and options stand above this library.
 constexpr std::array<ClassIcon, 17> kClassIcons { {
-    { TKivo_Album::kClassName, "BM_ALBUM" },
-    { TKivo_PhotoAlbum::kClassName, "BM_ALBUMPHOTO" },
-    { TKivo_Slide::kClassName, "BM_SLIDE" },
-    { TKivo_ImageWall::kClassName, "BM_IMAGEWALL" },
-    { TKivo_SlideShow::kClassName, "BM_SLIDESHOW" },
-    { TKivo_PicLens::kClassName, "BM_PICLENS" },
-    { TKivo_AlbumMenu::kClassName, "BM_ALBUMMENU" },
-    { TKivo_Server::kClassName, "BM_SERVER" },
-    { TKivo_VideoAlbum::kClassName, "BM_ALBUMVIDEO" },
-    { TKivo_MediaChannel::kClassName, "BM_MEDIACHANNEL" },
-    { TKivoZarn_FTPServers::kClassName, "BM_SERVERS" },
-    { TKivoZarn_ImagePanel::kClassName, "BM_OPTIONS" },
-    { TKivoZarn_ImportOption::kClassName, "BM_IMPORTOPTION" },
-    { TKivoZarn_LangOption::kClassName, "BM_LANGOPTION" },
-    { TKivoZarn_Options::kClassName, "BM_OPTIONS" },
-    { TKivoZarn_PublishOption::kClassName, "BM_OPTIONS" },
-    { TKivoZarn_WindowsEditorOption::kClassName, "BM_OPTIONS" },
+    { "TKivo_Album", "BM_ALBUM" },
+    { "TKivo_PhotoAlbum", "BM_ALBUMPHOTO" },
+    { "TKivo_Slide", "BM_SLIDE" },
+    { "TKivo_ImageWall", "BM_IMAGEWALL" },
+    { "TKivo_SlideShow", "BM_SLIDESHOW" },
+    { "TKivo_PicLens", "BM_PICLENS" },
+    { "TKivo_AlbumMenu", "BM_ALBUMMENU" },
+    { "TKivo_Server", "BM_SERVER" },
+    { "TKivo_VideoAlbum", "BM_ALBUMVIDEO" },
+    { "TKivo_MediaChannel", "BM_MEDIACHANNEL" },
+    { "TKivoZarn_FTPServers", "BM_SERVERS" },
+    { "TKivoZarn_ImagePanel", "BM_OPTIONS" },
+    { "TKivoZarn_ImportOption", "BM_IMPORTOPTION" },
+    { "TKivoZarn_LangOption", "BM_LANGOPTION" },
+    { "TKivoZarn_Options", "BM_OPTIONS" },
+    { "TKivoZarn_PublishOption", "BM_OPTIONS" },
+    { "TKivoZarn_WindowsEditorOption", "BM_OPTIONS" },
 } };
 
 // One bitmap per class, also where classes share a picture. Filled by the start-up step on the
@@ -236,24 +225,6 @@ std::array<std::unique_ptr<TBitmap32>, kClassIcons.size()> gClassIcons;
 int RegisterNodePrototype(std::unique_ptr<TKivo_Node> prototype, const std::string& group)
 {
     return prototype ? RegisterNodeType(std::move(prototype), group) : 0;
-}
-
-int RegisterAlbumNodeTypes(const TCheckEntryEvent& callback)
-{
-    if (callback) {
-        callback("Albarix");
-        callback("AlbarixOption");
-    }
-    int registered = 0;
-    registered += publishing::RegisterAlbumKinds();
-    registered += RegisterNodePrototype(New<TKivoZarn_FTPServers>(), "AlbarixOption");
-    registered += RegisterNodePrototype(New<TKivoZarn_ImagePanel>(), "AlbarixOption");
-    registered += RegisterNodePrototype(New<TKivoZarn_ImportOption>(), "AlbarixOption");
-    registered += RegisterNodePrototype(New<TKivoZarn_LangOption>(), "AlbarixOption");
-    registered += RegisterNodePrototype(New<TKivoZarn_Options>(), "AlbarixOption");
-    registered += RegisterNodePrototype(New<TKivoZarn_PublishOption>(), "AlbarixOption");
-    registered += RegisterNodePrototype(New<TKivoZarn_WindowsEditorOption>(), "AlbarixOption");
-    return registered;
 }
 
 void LoadAlbumNodeIcons()
@@ -283,14 +254,4 @@ TBitmap32* AlbumNodeIcon(std::string_view className)
 TBitmap32* AlbumKindIcon(const char* className)
 {
     return AlbumNodeIcon(className);
-}
-
-bool IsPublishTarget(const TKivo_Node* node)
-{
-    return dynamic_cast<const TKivo_Server*>(node) != nullptr;
-}
-
-std::unique_ptr<TKivo_Node> NewPublishTarget()
-{
-    return New<TKivo_Server>();
 }

@@ -1,8 +1,10 @@
-// The option tree in the settings store: the writer, the reader and the reader's factory.
-#include "U_Kivo_Album.h"
+// The registration of the album and option node types; the option tree in the settings store:
+// the writer, the reader and the reader's factory.
+#include "U_Kivo_Album_Reg.h"
 
 #include <set>
 
+#include "AlbumKindTypes.h"
 #include "StrUtils.h"
 #include "U_KivoZarn_FTPServers.h"
 #include "U_KivoZarn_ImagePanel.h"
@@ -11,6 +13,8 @@
 #include "U_KivoZarn_Options.h"
 #include "U_KivoZarn_PublishOption.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
+#include "U_Kivo_Album.h"
+#include "U_Kivo_Server.h"
 #include "U_Log.h"
 
 namespace {
@@ -237,4 +241,32 @@ std::unique_ptr<TKivo_Node> CreateOptionNode(const std::string& NodeType)
     if (NodeType == "PublishOption")
         return New<TKivoZarn_PublishOption>();
     return nullptr;
+}
+
+int RegisterAlbumNodeTypes(const TCheckEntryEvent& callback)
+{
+    if (callback) {
+        callback("Albarix");
+        callback("AlbarixOption");
+    }
+    int registered = 0;
+    registered += publishing::RegisterAlbumKinds();
+    registered += RegisterNodePrototype(New<TKivoZarn_FTPServers>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_ImagePanel>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_ImportOption>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_LangOption>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_Options>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_PublishOption>(), "AlbarixOption");
+    registered += RegisterNodePrototype(New<TKivoZarn_WindowsEditorOption>(), "AlbarixOption");
+    return registered;
+}
+
+bool IsPublishTarget(const TKivo_Node* node)
+{
+    return dynamic_cast<const TKivo_Server*>(node) != nullptr;
+}
+
+std::unique_ptr<TKivo_Node> NewPublishTarget()
+{
+    return New<TKivo_Server>();
 }

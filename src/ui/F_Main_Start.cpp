@@ -29,7 +29,7 @@
 #include "U_CmdLine.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
-#include "U_Kivo_Album.h"
+#include "U_Kivo_Album_Reg.h"
 #include "U_Kivo_Project.h"
 #include "U_Localise.h"
 #include "U_Localiser.h"

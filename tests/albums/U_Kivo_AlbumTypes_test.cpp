@@ -4,11 +4,23 @@
 #include <set>
 
 #include "U_Bitmap32.h"
+#include "U_KivoZarn_FTPServers.h"
 #include "U_KivoZarn_ImagePanel.h"
+#include "U_KivoZarn_ImportOption.h"
+#include "U_KivoZarn_LangOption.h"
 #include "U_KivoZarn_Options.h"
+#include "U_KivoZarn_PublishOption.h"
+#include "U_KivoZarn_WindowsEditorOption.h"
 #include "U_Kivo_Album.h"
+#include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_AlbumMenu.h"
+#include "U_Kivo_Album_Reg.h"
 #include "U_Kivo_BaseTypes.h"
+#include "U_Kivo_FTPExportable.h"
+#include "U_Kivo_MediaChannel.h"
 #include "U_Kivo_NodeInfo.h"
+#include "U_Kivo_Server.h"
+#include "U_Kivo_VideoAlbum.h"
 
 namespace {
 
@@ -79,4 +91,19 @@ TEST_F(AlbumTypes, EveryOptionClassHasAnIconOfItsOwn)
         EXPECT_TRUE(seen.insert(icon).second) << className;
     }
     EXPECT_EQ(AlbumNodeIcon("TKivo_Group"), nullptr);
+}
+
+// The icon table names the classes as text, below the libraries that define them: each class's
+// own name finds its icon.
+TEST_F(AlbumTypes, EveryAlbumAndOptionClassFindsItsIconByItsClassName)
+{
+    for (const char* className :
+        { TKivo_Album::kClassName, TKivo_PhotoAlbum::kClassName, TKivo_Slide::kClassName,
+            TKivo_ImageWall::kClassName, TKivo_SlideShow::kClassName, TKivo_PicLens::kClassName,
+            TKivo_AlbumMenu::kClassName, TKivo_Server::kClassName, TKivo_VideoAlbum::kClassName,
+            TKivo_MediaChannel::kClassName, TKivoZarn_FTPServers::kClassName,
+            TKivoZarn_ImagePanel::kClassName, TKivoZarn_ImportOption::kClassName,
+            TKivoZarn_LangOption::kClassName, TKivoZarn_Options::kClassName,
+            TKivoZarn_PublishOption::kClassName, TKivoZarn_WindowsEditorOption::kClassName })
+        EXPECT_NE(AlbumNodeIcon(className), nullptr) << className;
 }

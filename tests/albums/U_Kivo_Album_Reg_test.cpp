@@ -18,7 +18,7 @@
 #include "U_KivoZarn_Options.h"
 #include "U_KivoZarn_PublishOption.h"
 #include "U_KivoZarn_WindowsEditorOption.h"
-#include "U_Kivo_Album.h"
+#include "U_Kivo_Album_Reg.h"
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Server.h"
 

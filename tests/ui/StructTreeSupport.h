@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "U_Kivo_Album.h"
 #include "U_Kivo_AlbumKinds.h"
 #include "U_Kivo_AlbumMenu.h"
+#include "U_Kivo_Album_Reg.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_FTPExportable.h"
 #include "U_Kivo_Group.h"
