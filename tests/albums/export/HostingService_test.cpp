@@ -31,7 +31,7 @@ public:
         const char* source = std::getenv("ALBARIX_SOURCE_DIR");
         const std::string script = source
             ? std::string(source) + "/tests/albums/hosting_test_server.py"
-            : (fs::path(__FILE__).parent_path() / "hosting_test_server.py").string();
+            : (fs::path(__FILE__).parent_path().parent_path() / "hosting_test_server.py").string();
         std::string error;
         port_ = testsupport::StartAnnouncingServer(
             server_, { "/usr/bin/python3", "-u", script, log_.string() }, {}, error);

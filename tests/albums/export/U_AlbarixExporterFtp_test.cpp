@@ -30,7 +30,7 @@ public:
         fs::create_directories(root());
         const char* source = std::getenv("ALBARIX_SOURCE_DIR");
         std::vector<std::string> argv = { "/usr/bin/python3",
-            std::string(source ? source : "../..") + "/tests/albums/ftp_server.py", root(),
+            std::string(source ? source : "../../..") + "/tests/albums/ftp_server.py", root(),
             temp_ / "events.log", "--user", kUser, "--password", kPassword };
         argv.insert(argv.end(), faults.begin(), faults.end());
         platform::SpawnOptions options;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../main/TestSupport.h"
+#include "../../main/TestSupport.h"
 #include "Dispatcher.h"
 #include "EngineRunSupport.h"
 #include "ExporterTestSupport.h"

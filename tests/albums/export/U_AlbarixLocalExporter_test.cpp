@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "../KivoEngineBase/KivoSampleNodes.h"
+#include "../../KivoEngineBase/KivoSampleNodes.h"
 #include "ExporterTestSupport.h"
 #include "U_AlbarixLocalExporter.h"
 #include "U_Kivo_FTPExportable.h"
