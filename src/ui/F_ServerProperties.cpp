@@ -6,14 +6,21 @@
 
 #include <QLabel>
 
+#include <memory>
+
+#include "AppEventHub.h"
 #include "F_Buy.h"
 #include "F_Publish.h"
+#include "Prompter.h"
 #include "QtPlatform.h"
 #include "ServerFrameKit.h"
+#include "U_AlbarixData.h"
 #include "U_Kivo.h"
 #include "U_KivoWA_Server.h"
 #include "U_KivoW_AttributeFrame.h"
+#include "U_KivoZarn_FTPServers.h"
 #include "U_Kivo_Server.h"
+#include "U_Localise.h"
 
 TFrmServerProperties::TFrmServerProperties(QWidget* parent)
     : QDialog(parent)
@@ -79,6 +86,31 @@ void TFrmServerProperties::bt_cancelClick()
 }
 
 namespace serverlist {
+
+void OfferToSaveServer(TKivo_Server* server)
+{
+    if (server == nullptr || AlbarixData() == nullptr)
+        return;
+    for (const TKivo_Server* saved : serverframes::SavedServers())
+        if (saved->GetName() == server->GetName() && !saved->Template())
+            return;
+    const int answer = platform::CurrentPrompter().MessageBox(
+        Localise("Do you want to save server?"), appevents::ApplicationTitle().toStdString(),
+        platform::MB_YESNO | platform::MB_ICONWARNING);
+    if (answer != platform::IDYES)
+        return;
+    // The saved entry takes the name and connection values only, never albums.
+    std::unique_ptr<TKivo_Node> node = New<TKivo_Server>();
+    auto* copy = static_cast<TKivo_Server*>(node.get());
+    copy->AssignParameters(*server);
+    if (server->Template()) {
+        const std::string owner = " (" + server->User() + ")";
+        copy->SetName(server->GetName() + owner);
+        copy->SetServerName(server->ServerName() + owner);
+        copy->SetTemplate(false);
+    }
+    AlbarixData()->FTPServers()->Add(node);
+}
 
 void ConnectPublishWindow(
     publishwin::TfrmPublish& publish, TFrmServerProperties& properties, TFrmBuy& notice)
