@@ -246,6 +246,7 @@ TEST_F(PictureFrame, EffectsShowOnlyWithTheCorrectionPluginAndAreLoadedEither)
     const std::string plugins = std::filesystem::path(platform::ExecutablePath())
                                     .parent_path()
                                     .parent_path()
+                                    .parent_path()
                                     .append("Imagery/plugins")
                                     .string();
     {

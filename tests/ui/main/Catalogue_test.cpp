@@ -96,7 +96,7 @@ TEST(ProgramCatalogue, IsInStepWithTheWindowsAndTheInCodeTexts)
         << update.Summary() << "Bring it in step with the one command\n    "
         << uitest::kUpdateCatalogueCommand
         << "\nand commit data/Zarn_original.ini with your change. A text that the code sets "
-           "itself belongs in the exclusion list (src/ui/CatalogueExclusions.cpp) instead.";
+           "itself belongs in the exclusion list (src/ui/kit/CatalogueExclusions.cpp) instead.";
 }
 
 namespace {
@@ -190,7 +190,7 @@ TEST_F(ProgramLanguage, EveryTextOfEveryWindowFollowsTheLanguage)
                                   << uitest::kUpdateCatalogueCommand;
         EXPECT_EQ(value, "{{" + entry->original() + "}}")
             << key << ": the code sets this text too; exclude its path in "
-            << "src/ui/CatalogueExclusions.cpp and run " << uitest::kUpdateCatalogueCommand;
+            << "src/ui/kit/CatalogueExclusions.cpp and run " << uitest::kUpdateCatalogueCommand;
     }
 
     localiser.set_selected(nullptr);

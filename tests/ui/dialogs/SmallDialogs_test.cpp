@@ -167,7 +167,7 @@ std::map<std::string, std::string> StoredDwords()
     // be relative to the build).
     const char* source = std::getenv("ALBARIX_SOURCE_DIR");
     const std::string script = source
-        ? std::string(source) + "/tests/ui/hive_dwords.py"
+        ? std::string(source) + "/tests/ui/dialogs/hive_dwords.py"
         : (std::filesystem::path(__FILE__).parent_path() / "hive_dwords.py").string();
     std::string out, err;
     const int rc = platform::RunProcess(

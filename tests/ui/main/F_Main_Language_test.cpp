@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../updater/HttpTestServer.h"
+#include "../../updater/HttpTestServer.h"
 #include "AlbarixForms.h"
 #include "C_NetUpdater.h"
 #include "F_About.h"
