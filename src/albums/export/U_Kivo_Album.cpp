@@ -7,9 +7,11 @@
 #include "U_Kivo_NodeIcons.h"
 #include "U_Kivo_NodeInfo.h"
 #include "U_Kivo_PhotoBoxList.h"
+#include "U_UniFile.h"
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace {
 
@@ -182,6 +184,47 @@ std::string HtpasswdText(
     }
     return out;
 }
+
+namespace publishing {
+
+std::string PictureWebName(const std::string& fileName)
+{
+    return SanitizeWebNameAnsi(UniExtractFileBaseName(fileName));
+}
+
+std::vector<std::string> PictureWebNames(const TKivo_BoxList& album)
+{
+    const auto folded = [](std::string name) {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    };
+    const int count = album.GetChildCount();
+    std::vector<std::string> names(static_cast<std::size_t>(count));
+    std::vector<int> later; // pictures whose name an earlier one has
+    std::set<std::string> taken;
+    for (int i = 0; i < count; ++i) {
+        const auto* photo = dynamic_cast<const TKivo_PhotoBoxList*>(album.GetChild(i));
+        names[i] = PictureWebName(photo ? photo->FileName() : std::string());
+        if (photo != nullptr && !taken.insert(folded(names[i])).second)
+            later.push_back(i);
+    }
+    // Every first name is taken before a suffix is given, so that no suffix takes the plain
+    // name of a later picture.
+    for (const int i : later) {
+        for (int k = 2;; ++k) {
+            const std::string name = names[i] + "_" + std::to_string(k);
+            if (taken.insert(folded(name)).second) {
+                names[i] = name;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+} // namespace publishing
 
 // ---------------------------------------------------------------------------------------------
 // Node types

@@ -11,6 +11,7 @@
 #include "U_Kivo_Node.h"
 
 class TBitmap32;
+class TKivo_BoxList;
 
 // Every character other than "a"-"z", "A"-"Z", "0"-"9", "_" and "-" becomes one "_"; a
 // character written with several UTF-8 bytes is still one character and gives one "_".
@@ -59,6 +60,21 @@ std::string VisitorProblemText(TVisitorProblem problem);
 // password entry has the empty password.
 std::string HtpasswdText(
     const std::vector<std::string>& logins, const std::vector<std::string>& passwords);
+
+namespace publishing {
+
+// The web name of a picture file: its base name through Windows-1252 with every character
+// other than letters, digits, "_" and "-" made "_". Published as that name + ".jpg".
+std::string PictureWebName(const std::string& fileName);
+
+// The names the album's children are published under, one per child: every picture its own,
+// so that pictures of the same file name from different folders do not overwrite each other.
+// The first picture in album order with a web name keeps it; each later one gets "_2", "_3"...
+// (the first not taken; letter case ignored, as some servers do). A child that is no picture
+// gets the name of an empty file name.
+std::vector<std::string> PictureWebNames(const TKivo_BoxList& album);
+
+} // namespace publishing
 
 // ---------------------------------------------------------------------------------------------
 // Node types of the albums and the options

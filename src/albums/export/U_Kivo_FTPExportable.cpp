@@ -1,7 +1,7 @@
 #include "U_Kivo_FTPExportable.h"
 
-#include "AlbumOutput.h"
 #include "StrUtils.h"
+#include "U_Kivo_Album.h"
 
 std::string XmlEscape(std::string_view text)
 {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "U_Bitmap32.h"
+#include "U_Kivo_Album.h"
 #include "U_Kivo_Xml.h"
 #include "U_TeskScaler.h"
 
@@ -28,17 +29,6 @@ std::string ProgramFolder(const TAlbarixExporter& exporter);
 
 // The folder an album writes into: "test" in a preview run, its FolderName otherwise.
 std::string AlbumRunFolder(const TAlbarixExporter& exporter, const TKivo_BoxList& album);
-
-// The web name of a picture file: its base name through Windows-1252 with every character
-// other than letters, digits, "_" and "-" made "_". Published as that name + ".jpg".
-std::string PictureWebName(const std::string& fileName);
-
-// The names the album's children are published under, one per child: every picture its own,
-// so that pictures of the same file name from different folders do not overwrite each other.
-// The first picture in album order with a web name keeps it; each later one gets "_2", "_3"...
-// (the first not taken; letter case ignored, as some servers do). A child that is no picture
-// gets the name of an empty file name.
-std::vector<std::string> PictureWebNames(const TKivo_BoxList& album);
 
 // Copies a template folder: when `descend`, ChangeDir (name) before and ChangeDirUp after;
 // nothing when the run is terminated or the folder does not exist; every entry in file-system
