@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,43 @@ TEST_F(StdLoaderTest, PngTransparencyByKind)
             EXPECT_EQ(b.Pixel(i % 2, i / 2), c.expected[std::size_t(i)])
                 << c.what << " pixel " << i;
     }
+}
+
+// The header's bit depth must be one its colour type allows (the PNG specification's table);
+// any other, 0 above all, is a damaged file that fails to load instead of reaching arithmetic
+// that divides by the depth. Every header carries a transparency chunk, as the crashing input
+// the fuzzer found did.
+TEST_F(StdLoaderTest, PngHeadersWithADepthTheirColourTypeForbidsFailToLoad)
+{
+    struct Kind {
+        int colourType;
+        int channels;
+        std::vector<int> depths; // allowed
+        std::string trns;
+    };
+    const Kind kinds[] = {
+        { 0, 1, { 1, 2, 4, 8, 16 }, std::string("\x00\x01", 2) },
+        { 2, 3, { 8, 16 }, std::string("\x00\x01\x00\x02\x00\x03", 6) },
+        { 3, 1, { 1, 2, 4, 8 }, std::string("\x00", 1) },
+        { 4, 2, { 8, 16 }, "" },
+        { 6, 4, { 8, 16 }, "" },
+    };
+    const std::string plte("\x10\x20\x30", 3);
+    for (const Kind& k : kinds)
+        for (const int depth : { 0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 32, 255 }) {
+            SCOPED_TRACE(
+                testing::Message() << "colour type " << k.colourType << ", depth " << depth);
+            const bool allowed
+                = std::find(k.depths.begin(), k.depths.end(), depth) != k.depths.end();
+            const std::size_t rowBytes = (std::size_t(k.channels) * std::size_t(depth) + 7) / 8;
+            const std::string png = MakePng(1, 1, k.colourType, { std::string(rowBytes, '\0') },
+                k.colourType == 3 ? plte : "", k.trns, depth);
+            codec::TPngTransparencyInfo info;
+            EXPECT_EQ(codec::ReadPngTransparency(png, info), allowed);
+            TBitmap32 b;
+            EXPECT_EQ(Load(Write("d.png", png), b), allowed ? LOAD_SUCCESS : LOAD_ERROR);
+            EXPECT_EQ(b.Width(), allowed ? 1 : 0);
+        }
 }
 
 namespace {

@@ -1,4 +1,5 @@
-"""Writes the seed inputs of loadpicture_fuzz into tests/fuzz/seeds/loadpicture_fuzz/.
+"""Writes the seed inputs of loadpicture_fuzz into tests/fuzz/seeds/loadpicture_fuzz/, and the
+PNG seeds of simple_formats_fuzz into tests/fuzz/seeds/simple_formats_fuzz/.
 
 Each seed is one byte that picks the file's extension (low three bits: .jpg .JPEG .png .gif .bmp
 .ico .wmf .emf) and the load mode (the next bits), followed by a small picture of that kind."""
@@ -24,6 +25,15 @@ def png(w, h):
         return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def png_depth0():
+    """A header with bit depth 0 and a transparency chunk: once a division by zero."""
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 0, 0, 0, 0, 0))
+            + chunk(b"tRNS", b"\x00\x01") + chunk(b"IDAT", zlib.compress(b"\0" * 8))
+            + chunk(b"IEND", b""))
 
 
 def bmp(w, h):
@@ -69,3 +79,12 @@ seed("two.gif", 3, 0, gif())
 seed("rows.bmp", 4, 0, bmp(3, 2))
 seed("icon.ico", 5, 0, ico())
 seed("drawing.wmf", 6, 0, wmf())
+seed("png-depth-0", 2, 0, png_depth0())
+
+# simple_formats_fuzz: the first byte 6 picks the PNG transparency reader.
+simple = os.path.join(here, "seeds", "simple_formats_fuzz")
+os.makedirs(simple, exist_ok=True)
+with open(os.path.join(simple, "png-depth-0"), "wb") as f:
+    f.write(b"\x06" + png_depth0())
+with open(os.path.join(simple, "png-alpha"), "wb") as f:
+    f.write(b"\x06" + png(3, 2))

@@ -7,9 +7,11 @@ result within a second.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 HARNESS, DATA = sys.argv[1], sys.argv[2]
 failures = []
@@ -37,6 +39,14 @@ def exiv2(path):
 
 def fields(result):
     return dict(line.split(": ", 1) for line in result.stdout.splitlines() if ": " in line)
+
+
+def png_depth0():
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 0, 0, 0, 0, 0))
+            + chunk(b"tRNS", b"\x00\x01") + chunk(b"IDAT", zlib.compress(b"\0" * 8))
+            + chunk(b"IEND", b""))
 
 
 KEPT = [
@@ -138,6 +148,8 @@ try:
         "huge.jpg": bytes(huge),
         "text.png": b"not a picture",
         "half.gif": b"GIF89a\x10\x00",
+        # A header whose bit depth is 0, with a transparent colour: once a division by zero.
+        "depth0.png": png_depth0(),
     }
     for name, data in damaged.items():
         path = os.path.join(work, name)
@@ -149,6 +161,9 @@ try:
         # The load itself, not the process around it (which a busy test machine slows).
         took = int(fields(r).get("milliseconds", "99999"))
         check(took < 1000, f"damaged {name} took {took} ms")
+        thumb = run(HARNESS, "thumb", path)
+        check(thumb.returncode == 1 and fields(thumb).get("size") == "0 x 0",
+              f"damaged {name} as a thumbnail: exit {thumb.returncode} {thumb.stdout} {thumb.stderr}")
     # A picture under another format's name, and a name in mixed case.
     path = os.path.join(work, "Renamed.Png")
     shutil.copy(os.path.join(DATA, "camera-intel.jpg"), path)

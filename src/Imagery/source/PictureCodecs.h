@@ -124,7 +124,8 @@ struct TPngTransparencyInfo {
     int ColourType = 0; // of the header: 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
     std::uint32_t TransparentColour = 0; // opaque 0xFFRRGGBB, for TPngTransparency::Bit
 };
-// Reads the header, palette and transparency chunks; false when they cannot be found.
+// Reads the header, palette and transparency chunks; false when they cannot be found or the
+// header's bit depth is not one its colour type allows.
 bool ReadPngTransparency(std::string_view data, TPngTransparencyInfo& info);
 
 // ---- camera raw files (LibRaw), JPEG 2000 (OpenJPEG), the catch-all (GraphicsMagick) ----

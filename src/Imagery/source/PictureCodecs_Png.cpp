@@ -142,6 +142,24 @@ int RunEncode(PngGuard& g, EncodeJob& job)
     return kDone;
 }
 
+// The bit depths a colour type allows; anything else is a damaged header that no reader may
+// compute with (a depth of 0 would divide by zero).
+bool ValidDepth(unsigned colourType, unsigned depth)
+{
+    switch (colourType) {
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+        return depth == 8 || depth == 16;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool DecodePng(std::string_view data, TBitmap32& bitmap, std::string& error)
@@ -245,10 +263,12 @@ bool ReadPngTransparency(std::string_view data, TPngTransparencyInfo& info)
             break;
         pos += std::size_t { length } + 12;
     }
-    if (ihdr.size() < 13)
+    if (ihdr.size() != 13)
         return false;
     const auto* h = reinterpret_cast<const unsigned char*>(ihdr.data());
     const unsigned depth = h[8];
+    if (!ValidDepth(h[9], depth))
+        return false;
     info.ColourType = h[9];
     const auto* t = reinterpret_cast<const unsigned char*>(trns.data());
     // A sample of the file's depth as the 8 bits the decoder gives it.
