@@ -2,10 +2,12 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,6 +53,14 @@ bool SameUser(const QLocalSocket& socket)
     const int fd = static_cast<int>(socket.socketDescriptor());
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0
         && cred.uid == ::getuid();
+}
+
+// A socket that answers belongs to a running instance: it keeps receiving.
+bool Answers(const std::string& path)
+{
+    QLocalSocket probe;
+    probe.connectToServer(QString::fromStdString(path));
+    return probe.waitForConnected(200);
 }
 
 } // namespace
@@ -128,6 +138,7 @@ std::string SocketPath()
 DepotListener::DepotListener(QObject* parent)
     : QObject(parent)
 {
+    FClock.start();
 }
 
 DepotListener::~DepotListener() = default;
@@ -138,27 +149,36 @@ bool DepotListener::Listen(const std::string& path)
         GlobalAddLog(LK_WARNING, "No runtime folder: hand-over messages are not received");
         return false;
     }
-    const QString name = QString::fromStdString(path);
-    {
-        // A socket that answers belongs to a running instance: it keeps receiving.
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(200)) {
-            GlobalAddLog(LK_INFO, "Another instance receives the hand-over messages");
-            return false;
-        }
+    if (Answers(path)) {
+        GlobalAddLog(LK_INFO, "Another instance receives the hand-over messages");
+        return false;
     }
-    QLocalServer::removeServer(name);
-    delete FServer;
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(name)) {
+    FPath = path;
+    if (!MakeServer()) {
         GlobalAddLogFmt(LK_WARNING, "The hand-over socket \"%s\" cannot be made: %s",
             { path, FServer->errorString().toStdString() });
         delete FServer;
         FServer = nullptr;
+        FPath.clear();
         return false;
     }
+    if (FCheck == nullptr) {
+        FCheck = new QTimer(this);
+        connect(FCheck, &QTimer::timeout, this, [this] { Check(); });
+    }
+    FCheck->start(CheckMs);
+    return true;
+}
+
+bool DepotListener::MakeServer()
+{
+    const QString name = QString::fromStdString(FPath);
+    QLocalServer::removeServer(name);
+    delete FServer;
+    FServer = new QLocalServer(this);
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!FServer->listen(name))
+        return false;
     connect(FServer, &QLocalServer::newConnection, this, [this] { Accept(); });
     return true;
 }
@@ -176,6 +196,13 @@ void DepotListener::Accept()
             socket->deleteLater();
             continue;
         }
+        // The newest connection is the likeliest to be a sender at work: the oldest goes.
+        while (!FConnections.empty() && static_cast<int>(FConnections.size()) >= MaxConnections) {
+            if (QLocalSocket* oldest = FConnections.front().socket)
+                oldest->abort();
+            FConnections.pop_front();
+        }
+        FConnections.push_back({ socket, FClock.elapsed() });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
@@ -185,18 +212,52 @@ void DepotListener::Accept()
 
 void DepotListener::ReadFrom(QLocalSocket* socket)
 {
+    for (Connection& c : FConnections)
+        if (c.socket == socket)
+            c.lastActive = FClock.elapsed();
+    // Lines that arrive together are one notification.
+    bool changed = false;
     while (socket->canReadLine()) {
         QByteArray line = socket->readLine(kMaxLine + 1);
         if (!line.endsWith('\n')) {
             socket->abort();
             return;
         }
-        line = line.trimmed();
-        if (line == kDepotMessage && OnDepotChanged)
-            OnDepotChanged();
+        changed = changed || line.trimmed() == kDepotMessage;
     }
     if (socket->bytesAvailable() > kMaxLine)
         socket->abort();
+    if (changed && OnDepotChanged)
+        OnDepotChanged();
+}
+
+void DepotListener::Check()
+{
+    const qint64 now = FClock.elapsed();
+    for (auto it = FConnections.begin(); it != FConnections.end();) {
+        if (it->socket && now - it->lastActive < IdleMs) {
+            ++it;
+            continue;
+        }
+        if (it->socket)
+            it->socket->abort();
+        it = FConnections.erase(it);
+    }
+    // The server closes its socket (and removes its file) when accepting fails, as it does
+    // when the process has no descriptor left: it is made again as soon as it can be.
+    if (FPath.empty() || Listening())
+        return;
+    if (Answers(FPath)) {
+        GlobalAddLog(LK_INFO, "Another instance receives the hand-over messages");
+        FPath.clear();
+    } else if (MakeServer()) {
+        GlobalAddLog(LK_INFO, "The hand-over socket was made again");
+        FRelistenLogged = false;
+    } else if (!std::exchange(FRelistenLogged, true)) {
+        GlobalAddLogFmt(LK_WARNING,
+            "The hand-over socket \"%s\" closed and cannot be made again yet: %s",
+            { FPath, FServer->errorString().toStdString() });
+    }
 }
 
 } // namespace handover

@@ -3,15 +3,19 @@
 // socket that the file has changed. The list is read once and the file deleted.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace handover {
 
@@ -43,8 +47,11 @@ bool TakeDepotFile(std::vector<std::string>& paths);
 std::string SocketPath();
 
 // Listens on the per-user socket (only the user's own processes may connect; a peer of
-// another user is dropped) and calls OnDepotChanged on the main thread for every line that is
-// exactly kDepotMessage. Another instance already listening keeps its socket.
+// another user is dropped) and calls OnDepotChanged on the main thread once for every read
+// that brings lines exactly kDepotMessage. Another instance already listening keeps its
+// socket. No local program can wear it out: at most MaxConnections connections stay open (a
+// new one closes the oldest), one that sends nothing for IdleMs is closed, and a socket that
+// the system closed (descriptors ran out) is made again once it can be.
 class DepotListener : public QObject {
 public:
     explicit DepotListener(QObject* parent = nullptr);
@@ -55,12 +62,28 @@ public:
     bool Listening() const;
 
     std::function<void()> OnDepotChanged;
+    // Limits; tests lower them.
+    int MaxConnections = 8;
+    int IdleMs = 5000;
+    int CheckMs = 1000; // how often idle connections and the socket are looked at
 
 private:
     void Accept();
     void ReadFrom(QLocalSocket* socket);
+    // Closes idle connections; makes the socket again when the system closed it.
+    void Check();
+    bool MakeServer();
 
     QLocalServer* FServer = nullptr;
+    std::string FPath; // where Listen made the socket; empty when it did not
+    bool FRelistenLogged = false;
+    QTimer* FCheck = nullptr;
+    struct Connection {
+        QPointer<QLocalSocket> socket;
+        qint64 lastActive = 0; // FClock's milliseconds
+    };
+    std::deque<Connection> FConnections; // oldest first
+    QElapsedTimer FClock;
 };
 
 } // namespace handover

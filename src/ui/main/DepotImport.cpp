@@ -1,6 +1,8 @@
 #include "DepotImport.h"
 
 #include <QItemSelectionModel>
+#include <QObject>
+#include <QPointer>
 
 #include "DepotFile.h"
 #include "MainNodeViews.h"
@@ -46,25 +48,30 @@ DepotImport::DepotImport(pictures::PictureCommands& commands, binding::NodeViews
     , FViews(views)
     , FTree(tree)
     , FDialogs(std::move(dialogs))
+    , FContext(std::make_unique<QObject>())
 {
 }
 
+DepotImport::~DepotImport() = default;
+
 void DepotImport::Request()
 {
-    if (FImporting) {
-        FRequested = true;
+    if (FImporting || FPosted || FCommands.Running()) {
+        FPending = true;
+        PostPending();
         return;
     }
-    FCommands.RunWhenFree([this] { ImportDepotFile(); });
+    ImportDepotFile();
 }
 
 bool DepotImport::ImportDepotFile()
 {
     if (FImporting) {
-        FRequested = true;
+        FPending = true;
         return false;
     }
     FImporting = true;
+    FPending = false;
     bool imported = false;
     try {
         imported = Import();
@@ -73,9 +80,40 @@ bool DepotImport::ImportDepotFile()
         throw;
     }
     FImporting = false;
-    if (std::exchange(FRequested, false))
-        Request();
+    // The next one starts from the event loop, not from inside this one.
+    if (FPending)
+        PostPending();
     return imported;
+}
+
+void DepotImport::PostPending()
+{
+    if (FPosted || FImporting)
+        return; // the import at work posts it when it ends
+    FPosted = true;
+    if (FCommands.Running()) {
+        // Once the adding run has ended; only a post, so the run's end does not import.
+        FCommands.RunWhenFree([context = QPointer<QObject>(FContext.get()), this] {
+            if (context)
+                QMetaObject::invokeMethod(
+                    context, [this] { TakePending(); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    QMetaObject::invokeMethod(
+        FContext.get(), [this] { TakePending(); }, Qt::QueuedConnection);
+}
+
+void DepotImport::TakePending()
+{
+    FPosted = false;
+    if (!FPending)
+        return;
+    if (FImporting || FCommands.Running()) {
+        PostPending();
+        return;
+    }
+    ImportDepotFile();
 }
 
 bool DepotImport::Import()

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class QObject;
 class T_Morb3_StructView;
 class TKivo_Node;
 class TKivo_Project;
@@ -37,26 +39,36 @@ bool SelectTreeNode(T_Morb3_StructView& tree, TKivo_Node* node);
 std::vector<TKivo_Node*> AlbumsOf(TKivo_Node* project);
 
 // Imports the hand-over file: true when one existed (it is deleted then, whatever happens to
-// its list). An import asked for while one runs (a dialog of it is open) or while an adding
-// run works waits for its end.
+// its list). Requests made while an import runs (a dialog of it is open, its adding run pumps
+// events) or while another adding run works become one pending request, taken from the event
+// loop once that work has ended: another program that keeps notifying can neither pile up
+// work nor nest one import inside the last.
 class DepotImport {
 public:
     DepotImport(pictures::PictureCommands& commands, binding::NodeViews& views,
         T_Morb3_StructView& tree, ImportDialogs dialogs);
+    ~DepotImport();
 
     bool ImportDepotFile();
-    // Runs ImportDepotFile now, or once the import or adding run at work has ended.
+    // Runs ImportDepotFile now when nothing is at work; otherwise one pending request stands
+    // for any number of them.
     void Request();
 
 private:
     bool Import();
+    // Takes the pending request from the event loop, or leaves it to the work at hand.
+    void PostPending();
+    void TakePending();
 
     pictures::PictureCommands& FCommands;
     binding::NodeViews& FViews;
     T_Morb3_StructView& FTree;
     ImportDialogs FDialogs;
+    // Main thread only.
     bool FImporting = false;
-    bool FRequested = false;
+    bool FPending = false; // a request waits
+    bool FPosted = false; // TakePending is queued, in the event loop or after an adding run
+    std::unique_ptr<QObject> FContext; // queued calls die with it
 };
 
 } // namespace handover

@@ -6,8 +6,16 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,22 +219,66 @@ TEST_F(DepotImportTest, WithSeveralAlbumsTheUserChoosesOne)
     EXPECT_EQ(Names(album2), (std::vector<std::string> { "q1", "b.jpg" }));
 }
 
-// An import asked for while an adding run pumps events waits for the run's end.
-TEST_F(DepotImportTest, AnImportDuringAnAddingRunWaits)
+// Requests made while an adding run pumps events wait for the run's end and become one import,
+// taken from the event loop: here every import's own run rewrites the file as a busy sending
+// program would, so each extra import would add a picture.
+TEST_F(DepotImportTest, RequestsDuringAnAddingRunMakeOneImportAfterIt)
 {
     const std::string depot = WriteDepot("/p/h.jpg\n");
+    bool adding = true;
     bool asked = false;
     commands.ProcessMessages = [&] {
         if (!asked && album1->GetChildCount() == 2) {
             asked = true;
-            import.Request();
+            for (int i = 0; i < 50; ++i)
+                import.Request();
             EXPECT_TRUE(fs::exists(depot));
+        } else if (!adding) {
+            WriteDepot("/p/again.jpg\n");
         }
     };
     ASSERT_TRUE(commands.AddPictures({ Jpeg("a.jpg"), Jpeg("b.jpg") }));
+    adding = false;
     EXPECT_TRUE(asked);
-    EXPECT_FALSE(fs::exists(depot));
+    QElapsedTimer clock;
+    clock.start();
+    while (album1->GetChildCount() < 4 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(Names(album1), (std::vector<std::string> { "p1", "a.jpg", "b.jpg", "h.jpg" }));
+    // The import's own run left a new file behind; nobody asked for it yet.
+    EXPECT_TRUE(fs::exists(depot));
+}
+
+// A request made while the import itself pumps events (its dialog is open, its adding run
+// works) is taken after it, from the event loop: imports never nest, however often the
+// sending program notifies, so the main thread's stack stays where it was.
+TEST_F(DepotImportTest, ARequestDuringAnImportRunsAfterItNotInsideIt)
+{
+    WriteDepot("/p/h0.jpg\n");
+    std::vector<std::uintptr_t> frames; // where each import's run pumped
+    commands.ProcessMessages = [&] {
+        frames.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        if (frames.size() < 6) {
+            WriteDepot("/p/h" + std::to_string(frames.size()) + ".jpg\n");
+            import.Request();
+        }
+        QCoreApplication::processEvents();
+    };
+    import.Request();
+    QElapsedTimer clock;
+    clock.start();
+    while (album1->GetChildCount() < 7 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(Names(album1),
+        (std::vector<std::string> {
+            "p1", "h0.jpg", "h1.jpg", "h2.jpg", "h3.jpg", "h4.jpg", "h5.jpg" }));
+    ASSERT_EQ(frames.size(), 6u);
+    // The first import ran from the test itself, the others from the event loop: all of those at
+    // one depth.
+    const auto [low, high] = std::minmax_element(frames.begin() + 1, frames.end());
+    EXPECT_LT(*high - *low, 64u);
 }
 
 // A sending program notifies the running instance through `albarix-harness handover-notify`.
@@ -263,4 +315,121 @@ TEST(DepotListener, ANotificationStartsTheImport)
     listener.OnDepotChanged = nullptr;
     fs::remove(handover::SocketPath());
     EXPECT_NE(send({ QStringLiteral("handover-notify") }), 0); // nobody listens
+}
+
+namespace {
+
+// A sending program's connection to the hand-over socket, made by hand.
+class Peer {
+public:
+    Peer()
+        : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+    }
+    ~Peer()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    bool Connect(const std::string& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        return fd_ >= 0
+            && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    bool Send(const std::string& text)
+    {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL)
+            == static_cast<ssize_t>(text.size());
+    }
+    // True once the listener has closed its end.
+    bool Closed()
+    {
+        char byte;
+        return ::recv(fd_, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+template <class Done> bool PumpUntil(Done done, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+// Idle connections cannot hold the listener: beyond the cap the oldest goes, one that says
+// nothing is closed after a while, and a sender that connects afterwards is heard.
+TEST(DepotListener, ConnectionsBeyondTheCapOrIdleAreClosed)
+{
+    handover::DepotListener listener;
+    listener.MaxConnections = 4;
+    listener.IdleMs = 400;
+    listener.CheckMs = 50;
+    ASSERT_TRUE(listener.Listen());
+    int notified = 0;
+    listener.OnDepotChanged = [&] { ++notified; };
+
+    std::vector<std::unique_ptr<Peer>> idle;
+    for (int i = 0; i < 10; ++i) {
+        idle.push_back(std::make_unique<Peer>());
+        ASSERT_TRUE(idle.back()->Connect(handover::SocketPath()));
+        ASSERT_TRUE(PumpUntil([&] { return i < 4 || idle[static_cast<size_t>(i - 4)]->Closed(); }))
+            << "connection " << i - 4 << " was kept beyond the cap";
+    }
+    Peer sender;
+    ASSERT_TRUE(sender.Connect(handover::SocketPath()));
+    ASSERT_TRUE(sender.Send("WM_DEPOT_FILE_HAS_CHANGED\n"));
+    EXPECT_TRUE(PumpUntil([&] { return notified == 1; }));
+    // The last idle ones are closed once they have said nothing for a while.
+    EXPECT_TRUE(PumpUntil([&] { return idle.back()->Closed(); }));
+    EXPECT_TRUE(listener.Listening());
+}
+
+// When the process has no descriptor left, accepting fails and the socket is closed under the
+// listener; it is made again once descriptors are free, and notifications arrive again.
+TEST(DepotListener, TheSocketComesBackAfterDescriptorsRanOut)
+{
+    handover::DepotListener listener;
+    listener.CheckMs = 50;
+    ASSERT_TRUE(listener.Listen());
+    int notified = 0;
+    listener.OnDepotChanged = [&] { ++notified; };
+
+    Peer early; // its own descriptor made while there are some
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> taken;
+    {
+        // Every descriptor below a limit just above the highest one in use is taken.
+        int highest = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        rlimit lowered = limit;
+        lowered.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            taken.push_back(fd);
+        ASSERT_TRUE(early.Connect(handover::SocketPath()));
+        const bool closed = PumpUntil([&] { return !listener.Listening(); }, 2000);
+        for (const int fd : taken)
+            ::close(fd);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        EXPECT_TRUE(closed) << "accepting did not fail";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return listener.Listening(); }));
+    Peer later;
+    ASSERT_TRUE(later.Connect(handover::SocketPath()));
+    ASSERT_TRUE(later.Send("WM_DEPOT_FILE_HAS_CHANGED\n"));
+    EXPECT_TRUE(PumpUntil([&] { return notified == 1; }));
 }

@@ -16,7 +16,13 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,15 +30,18 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Component.h"
+#include "DepotFile.h"
 #include "Dispatcher.h"
 #include "F_Main.h"
 #include "KivoRenderPanel.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "MainWindowSupport.h"
+#include "PictureCommands.h"
 #include "StructTreeSupport.h"
 #include "U_AlbarixEngine.h"
 #include "U_Kivo_AlbarixProjectProperties.h"
@@ -275,6 +284,70 @@ TEST_F(MainWindowPictures, ANotificationFromOutsideImportsTheHandOverFile)
     ASSERT_TRUE(window->Actions().Undo->isEnabled());
     window->Actions().Undo->trigger();
     EXPECT_EQ(album1->GetChildCount(), 1);
+}
+
+// Another program that rewrites the hand-over file and notifies in a tight loop, as long as
+// ALBARIX_HANDOVER_STRESS_SECONDS says (3 by default): notifications that arrive while an import
+// works join one pending request, and every import starts from the event loop, never from inside
+// the last one, so the main thread's stack stays where it was however long the other program
+// keeps on.
+TEST_F(MainWindowPictures, AHandOverPeerThatNeverStopsLeavesTheStackFlat)
+{
+    MakeProject();
+    const std::string folder = platform::AppDataFolder() + "/Corvantis";
+    fs::create_directories(folder);
+    std::ofstream(uitest::TestFolder() + "/machine.reg")
+        << "[Software\\Corvantis\\Albarix]\n\"shlDepotfile\"=\"depot.txt\"\n";
+    const std::string socket = handover::SocketPath();
+    ASSERT_TRUE(fs::exists(socket));
+
+    // The other program keeps three connections and notifies on each as fast as it can.
+    std::vector<int> connections;
+    for (int i = 0; i < 3; ++i) {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        connections.push_back(fd);
+    }
+    std::atomic<bool> stop { false };
+    std::atomic<int> sent { 0 };
+    std::thread peer([&] {
+        const std::string line = "WM_DEPOT_FILE_HAS_CHANGED\n";
+        for (int n = 0; !stop; ++n) {
+            // Written whole and renamed into place: a list is always there to import.
+            std::ofstream(folder + "/depot.new") << "/photos/" << n << ".jpg\n";
+            std::rename((folder + "/depot.new").c_str(), (folder + "/depot.txt").c_str());
+            // Never blocked by a full buffer: the main thread may be joining this one.
+            for (const int fd : connections)
+                if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0)
+                    ++sent;
+        }
+    });
+    std::vector<std::uintptr_t> frames; // where each import's adding run pumped
+    window->Pictures()->ProcessMessages = [&] {
+        frames.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+        // An import of many pictures pumps for a while: the next notification comes meanwhile.
+        QElapsedTimer pumping;
+        pumping.start();
+        while (pumping.elapsed() < 5)
+            QApplication::processEvents();
+    };
+    const char* seconds = std::getenv("ALBARIX_HANDOVER_STRESS_SECONDS");
+    Pump([] { return false; }, 1000 * (seconds != nullptr ? std::atoi(seconds) : 3));
+    stop = true;
+    peer.join();
+    for (const int fd : connections)
+        ::close(fd);
+    Pump([&] { return !fs::exists(folder + "/depot.txt"); }, 5000);
+    window->Pictures()->ProcessMessages = nullptr;
+
+    EXPECT_GT(sent.load(), 100);
+    ASSERT_GE(frames.size(), 20u) << "too few imports to tell";
+    EXPECT_EQ(album1->GetChildCount(), 1 + static_cast<int>(frames.size()));
+    const auto [low, high] = std::minmax_element(frames.begin(), frames.end());
+    EXPECT_LT(*high - *low, 4096u) << frames.size() << " imports";
 }
 
 // The plain Delete key deletes the selection as Edit > Delete does, in the structure tree and in
