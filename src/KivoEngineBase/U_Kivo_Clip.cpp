@@ -106,21 +106,15 @@ void TKivo_Clip::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
     const std::string groupType = FGroup->GetNodeType();
     for (const auto& item : xml->Items) {
         if (item->Name != "Children") {
-            if (TField* field = GetField(item->Name))
-                field->Assign(*item);
+            ReadFieldItem(*item, info);
             continue;
         }
         for (const auto& childElem : item->Items) {
             // The clip's own group is written as its child: it reads its element itself.
-            if (childElem->Name == groupType) {
+            if (childElem->Name == groupType)
                 FGroup->AssignXML(childElem.get(), info);
-                continue;
-            }
-            std::unique_ptr<TKivo_Node> child = GenInstance(FindNodeInfo(childElem->Name));
-            TKivo_Node* taken = child.get();
-            if (!child || !Add(child))
-                continue; // unknown or refused: skipped (a refused clone is freed)
-            taken->AssignXML(childElem.get(), info);
+            else
+                ReadChildItem(*childElem, info);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "Format.h"
 #include "Registry.h"
+#include "StrUtils.h"
 #include "U_Kivo_Node.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -66,13 +67,17 @@ std::uint8_t LowByte(std::string_view text)
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(KivoTextToInt(text)) & 0xFFu);
 }
 
-// Narrows to single precision; values beyond its range become infinities, as the FPU does.
-float ToSingle(double d)
+// Narrows to single precision. The writer's 15 digits round the largest Single up to
+// "3.40282346638529E38", which is that Single again; a value further out fits no Single and
+// is refused (it would become an infinity, which no file may hold).
+float ToSingle(double d, std::string_view text)
 {
-    if (d > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::infinity();
-    if (d < -std::numeric_limits<float>::max())
-        return -std::numeric_limits<float>::infinity();
+    constexpr double kLargestWritten = 3.40282346638529E38;
+    if (std::fabs(d) > kLargestWritten)
+        throw EKivoReadError(
+            "\"" + std::string(text.substr(0, 64)) + "\" is beyond the range of the value");
+    if (std::fabs(d) > std::numeric_limits<float>::max())
+        return d > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     return static_cast<float>(d);
 }
 
@@ -124,7 +129,8 @@ double KivoTextToFloat(std::string_view text)
     const auto r = std::from_chars(first, last, value, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range && r.ptr == last)
         return LargestWrittenDouble(text, first, last);
-    if (r.ec != std::errc() || r.ptr != last)
+    // "inf" and "nan" parse, but no value of a file is one: the program computes with them.
+    if (r.ec != std::errc() || r.ptr != last || !std::isfinite(value))
         BadNumber(text, "number");
     return value;
 }
@@ -196,6 +202,14 @@ AOWS KivoTextToStringArray(std::string_view text)
         while (i < n && text[i] == ' ')
             ++i;
     };
+    // A quote ends its item only where a separator, another item or the end follows: the
+    // older writer put a name such as "it's" between quotes as it stood.
+    auto endsItem = [&](size_t quote) {
+        size_t k = quote + 1;
+        while (k < n && text[k] == ' ')
+            ++k;
+        return k == n || text[k] == ';' || text[k] == '\'';
+    };
     skipSpaces();
     while (i < n && text[i] == '\'') {
         ++i;
@@ -220,21 +234,30 @@ AOWS KivoTextToStringArray(std::string_view text)
             } else if (i + 1 < n && text[i + 1] == '\\') {
                 item += '\\';
                 i += 2;
-            } else {
+            } else if (endsItem(i)) {
                 closed = true;
                 ++i;
                 break;
+            } else {
+                item += '\'';
+                ++i;
             }
             protects = false;
         }
+        // A list that does not read whole is damaged: taking what was read before the damage
+        // would lose the rest without a word at the next save.
         if (!closed)
-            break; // an item without its closing quote is dropped
+            throw EKivoReadError("\"" + std::string(text.substr(0, 64))
+                + "\" is not a valid list of texts: an item lacks its closing quote");
         items.push_back(std::move(item));
         skipSpaces();
         if (i < n && text[i] == ';')
             ++i;
         skipSpaces();
     }
+    if (i < n)
+        throw EKivoReadError("\"" + std::string(text.substr(0, 64))
+            + "\" is not a valid list of texts: every item stands in single quotes");
     return items;
 }
 
@@ -302,8 +325,8 @@ AOV3F KivoTextToVectorArray(std::string_view text)
         if (c.size() != 3)
             throw EKivoReadError(
                 "\"" + std::string(part.substr(0, 64)) + "\" is not a vector of three components");
-        out.push_back(MakeVector3f(ToSingle(KivoTextToFloat(c[0])), ToSingle(KivoTextToFloat(c[1])),
-            ToSingle(KivoTextToFloat(c[2]))));
+        out.push_back(MakeVector3f(ToSingle(KivoTextToFloat(c[0]), c[0]),
+            ToSingle(KivoTextToFloat(c[1]), c[1]), ToSingle(KivoTextToFloat(c[2]), c[2])));
     }
     return out;
 }
@@ -324,7 +347,20 @@ const std::string& Attr(const TKivo_XmlElem& xml, const char* name)
 
 float SingleAttr(const TKivo_XmlElem& xml, const char* name)
 {
-    return ToSingle(KivoTextToFloat(Attr(xml, name)));
+    const std::string& text = Attr(xml, name);
+    return ToSingle(KivoTextToFloat(text), text);
+}
+
+// The largest side of a picture a value may ask for: JPEG cannot hold more.
+constexpr std::int32_t kMaxPictureSide = 65535;
+
+// The values that give a picture's width or height in pixels.
+bool IsPictureSize(std::string_view field)
+{
+    for (const char* name : { "MaxImageWidth", "MaxImageHeight", "MaxWidth", "MaxHeight" })
+        if (platform::SameText(field, name))
+            return true;
+    return false;
 }
 
 // Per value type: the attributes written and the value read back.
@@ -396,7 +432,12 @@ template <> double GetValue(const TKivo_XmlElem& e)
 }
 template <> std::int32_t GetValue(const TKivo_XmlElem& e)
 {
-    return KivoTextToInt(Attr(e, "Value"));
+    const std::string& text = Attr(e, "Value");
+    const std::int32_t value = KivoTextToInt(text);
+    if (value > kMaxPictureSide && IsPictureSize(e.Name))
+        throw EKivoReadError("\"" + text.substr(0, 64) + "\" is more than "
+            + std::to_string(kMaxPictureSide) + " pixels");
+    return value;
 }
 template <> TColor4b GetValue(const TKivo_XmlElem& e)
 {
@@ -444,8 +485,15 @@ void TField::LoadReg(platform::RegRoot, const std::string&, const std::string&) 
 
 template <class V> void TFieldOf<V>::Assign(const TKivo_XmlElem& xml)
 {
-    if (setMethod)
-        setMethod(GetValue<V>(xml));
+    if (!setMethod)
+        return;
+    setMethod(GetValue<V>(xml));
+    // A node that keeps a Double as a Single turns a value past the Single's range into an
+    // infinity: refused, as the text "inf" is.
+    if constexpr (std::is_same_v<V, double>)
+        if (getMethod && !std::isfinite(getMethod()))
+            throw EKivoReadError(
+                "\"" + Attr(xml, "Value").substr(0, 64) + "\" is beyond the range of the value");
 }
 
 template <class V>

@@ -467,6 +467,55 @@ void ReportAlbumRead(const TXMLParserInfo& parserInfo)
         throw EKivoReadError("the load was cancelled");
 }
 
+namespace {
+
+// A name from a file as one line of a message: cut short, valid UTF-8, no line breaks.
+std::string Shown(const std::string& name)
+{
+    std::string shown = platform::RepairUtf8(name.substr(0, 64));
+    for (char& c : shown)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return shown;
+}
+
+} // namespace
+
+void ReportSkippedItem(
+    const TXMLParserInfo& parserInfo, const TKivo_XmlElem& item, const std::string& parentName)
+{
+    if (parserInfo.OnSkippedItem)
+        parserInfo.OnSkippedItem("\"" + Shown(item.Name) + "\" in \"" + Shown(parentName) + "\"");
+}
+
+void TKivo_Node::ReadFieldItem(const TKivo_XmlElem& item, const TXMLParserInfo& parserInfo)
+{
+    TField* field = GetField(item.Name);
+    if (field == nullptr) {
+        ReportSkippedItem(parserInfo, item, GetName());
+        return;
+    }
+    try {
+        field->Assign(item);
+    } catch (const EKivoReadError& e) {
+        throw EKivoReadError(
+            "the value \"" + Shown(item.Name) + "\" of \"" + Shown(GetName()) + "\": " + e.what());
+    }
+}
+
+TKivo_Node* TKivo_Node::ReadChildItem(const TKivo_XmlElem& item, TXMLParserInfo& parserInfo)
+{
+    std::unique_ptr<TKivo_Node> child = GenInstance(FindNodeInfo(item.Name));
+    TKivo_Node* taken = child.get();
+    if (!child || !Add(child)) {
+        // Unknown, or refused (then `child` still owns the clone and frees it).
+        ReportSkippedItem(parserInfo, item, GetName());
+        return nullptr;
+    }
+    taken->AssignXML(&item, parserInfo);
+    return taken;
+}
+
 void TKivo_Node::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
 {
     if (xml == nullptr)
@@ -474,20 +523,10 @@ void TKivo_Node::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parserInfo)
     TXMLParserInfo info = parserInfo;
     for (const auto& item : xml->Items) {
         if (item->Name == "Children") {
-            for (const auto& childElem : item->Items) {
-                const TKivo_NodeInfo* type = FindNodeInfo(childElem->Name);
-                if (type == nullptr)
-                    continue;
-                std::unique_ptr<TKivo_Node> child = GenInstance(type);
-                if (!child)
-                    continue;
-                TKivo_Node* taken = child.get();
-                if (!Add(child))
-                    continue; // refused: `child` still owns the clone and frees it
-                taken->AssignXML(childElem.get(), info);
-            }
-        } else if (TField* field = GetField(item->Name)) {
-            field->Assign(*item);
+            for (const auto& childElem : item->Items)
+                ReadChildItem(*childElem, info);
+        } else {
+            ReadFieldItem(*item, info);
         }
     }
 }

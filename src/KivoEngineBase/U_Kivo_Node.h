@@ -206,10 +206,18 @@ struct TXMLParserInfo {
         int total = 0;
     };
     std::shared_ptr<AlbumCount> Albums;
+    // An item of the file that this version cannot keep and skips (an element of a node type
+    // it does not know, a node its parent refuses, a value no field declares): its element's
+    // name and the node it stood in, as one line. The next save leaves it out.
+    std::function<void(const std::string& item)> OnSkippedItem;
 };
 
 // An album was read: OnAlbumRead hears of it. Raises EKivoReadError when it answers false.
 void ReportAlbumRead(const TXMLParserInfo& parserInfo);
+// `item`, an element inside that of the node named `parentName`, was skipped: OnSkippedItem
+// hears of it.
+void ReportSkippedItem(
+    const TXMLParserInfo& parserInfo, const TKivo_XmlElem& item, const std::string& parentName);
 
 // The data object of a subtree walk; visitors derive their own and add fields.
 class TKivo_UserData {
@@ -337,6 +345,14 @@ public:
     static std::unique_ptr<TKivo_Node> GenInstance(const TKivo_NodeInfo* info);
 
 protected:
+    // The readers' steps, shared by every AssignXML. An item other than "Children": the field of
+    // its name reads it (a failure names the field and this node); an item naming no field is
+    // skipped and reported.
+    void ReadFieldItem(const TKivo_XmlElem& item, const TXMLParserInfo& parserInfo);
+    // A child element: a clone of its registered type is offered to Add and, once taken, reads
+    // the element. An unknown or refused element is skipped and reported; nil then.
+    TKivo_Node* ReadChildItem(const TKivo_XmlElem& item, TXMLParserInfo& parserInfo);
+
     // Declaring a field (constructors only): appends a new field; a name already declared with
     // the same kind keeps its place and takes the new accessors; with another kind nothing
     // changes.

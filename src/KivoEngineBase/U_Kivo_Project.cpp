@@ -602,20 +602,45 @@ void TKivo_Project::ReadDocument(const TKivo_XmlElem& root, TXMLParserInfo& pars
 {
     // The root element's own name is not checked: files of older versions named it otherwise.
     for (const auto& item : root.Items) {
-        if (TField* field = GetField(item->Name)) {
-            field->Assign(*item);
+        if (GetField(item->Name) != nullptr) {
+            ReadFieldItem(*item, parserInfo);
         } else if (item->Name == "Root") {
             FRoot->AssignXML(item.get(), parserInfo);
-        } else if (const TKivo_NodeInfo* type = FindNodeInfo(item->Name)) {
-            std::unique_ptr<TKivo_Node> node = TKivo_Node::GenInstance(type);
+        } else {
+            std::unique_ptr<TKivo_Node> node = TKivo_Node::GenInstance(FindNodeInfo(item->Name));
             auto* properties = dynamic_cast<TKivo_ProjectProperties*>(node.get());
-            if (properties == nullptr)
-                continue; // another kind of node has no place here
+            if (properties == nullptr) {
+                ReportSkippedItem(parserInfo, *item, GetName()); // unknown, or no place here
+                continue;
+            }
             node.release();
             FProperties.reset(properties);
             properties->AssignXML(item.get(), parserInfo);
         }
     }
+}
+
+std::string TKivo_Project::SkippedItemsText(std::size_t lines) const
+{
+    std::vector<std::pair<std::string, int>> counted;
+    for (const std::string& item : FSkippedItems) {
+        auto same = std::find_if(
+            counted.begin(), counted.end(), [&](const auto& c) { return c.first == item; });
+        if (same != counted.end())
+            ++same->second;
+        else
+            counted.emplace_back(item, 1);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < counted.size() && i < lines; ++i) {
+        text += counted[i].first;
+        if (counted[i].second > 1)
+            text += " (" + std::to_string(counted[i].second) + " times)";
+        text += "\n";
+    }
+    if (counted.size() > lines)
+        text += "and " + std::to_string(counted.size() - lines) + " more\n";
+    return text;
 }
 
 platform::FileResult TKivo_Project::LoadFile(
@@ -630,8 +655,16 @@ platform::FileResult TKivo_Project::LoadFile(
         parserInfo.Albums = std::make_shared<TXMLParserInfo::AlbumCount>();
         parserInfo.Albums->total = CountAlbumElements(*xml);
     }
+    // The project keeps what its readers skip; the caller's own hook hears of it too.
+    FSkippedItems.clear();
+    TXMLParserInfo info = parserInfo;
+    info.OnSkippedItem = [this, &parserInfo](const std::string& item) {
+        FSkippedItems.push_back(item);
+        if (parserInfo.OnSkippedItem)
+            parserInfo.OnSkippedItem(item);
+    };
     try {
-        ReadDocument(*xml, parserInfo);
+        ReadDocument(*xml, info);
     } catch (const EKivoReadError& e) {
         result = platform::FileResult::Failure(platform::FileCode::BadFormat, filename, e.what());
     } catch (const std::bad_alloc&) {

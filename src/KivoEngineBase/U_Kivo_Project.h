@@ -188,6 +188,13 @@ public:
     platform::FileResult SaveFile(const std::string& filename) const;
     // The bytes of the project file.
     std::string FileText() const;
+    // What the last load skipped because this version cannot keep it (one line per item, as
+    // TXMLParserInfo::OnSkippedItem gives them): a save over that file loses them.
+    const std::vector<std::string>& SkippedItems() const { return FSkippedItems; }
+    // After a save the skipped items are no longer in the project's file.
+    void ForgetSkippedItems() { FSkippedItems.clear(); }
+    // The skipped items for a message: equal lines once, with their count, at most `lines`.
+    std::string SkippedItemsText(std::size_t lines = 8) const;
 
     void PreRender(const TKivo_StateVar& state);
     void PreRender(const TKivo_StateVar& state, const TKivo_LevelVar& level);
@@ -248,4 +255,5 @@ private:
     bool FCallbackEnabled = true;
     std::int64_t FMemoryLimit = 0;
     std::unique_ptr<TKivo_CommandManager> FHistory;
+    std::vector<std::string> FSkippedItems;
 };

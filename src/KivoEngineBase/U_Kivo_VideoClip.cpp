@@ -103,15 +103,11 @@ void TKivo_VideoClip::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parser
                         = switches++ == 0 ? FAudioSwitch.get() : FSubtitleSwitch.get();
                     target->AssignXML(childElem.get(), info);
                 } else {
-                    std::unique_ptr<TKivo_Node> child = GenInstance(FindNodeInfo(name));
-                    TKivo_Node* taken = child.get();
-                    if (!child || !Add(child))
-                        continue; // unknown or refused: skipped (a refused clone is freed)
-                    taken->AssignXML(childElem.get(), info);
+                    ReadChildItem(*childElem, info);
                 }
             }
-        } else if (TField* field = GetField(item->Name)) {
-            field->Assign(*item);
+        } else {
+            ReadFieldItem(*item, info);
         }
         info.Progress = std::min(100.0f, info.Progress + share);
         if (info.OnProgress)

@@ -2,7 +2,9 @@
 
 #include "File.h"
 #include "StrUtils.h"
+#include "U_Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -432,6 +434,41 @@ std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string&
     return root;
 }
 
+namespace {
+
+// Values that name files and folders: a Linux name may hold any bytes, and changing one would
+// lose the picture or folder it names.
+constexpr std::string_view kPathFields[] = { "FileName", "TemplatePath", "ImagePath", "ThumbPath",
+    "BackgroundImagePath", "Folder", "FolderName", "FileExt", "Ext" };
+
+// Field names match whatever their letter case, as the readers look them up.
+bool IsPathField(std::string_view name)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (const std::string_view path : kPathFields)
+        if (name.size() == path.size()
+            && std::equal(name.begin(), name.end(), path.begin(),
+                [&](char a, char b) { return lower(a) == lower(b); }))
+            return true;
+    return false;
+}
+
+} // namespace
+
+int KivoRepairInvalidText(TKivo_XmlElem& root)
+{
+    int repaired = 0;
+    if (!IsPathField(root.Name))
+        for (auto& [name, value] : root.Props)
+            if (!platform::IsValidUtf8(value)) {
+                value = platform::RepairUtf8(value);
+                ++repaired;
+            }
+    for (const auto& item : root.Items)
+        repaired += KivoRepairInvalidText(*item);
+    return repaired;
+}
+
 platform::FileResult KivoXmlLoadFromFile(
     const std::string& path, std::unique_ptr<TKivo_XmlElem>& root)
 {
@@ -443,6 +480,10 @@ platform::FileResult KivoXmlLoadFromFile(
     root = KivoXmlParse(bytes, why);
     if (!root)
         return platform::FileResult::Failure(platform::FileCode::BadFormat, path, why);
+    if (const int repaired = KivoRepairInvalidText(*root); repaired > 0)
+        GlobalAddLog(LK_WARNING,
+            "The file \"" + platform::RepairUtf8(path) + "\" held " + std::to_string(repaired)
+                + " texts that are not valid UTF-8: each invalid sequence now reads as U+FFFD");
     return platform::FileResult::Success();
 }
 

@@ -73,9 +73,14 @@ bool KivoXmlIsWellFormedFragment(std::string_view text);
 // line when the text is not a document or nests deeper than kKivoXmlMaxDepth.
 std::unique_ptr<TKivo_XmlElem> KivoXmlParse(std::string_view bytes, std::string& error);
 
-// Reads and parses a file into `root` (nil on failure). The file's own failures (NotFound,
-// NotRegularFile, ReadError, ...) or BadFormat for a text that is not a document; the message
-// names the file and the cause.
+// Replaces each invalid UTF-8 sequence in the attribute values of the node file's elements by
+// U+FFFD, except in the values that name files and folders (FileName, Folder, ...), which keep
+// their bytes. The number of values repaired.
+int KivoRepairInvalidText(TKivo_XmlElem& root);
+
+// Reads and parses a node file into `root` (nil on failure), its texts repaired as above (and
+// the repair logged). The file's own failures (NotFound, NotRegularFile, ReadError, ...) or
+// BadFormat for a text that is not a document; the message names the file and the cause.
 platform::FileResult KivoXmlLoadFromFile(
     const std::string& path, std::unique_ptr<TKivo_XmlElem>& root);
 

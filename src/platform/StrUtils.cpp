@@ -157,6 +157,19 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+std::string RepairUtf8(std::string_view text)
+{
+    if (IsValidUtf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size();) {
+        bool ok;
+        AppendUtf8(out, DecodeUtf8(text, i, ok));
+    }
+    return out;
+}
+
 std::string Utf8ToAnsi(std::string_view text)
 {
     std::string out;

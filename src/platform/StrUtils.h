@@ -12,6 +12,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 // True when every byte sequence is well-formed UTF-8 (no overlongs, no surrogates).
 bool IsValidUtf8(std::string_view text);
+// The text with each malformed sequence (a stray or truncated byte, an overlong form, a
+// surrogate, a code point past U+10FFFF) replaced by U+FFFD; valid text comes back unchanged.
+std::string RepairUtf8(std::string_view text);
 
 // UTF-8 to Windows-1252 ("ANSI"); characters the code page lacks become "?".
 std::string Utf8ToAnsi(std::string_view text);

@@ -96,17 +96,15 @@ TEST(KivoFieldText, EveryWrittenNumberReadsBack)
         { std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324",
             std::numeric_limits<double>::denorm_min() },
         { std::numeric_limits<double>::min(), "2.2250738585072E-308", 2.2250738585072e-308 },
-        { HUGE_VAL, "INF", HUGE_VAL },
-        { -HUGE_VAL, "-INF", -HUGE_VAL },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KivoFloatToText(c.value), c.text) << c.text;
         EXPECT_EQ(KivoTextToFloat(c.text), c.readBack) << c.text;
     }
-    EXPECT_EQ(KivoFloatToText(std::nan("")), "NAN");
-    EXPECT_TRUE(std::isnan(KivoTextToFloat("NAN")));
-    // Past what the writer's rounding can reach is not a number this program wrote.
-    for (const char* bad : { "1.79769313486233E308", "-1.8E308", "1E309", "1E-400" })
+    // Past what the writer's rounding can reach is not a number this program wrote, and no
+    // value of a file is infinite or not a number.
+    for (const char* bad : { "1.79769313486233E308", "-1.8E308", "1E309", "1E-400", "INF", "-INF",
+             "inf", "infinity", "NAN", "nan", "-nan", "nan(1)" })
         EXPECT_THROW(KivoTextToFloat(bad), EKivoReadError) << bad;
 }
 
@@ -191,6 +189,15 @@ TEST(KivoFieldText, ReadingFollowsTheValueRules)
     EXPECT_EQ(n->r.x, 1.0f);
     EXPECT_EQ(n->r.z, 0.5f);
 
+    // The writer's 15 digits round the largest Single up; that text is the largest Single again.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    ASSERT_EQ(KivoFloatToText(kLargest), "3.40282346638529E38");
+    n->GetField("Position")
+        ->Assign(*Elem("Position",
+            { { "X", "3.40282346638529E38" }, { "Y", "0" }, { "Z", "-3.40282346638529E38" } }));
+    EXPECT_EQ(n->v.x, kLargest);
+    EXPECT_EQ(n->v.z, -kLargest);
+
     // Arrays: blanks around parts are ignored; a comma decimal separator is never followed by a
     // blank, so it does not split components.
     n->GetField("Numbers")->Assign(*Elem("Numbers", { { "Value", " 0,5 ;  1.5; -2 " } }));
@@ -228,6 +235,17 @@ TEST(KivoFieldText, MissingAttributesAndBadTextsRaise)
         { "Numbers", { { "Value", "1; ; 2" } } },
         { "Colours", { { "Value", "1, 2, 3" } } },
         { "Positions", { { "Value", "1, 2, 3, 4" } } },
+        // Past the range of a Single: an infinity, which no file may hold.
+        { "Position", { { "X", "1" }, { "Y", "3.5E38" }, { "Z", "1" } } },
+        { "Rotation", { { "A", "-1E39" }, { "X", "1" }, { "Y", "1" }, { "Z", "1" } } },
+        { "Positions", { { "Value", "1, 2, 1E300" } } },
+        { "Number", { { "Value", "nan" } } },
+        { "Numbers", { { "Value", "1; inf" } } },
+        // Lists of texts that do not read whole.
+        { "Strings", { { "Value", "1,2,3" } } },
+        { "Strings", { { "Value", "'a';'b" } } },
+        { "Strings", { { "Value", "'a';x'b'" } } },
+        { "Strings", { { "Value", "'a';;'b'" } } },
     };
     for (const Case& c : cases) {
         auto e = std::make_unique<TKivo_XmlElem>(c.field);
@@ -323,11 +341,15 @@ TEST(KivoFieldText, StringArraysKeepTheOlderForm)
         ASSERT_EQ(KivoTextToStringArray(old), items) << old;
     }
     EXPECT_GT(checked, 1000);
-    // Lenient input the older reader took: blanks around items and separators.
+    // Lenient input the older reader took: blanks around items and separators, and a quote
+    // inside an item that the older writer put there as it stood.
     EXPECT_EQ(KivoTextToStringArray("  'a' ; 'b';'c'"), (AOWS { "a", "b", "c" }));
-    // An item without its closing quote is dropped; the scan stops at anything but a quote.
-    EXPECT_EQ(KivoTextToStringArray("'a';'b"), (AOWS { "a" }));
-    EXPECT_EQ(KivoTextToStringArray("'a';x'b'"), (AOWS { "a" }));
+    EXPECT_EQ(KivoTextToStringArray("'a' 'b'; "), (AOWS { "a", "b" }));
+    EXPECT_EQ(KivoTextToStringArray("'it's';'O'Brien'"), (AOWS { "it's", "O'Brien" }));
+    // A list that does not read whole is refused rather than cut short: an item without its
+    // closing quote, anything but a quoted item.
+    for (const char* damaged : { "'a';'b", "'a';x'b'", "1,2,3", "'a';;'b'", "'", "x" })
+        EXPECT_THROW(KivoTextToStringArray(damaged), EKivoReadError) << damaged;
 }
 
 TEST(KivoFieldText, ValueHelpers)

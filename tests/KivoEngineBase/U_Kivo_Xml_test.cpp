@@ -287,13 +287,13 @@ std::string RandomText(std::mt19937& rng)
 }
 
 // A Double that the file's 15 digits carry exactly, from anywhere in the Double range: the
-// largest and smallest magnitudes, subnormals and infinities included.
+// largest and smallest magnitudes and subnormals included (no file holds an infinity).
 double RandomDouble(std::mt19937& rng)
 {
     constexpr double kMax = std::numeric_limits<double>::max();
-    static const double special[] = { 0, -0.5, 1e-6, 1e300, -2.5e-300, HUGE_VAL, -HUGE_VAL, kMax,
-        -kMax, std::nextafter(kMax, 0.0), std::numeric_limits<double>::min(),
-        -std::numeric_limits<double>::denorm_min() };
+    static const double special[]
+        = { 0, -0.5, 1e-6, 1e300, -2.5e-300, kMax, -kMax, std::nextafter(kMax, 0.0),
+              std::numeric_limits<double>::min(), -std::numeric_limits<double>::denorm_min() };
     double v;
     if (rng() % 8 == 0) {
         v = special[rng() % std::size(special)];
@@ -301,10 +301,10 @@ double RandomDouble(std::mt19937& rng)
         std::uniform_real_distribution<double> mant(-1, 1);
         v = mant(rng) * std::pow(10.0, static_cast<int>(rng() % 40) - 20);
     } else {
-        // Any bit pattern but NaN: every exponent equally likely.
+        // Any finite bit pattern: every exponent equally likely.
         const std::uint64_t bits = (std::uint64_t(rng()) << 32) | rng();
         std::memcpy(&v, &bits, 8);
-        if (std::isnan(v))
+        if (!std::isfinite(v))
             v = kMax;
     }
     return KivoTextToFloat(KivoFloatToText(v));
@@ -315,7 +315,7 @@ float RandomFloat(std::mt19937& rng)
     std::uint32_t bits = static_cast<std::uint32_t>(rng());
     float f;
     std::memcpy(&f, &bits, 4);
-    return std::isnan(f) ? 1.5f : f;
+    return std::isfinite(f) ? f : 1.5f;
 }
 
 TColor4b RandomColor(std::mt19937& rng)

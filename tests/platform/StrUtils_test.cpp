@@ -22,11 +22,22 @@ TEST(StrUtils, MalformedInputBecomesReplacementCharacters)
         { "\xED\xA0\x80", u"\uFFFD" }, // encoded surrogate
         { "x\xE2\x82", u"x\uFFFD" }, // cut short
         { "\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "\xF4\x90\x80\x80!", u"\uFFFD!" }, // past U+10FFFF
+        { "a\xFF"
+          "b",
+            u"a\uFFFDb" },
+        { "\xC3\xA9\xF0\x9F\x93", u"\u00E9\uFFFD" }, // a last character cut short
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(IsValidUtf8(c.bytes));
         EXPECT_EQ(Utf8ToUtf16(c.bytes), c.expected);
+        // Repaired in place: each bad sequence one U+FFFD, the good characters as they were.
+        const std::string repaired = RepairUtf8(c.bytes);
+        EXPECT_TRUE(IsValidUtf8(repaired));
+        EXPECT_EQ(Utf8ToUtf16(repaired), c.expected);
     }
+    const std::string valid = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xB7";
+    EXPECT_EQ(RepairUtf8(valid), valid);
     EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
 }
 

@@ -4,8 +4,9 @@
 // ALBUMS photo albums of PICTURES pictures each, every picture naming FILE (a large project
 // made quickly).
 // Projects may hold the engine's own node types, the sample types of the tests and the album
-// kinds with their targets. A file that
-// does not open gives one line on standard error, exit code 1 and no output file.
+// kinds with their targets. A file that does not open gives one line on standard error, exit
+// code 1 and no output file; items of a file that this version cannot keep are left out of the
+// output, with one warning line on standard error naming them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,5 +95,15 @@ int HarnessProject(int argc, char** argv)
     if (project == nullptr)
         return Fail(loaded.message);
     std::printf("%d clips\n", project->Count());
+    // Nobody can be asked whether to write without them: the warning names them.
+    if (!project->SkippedItems().empty()) {
+        std::string items = project->SkippedItemsText();
+        items.pop_back();
+        for (size_t at = items.find('\n'); at != std::string::npos; at = items.find('\n', at))
+            items.replace(at, 1, "; ");
+        std::fprintf(stderr,
+            "albarix-harness project: warning: items this version cannot keep are left out: %s\n",
+            items.c_str());
+    }
     return Save(kivo, argv[2]);
 }

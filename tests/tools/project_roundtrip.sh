@@ -49,4 +49,67 @@ if grep -q "dune.jpg" "$out/albums-gone.zarn" \
   echo "albums: a missing picture was kept or a present one lost"
   exit 1
 fi
+# Damage the user cannot see past: a list of texts that does not read whole, a number that is
+# no number or no picture size. Each fails with one line naming the file, the value and the
+# cause, and leaves the output file alone.
+damaged() {
+  name=$1 expression=$2 value=$3
+  sed "$expression" "$out/albums-in.zarn" >"$out/$name.zarn"
+  if cmp -s "$out/albums-in.zarn" "$out/$name.zarn"; then
+    echo "$name: the damage did not take"
+    exit 1
+  fi
+  cp "$data/written.zarn" "$out/$name-out.zarn"
+  if "$h" project roundtrip "$out/$name.zarn" "$out/$name-out.zarn" 2>"$out/$name.err"; then
+    echo "$name: opened"
+    exit 1
+  fi
+  if [ "$(wc -l <"$out/$name.err")" -ne 1 ] || ! grep -q "$out/$name.zarn" "$out/$name.err" \
+    || ! grep -q "\"$value\"" "$out/$name.err"; then
+    echo "$name: the error does not name the file and the value"
+    cat "$out/$name.err"
+    exit 1
+  fi
+  cmp "$data/written.zarn" "$out/$name-out.zarn"
+  cat "$out/$name.err"
+}
+damaged list-unquoted "s|<Logins Value=\"'ann';'bob'\"/>|<Logins Value=\"1,2,3\"/>|" Logins
+damaged list-unterminated "s|<Logins Value=\"'ann';'bob'\"/>|<Logins Value=\"'ann';'bob\"/>|" Logins
+damaged alpha-infinite "0,/<Alpha Value=\"1\"\/>/s//<Alpha Value=\"inf\"\/>/" Alpha
+damaged duration-nan "s|<PhotoDuration Value=\"3.5\"/>|<PhotoDuration Value=\"nan\"/>|" PhotoDuration
+damaged height-huge "0,/<MaxImageHeight Value=\"1024\"\/>/s//<MaxImageHeight Value=\"1000000000\"\/>/" \
+  MaxImageHeight
+# A picture element of a type this version does not know (a renamed one, or one of a newer
+# version) is left out with a warning line naming it; the rest comes back as written.
+sed "0,/<PhotoAlbum>/s//<PhotoAlbum2>/; 0,/<\/PhotoAlbum>/s//<\/PhotoAlbum2>/" "$out/albums-in.zarn" \
+  >"$out/renamed.zarn"
+"$h" project roundtrip "$out/renamed.zarn" "$out/renamed-out.zarn" 2>"$out/renamed.err"
+if [ "$(wc -l <"$out/renamed.err")" -ne 1 ] || ! grep -q "warning.*\"PhotoAlbum2\" in \"Summer\"" \
+  "$out/renamed.err" || [ "$(grep -c "<PhotoAlbum>" "$out/renamed-out.zarn")" -ne \
+  $(($(grep -c "<PhotoAlbum>" "$out/albums-gone.zarn") - 1)) ]; then
+  echo "renamed: no warning, or the rest was not kept"
+  cat "$out/renamed.err"
+  exit 1
+fi
+cat "$out/renamed.err"
+# Texts that are not UTF-8 (a stray byte, an overlong form, a surrogate, a code point past
+# U+10FFFF, a cut sequence) read with U+FFFD in their place; file names keep their bytes.
+latin=$(printf 'caf\351')
+mkdir -p "$out/pictures/$latin"
+: >"$out/pictures/$latin/beach.jpg"
+printf 's|<Title Value="Summer [^"]*"/>|<Title Value="Sun \377 \300\257 \355\240\200 \364\220\200\200 \342\202"/>|\n' \
+  >"$out/utf8.sed"
+sed -f "$out/utf8.sed" -e "s|$out/pictures/beach.jpg|$out/pictures/$latin/beach.jpg|" \
+  "$out/albums-in.zarn" >"$out/utf8.zarn"
+"$h" project roundtrip "$out/utf8.zarn" "$out/utf8-out.zarn"
+r=$(printf '\357\277\275')
+if ! grep -q "^<Title Value=\"Sun $r $r$r $r $r $r\"/>" "$out/utf8-out.zarn"; then
+  echo "utf8: the title was not repaired"
+  grep "^<Title" "$out/utf8-out.zarn"
+  exit 1
+fi
+if [ "$(grep -c "$latin/beach.jpg" "$out/utf8-out.zarn")" -ne 3 ]; then
+  echo "utf8: a file name lost its bytes"
+  exit 1
+fi
 echo "project: all files as expected"

@@ -57,18 +57,26 @@ void TKivo_AlbumKind::AssignXML(const TKivo_XmlElem* xml, TXMLParserInfo& parser
 
 void TKivo_AlbumKind::ReadChildren(const TKivo_XmlElem& children, TXMLParserInfo& parserInfo)
 {
+    // The children are read before the album's fields: its name as the file gives it.
+    std::string name = GetName();
+    if (children.Parent != nullptr)
+        for (const auto& item : children.Parent->Items)
+            if (const std::string* value = item->Name == "Name" ? item->FindProp("Value") : nullptr)
+                name = *value;
     for (const auto& elem : children.Items) {
         const std::string type = elem->Name == "PhotoBoxList" ? "PhotoAlbum" : elem->Name;
-        if (const TKivo_NodeInfo* info = FindNodeInfo(type)) {
-            std::unique_ptr<TKivo_Node> child = GenInstance(info);
-            if (child) {
-                TXMLParserInfo childInfo = parserInfo;
-                child->AssignXML(elem.get(), childInfo);
-                // The picture node has reported its missing file itself; it stays out.
-                const auto* picture = dynamic_cast<const TKivo_PhotoAlbum*>(child.get());
-                if (picture == nullptr || UniFileExists(picture->FileName()))
-                    Add(child); // a refused node is freed with `child`
-            }
+        std::unique_ptr<TKivo_Node> child = GenInstance(FindNodeInfo(type));
+        if (child) {
+            TXMLParserInfo childInfo = parserInfo;
+            child->AssignXML(elem.get(), childInfo);
+            // The picture node has reported its missing file itself; it stays out.
+            const auto* picture = dynamic_cast<const TKivo_PhotoAlbum*>(child.get());
+            if (picture != nullptr && !UniFileExists(picture->FileName()))
+                child.reset();
+            else if (!Add(child)) // a refused node is freed with `child`
+                ReportSkippedItem(parserInfo, *elem, name);
+        } else {
+            ReportSkippedItem(parserInfo, *elem, name);
         }
         parserInfo.Progress = std::min(100.0f, parserInfo.Progress + parserInfo.Step);
         if (parserInfo.OnProgress)

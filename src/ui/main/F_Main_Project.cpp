@@ -25,6 +25,7 @@
 #include "F_SelectAlbum.h"
 #include "FileFilters.h"
 #include "FileResult.h"
+#include "Format.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "Prompter.h"
@@ -64,6 +65,31 @@ void ShowError(const std::string& message)
 {
     platform::CurrentPrompter().MessageBox(
         message, Localise("Albarix"), platform::MB_OK | platform::MB_ICONERROR);
+}
+
+// A project of a newer version, or an edited one, may hold items this version does not know:
+// they are skipped, and a save over that file loses them, so the user hears of it when the
+// project opens and is asked before such a save. "Save as" writes another file and keeps it.
+void TellSkippedItems(const TKivo_Project& project)
+{
+    platform::CurrentPrompter().MessageBox(
+        platform::Format(Localise("This project holds items that this version of Albarix cannot "
+                                  "keep:\n%s\nSaving the project over its file leaves them out; "
+                                  "\"Save as\" keeps the file as it is."),
+            { project.SkippedItemsText() }),
+        Localise("Albarix"), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+bool MaySaveWithoutSkippedItems(const TKivo_Project& project)
+{
+    return project.SkippedItems().empty()
+        || platform::CurrentPrompter().MessageBox(
+               platform::Format(Localise("Saving over the project's file leaves out the items "
+                                         "that this version of Albarix cannot keep:\n%s\nSave "
+                                         "anyway?"),
+                   { project.SkippedItemsText() }),
+               Localise("Albarix"), platform::MB_YESNO | platform::MB_ICONWARNING)
+        == platform::IDYES;
 }
 
 // Name, folder, title, comments and template of a new album of any kind: each kind starts on its
@@ -619,6 +645,8 @@ bool TFrmMain::OpenProjectFile(const std::string& fileName)
     UpdateCommands();
     if (project == nullptr && !loading.CancelRequested())
         ShowError(result.message.empty() ? fileName : result.message);
+    if (project != nullptr && !project->SkippedItems().empty())
+        TellSkippedItems(*project);
     return project != nullptr;
 }
 
@@ -627,15 +655,21 @@ bool TFrmMain::SaveProject()
     TKivo_AlbarixProjectProperties* properties = CurrentProperties();
     bool saved = false;
     if (FAlbarix && properties != nullptr) {
+        TKivo_Project* project = CurrentProject();
         if (properties->FileName().empty()) {
             saved = SaveProjectAs();
+        } else if (project != nullptr && !MaySaveWithoutSkippedItems(*project)) {
+            saved = false;
         } else {
             platform::FileResult result;
             saved = FAlbarix->Save(properties->FileName(), &result);
-            if (saved)
+            if (saved) {
                 FAlbarix->SetModified(false);
-            else
+                if (project != nullptr)
+                    project->ForgetSkippedItems();
+            } else {
                 ShowError(result.message);
+            }
         }
     }
     UpdateCommands();
@@ -669,6 +703,7 @@ bool TFrmMain::SaveProjectAs()
         return false;
     }
     properties->SetFileName(fileName);
+    project->ForgetSkippedItems(); // the file they stood in is left alone
     FMyDoc = UniExtractFileDir(fileName);
     FAlbarix->SetModified(false);
     UpdateCommands();

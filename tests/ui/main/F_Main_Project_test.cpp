@@ -43,6 +43,7 @@
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Server.h"
 #include "U_Kivo_VideoAlbum.h"
+#include "U_LogComponent.h"
 #include "U_Morb3_StructView.h"
 #include "UiTestSupport.h"
 
@@ -473,6 +474,64 @@ TEST_F(ProjectCommands, OpenShowsTheLoadingWindowOnlyForMissingPictures)
     EXPECT_EQ(loading.lb_warningmessage->text().toStdString(),
         "2 file(s) could not be loaded. They might have been moved or deleted.");
     EXPECT_FALSE(window->Engine()->Modified());
+}
+
+// A project that holds what this version cannot keep (here a picture element renamed by another
+// program) opens with a word about it, and File > Save asks before writing over that file;
+// "Save as" writes elsewhere without asking and leaves the file as it was. Texts that are not
+// UTF-8 open repaired, and the log says so.
+TEST_F(ProjectCommands, ItemsThisVersionCannotKeepAreToldAndSaveAsksBeforeDroppingThem)
+{
+    const fs::path picture = Folder() / "there.jpg";
+    std::ofstream(picture) << "x";
+    const fs::path newer = Folder() / "newer.zarn";
+    ASSERT_EQ(RunHarness("project albums " + newer.string() + " 1 2 " + picture.string()), "");
+    std::string text;
+    {
+        std::ifstream in(newer, std::ios::binary);
+        text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.replace(text.find("<PhotoAlbum>"), 12, "<PhotoAlbum2>");
+        text.replace(text.find("</PhotoAlbum>"), 13, "</PhotoAlbum2>");
+        const std::string title = "<Title Value=\"";
+        text.insert(text.find(title) + title.size(), "Sea \xFF ");
+        std::ofstream(newer, std::ios::binary) << text;
+    }
+    prompter.ExpectOpenFile(newer.string());
+    prompter.ExpectMessage("cannot keep", platform::IDOK);
+    Trigger(window->Actions().Open);
+    TKivo_Project* project = window->CurrentProject();
+    ASSERT_NE(project, nullptr);
+    EXPECT_NE(prompter.Asked().back().find("\"PhotoAlbum2\" in \"album1\""), std::string::npos)
+        << prompter.Asked().back();
+    auto* album = dynamic_cast<TKivo_BoxList*>(TargetChild(project, 0));
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->GetChildCount(), 1);
+    EXPECT_EQ(album->Title().substr(0, 8), "Sea \xEF\xBF\xBD ");
+    bool logged = false;
+    for (const auto& record : *window->Log().LogEvents())
+        logged = logged || record->Unlocalised.find("not valid UTF-8") != std::string::npos
+            || record->localised.find("not valid UTF-8") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    // Save over the file: asked, and No keeps the file as it was.
+    album->SetTitle("Changed");
+    window->Engine()->SetModified(true);
+    prompter.ExpectMessage("Saving over the project's file", platform::IDNO);
+    Trigger(window->Actions().Save);
+    std::ifstream in(newer, std::ios::binary);
+    EXPECT_EQ(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+    EXPECT_TRUE(window->Engine()->Modified());
+
+    // Save as: no question; from then on Save writes the new file without asking.
+    const fs::path copy = Folder() / "copy.zarn";
+    prompter.ExpectSaveFile(copy.string());
+    Trigger(window->Actions().SaveAs);
+    ASSERT_TRUE(fs::exists(copy));
+    window->Engine()->SetModified(true);
+    Trigger(window->Actions().Save);
+    EXPECT_FALSE(window->Engine()->Modified());
+    EXPECT_EQ(prompter.Asked().size(), 4u);
 }
 
 TEST_F(ProjectCommands, CancelWhileLoadingEndsAsAFailedLoad)
