@@ -331,13 +331,19 @@ std::optional<std::string> FormatOne(
     return s;
 }
 
-// A one-character setting of a monetary locale; nothing where the locale leaves it unset.
+// A one-character setting of a monetary locale; nothing where the locale leaves it unset. The
+// C library gives each as one byte holding the number; an unset one is the byte 0xFF (the -1 of
+// a signed char), which localeconv() turns into CHAR_MAX. The C and POSIX locales leave them
+// all unset. No setting of a locale is negative.
 std::optional<int> MonetaryFlag(locale_t loc, nl_item item)
 {
     const char* s = nl_langinfo_l(item, loc);
-    if (s == nullptr || static_cast<unsigned char>(s[0]) == CHAR_MAX)
+    if (s == nullptr)
         return std::nullopt;
-    return static_cast<int>(s[0]);
+    const auto value = static_cast<unsigned char>(s[0]);
+    if (value == 0xFF || value == CHAR_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
 }
 
 // Delphi's negative currency form for a POSIX one: symbol first or not, a space between symbol

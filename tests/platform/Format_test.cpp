@@ -171,6 +171,23 @@ TEST(Format, CurrencyForms)
 // library's own texts for that locale: printf's grouping flag and strfmon.
 TEST(Format, NumbersAndAmountsTakeTheUsersLocale)
 {
+    if (const char* kind = std::getenv("ALBARIX_TEST_FORMAT_LOCALE");
+        kind != nullptr && std::string(kind) == "unset") {
+        // The C and POSIX locales leave every monetary setting unset: amounts take the
+        // invariant form, two decimals included.
+        const NumberFormat& numbers = RegionalNumberFormat();
+        const NumberFormat invariant;
+        EXPECT_EQ(numbers.currencyFormat, invariant.currencyFormat);
+        EXPECT_EQ(numbers.negCurrFormat, invariant.negCurrFormat);
+        EXPECT_EQ(numbers.currencyDecimals, invariant.currencyDecimals);
+        EXPECT_EQ(Format("%m", { 1234.5 }, numbers),
+            "\xC2\xA4"
+            "1,234.50");
+        EXPECT_EQ(Format("%m", { -1234.5 }, numbers),
+            "(\xC2\xA4"
+            "1,234.50)");
+        return;
+    }
     if (std::getenv("ALBARIX_TEST_FORMAT_LOCALE") != nullptr) {
         const locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
         ASSERT_NE(loc, static_cast<locale_t>(nullptr));
@@ -206,16 +223,17 @@ TEST(Format, NumbersAndAmountsTakeTheUsersLocale)
     std::system((make + "wait").c_str());
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     int checked = 0;
-    for (const std::string& name : locales) {
-        if (!std::filesystem::exists(dir + "/" + name + ".UTF-8"))
+    for (const std::string& name : { "C", "POSIX", "de_DE", "fr_FR", "en_US" }) {
+        const bool unset = name == "C" || name == "POSIX";
+        if (!unset && !std::filesystem::exists(dir + "/" + name + ".UTF-8"))
             continue;
-        ++checked;
+        checked += unset ? 0 : 1;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            setenv("ALBARIX_TEST_FORMAT_LOCALE", "1", 1);
+            setenv("ALBARIX_TEST_FORMAT_LOCALE", unset ? "unset" : "1", 1);
             setenv("LOCPATH", dir.c_str(), 1);
-            setenv("LC_ALL", (name + ".UTF-8").c_str(), 1);
+            setenv("LC_ALL", unset ? name.c_str() : (name + ".UTF-8").c_str(), 1);
             // The C library keeps the locale it loads from LOCPATH until exit; a leak checker
             // of a sanitizer build would count that against the child.
             const char* asan = std::getenv("ASAN_OPTIONS");
