@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "U_Kivo_BaseTypes.h"
+#include "U_Kivo_NodeInfo.h"
 
 namespace uitest {
 namespace {
@@ -71,7 +73,15 @@ class FoldersPerTest : public testing::EmptyTestEventListener {
         Current().reset();
         Current() = std::make_unique<TestFolders>();
     }
-    void OnTestEnd(const testing::TestInfo&) override { Current().reset(); }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        Current().reset();
+        // The node types as start-up leaves them: a main window registers the album types at
+        // its first activation, their prototypes made with that test's folders (a new target's
+        // local folder lies in its Documents).
+        KivoNodeInfosInit();
+        RegisterBaseNodeTypes();
+    }
 };
 
 // Outside a script nobody answers a dialog: the test fails instead of waiting forever.

@@ -26,14 +26,20 @@ using publishwin::TfrmUpdatePreview;
 // Answers every box with OK and keeps their texts.
 class RecordingPrompter : public platform::IPrompter {
 public:
-    RecordingPrompter() { platform::SetPrompter(this); }
-    ~RecordingPrompter() override { platform::SetPrompter(nullptr); }
+    RecordingPrompter()
+        : previous(&platform::CurrentPrompter())
+    {
+        platform::SetPrompter(this);
+    }
+    // The program's prompter again, for the tests that follow in this process.
+    ~RecordingPrompter() override { platform::SetPrompter(previous); }
     int MessageBox(const std::string& text, const std::string&, unsigned) override
     {
         Texts.push_back(text);
         return platform::IDOK;
     }
     std::vector<std::string> Texts;
+    platform::IPrompter* previous;
 };
 
 struct PublishWindow : testing::Test {

@@ -22,10 +22,12 @@ class CountingPrompter : public platform::IPrompter {
 public:
     explicit CountingPrompter(int answer)
         : FAnswer(answer)
+        , FPrevious(&platform::CurrentPrompter())
     {
         platform::SetPrompter(this);
     }
-    ~CountingPrompter() override { platform::SetPrompter(nullptr); }
+    // The program's prompter again, for the tests that follow in this process.
+    ~CountingPrompter() override { platform::SetPrompter(FPrevious); }
     int MessageBox(const std::string& text, const std::string&, unsigned flags) override
     {
         ++Boxes;
@@ -39,6 +41,7 @@ public:
 
 private:
     int FAnswer;
+    platform::IPrompter* FPrevious;
 };
 
 TEST(AppEventHub, TwoThreadsFailingAtOnceGiveOneErrorUntilTheNextPublication)

@@ -111,13 +111,14 @@ protected:
         // test's own folder, not the source tree.
         savedCwd_ = fs::current_path();
         fs::current_path(dir_);
+        previousPrompter_ = &platform::CurrentPrompter();
         platform::SetPrompter(&prompter_);
     }
     void TearDown() override
     {
         window_.reset();
         application_.reset();
-        platform::SetPrompter(nullptr);
+        platform::SetPrompter(previousPrompter_);
         EXPECT_TRUE(prompter_.script.empty()) << "a question was not asked";
         for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                  "ALBARIX_REGISTRY_USER" })
@@ -176,6 +177,7 @@ protected:
     std::string savedHome_;
     fs::path savedCwd_;
     ScriptedPrompter prompter_;
+    platform::IPrompter* previousPrompter_ = nullptr;
     std::unique_ptr<components::Application> application_;
     std::unique_ptr<TFrmMain> window_;
 };
