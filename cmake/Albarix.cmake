@@ -126,10 +126,15 @@ endif()
 function(albarix_glob_library name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # The headers are sources too: AUTOMOC looks only at the headers it is given (and at those
+  # beside a source of the same name as it stood when the build was configured), and the glob
+  # configures the build again when a header is added, so a new header with Q_OBJECT is always
+  # moc'ed, whichever source includes it.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   # The names are checked even while the folder is empty.
   albarix_check_own_libraries(${name} ${A_LIBS})
   if(sources)
-    albarix_library(${name} SOURCES ${sources} LIBS ${A_LIBS})
+    albarix_library(${name} SOURCES ${sources} ${headers} LIBS ${A_LIBS})
   endif()
 endfunction()
 
