@@ -78,10 +78,12 @@ int HarnessProject(int argc, char** argv)
             " | albums OUT ALBUMS PICTURES FILE\n");
         return 2;
     }
-    RegisterSampleNodeTypes();
-    RegisterProjectTestTypes();
+    // The program's own kinds first: a file without a properties node gets the program's, as
+    // the program would write it, not one of the tests' own types.
     if (FindNodeInfo("Album") == nullptr)
         publishing::RegisterAlbumKinds();
+    RegisterSampleNodeTypes();
+    RegisterProjectTestTypes();
     TKivo_ManagedEngine kivo;
     if (isAlbums)
         return WriteAlbums(kivo, argv[1], std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);

@@ -464,6 +464,8 @@ private:
     void FormCreate();
     void Step(const char* name) { FStartSteps.emplace_back(name); }
     bool OpenCommandLineProject(const std::string& fileName);
+    // A project that holds items this version cannot keep says so when it opens.
+    static void TellSkippedItems(const TKivo_Project& project);
     void PlacePublishWindow();
     void FitIntoWorkArea();
     void FormDestroy();

@@ -68,18 +68,8 @@ void ShowError(const std::string& message)
 }
 
 // A project of a newer version, or an edited one, may hold items this version does not know:
-// they are skipped, and a save over that file loses them, so the user hears of it when the
-// project opens and is asked before such a save. "Save as" writes another file and keeps it.
-void TellSkippedItems(const TKivo_Project& project)
-{
-    platform::CurrentPrompter().MessageBox(
-        platform::Format(Localise("This project holds items that this version of Albarix cannot "
-                                  "keep:\n%s\nSaving the project over its file leaves them out; "
-                                  "\"Save as\" keeps the file as it is."),
-            { project.SkippedItemsText() }),
-        Localise("Albarix"), platform::MB_OK | platform::MB_ICONWARNING);
-}
-
+// they are skipped, and a save over that file loses them, so the user is asked before such a
+// save. "Save as" writes another file and keeps the first.
 bool MaySaveWithoutSkippedItems(const TKivo_Project& project)
 {
     return project.SkippedItems().empty()
@@ -591,6 +581,18 @@ bool TFrmMain::OpenProject()
     return OpenProjectFile(*chosen);
 }
 
+void TFrmMain::TellSkippedItems(const TKivo_Project& project)
+{
+    if (project.SkippedItems().empty())
+        return;
+    platform::CurrentPrompter().MessageBox(
+        platform::Format(Localise("This project holds items that this version of Albarix cannot "
+                                  "keep:\n%s\nSaving the project over its file leaves them out; "
+                                  "\"Save as\" keeps the file as it is."),
+            { project.SkippedItemsText() }),
+        Localise("Albarix"), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
 bool TFrmMain::OpenProjectFile(const std::string& fileName)
 {
     // The questions were asked: what is still open is given up.
@@ -645,7 +647,7 @@ bool TFrmMain::OpenProjectFile(const std::string& fileName)
     UpdateCommands();
     if (project == nullptr && !loading.CancelRequested())
         ShowError(result.message.empty() ? fileName : result.message);
-    if (project != nullptr && !project->SkippedItems().empty())
+    if (project != nullptr)
         TellSkippedItems(*project);
     return project != nullptr;
 }

@@ -207,6 +207,7 @@ bool TFrmMain::OpenCommandLineProject(const std::string& fileName)
             properties->SetFileName(fileName);
         ShowPictureList();
         RefreshProjectViews();
+        TellSkippedItems(*project);
     }
     FProject = project;
     return true;

@@ -322,6 +322,20 @@ TEST_F(MainWindowTest, WhatTheFirstActivationLogsIsKept)
     EXPECT_GT(basicInfo, warning);
 }
 
+// A project of a newer version opened from the command line opens, and the user hears which of
+// its items this version cannot keep.
+TEST_F(MainWindowTest, ProjectOnTheCommandLineNamesTheItemsThisVersionCannotKeep)
+{
+    std::string text = kProjectXml;
+    text.insert(text.find("</Children>"), "<Server3D><Name Value=\"Later\"/></Server3D>\n");
+    const fs::path project = WriteProject("newer.zarn", text);
+    prompter_.script.push_back({ "\"Server3D\" in \"Root\"", platform::IDOK });
+    TFrmMain& window = Start({ project.string() });
+    EXPECT_TRUE(prompter_.script.empty());
+    ASSERT_NE(window.CurrentProject(), nullptr);
+    EXPECT_EQ(window.CurrentProject()->Root()->GetChildCount(), 1);
+}
+
 TEST_F(MainWindowTest, ProjectThatDoesNotLoadLeavesNoProjectAndTellsWhy)
 {
     const std::vector<std::pair<std::string, std::string>> files = {

@@ -135,7 +135,8 @@ protected:
     TFrmMain& Main() const { return forms_->Main(); }
 
     // A project file of one local-folder target with an album of two pictures, a photo story,
-    // an image wall and (unless `video` is false) a video album, as a user's saved project.
+    // an image wall and (unless `video` is false) a video album, as a user's saved project (a
+    // video album's folder comes from its name and is not saved).
     std::string WriteProject(const std::string& name = "trip.zarn", bool video = true)
     {
         const std::string folder = uitest::TestFolder();
@@ -154,8 +155,7 @@ protected:
             + "</Children></Album>"
               "<Slide><Name Value=\"story\"/><FolderName Value=\"story\"/></Slide>"
               "<ImageWall><Name Value=\"wall\"/><FolderName Value=\"wall\"/></ImageWall>"
-            + (video ? "<VideoAlbum><Name Value=\"clip\"/><FolderName Value=\"clip\"/></VideoAlbum>"
-                     : "")
+            + (video ? "<VideoAlbum><Name Value=\"clip\"/></VideoAlbum>" : "")
             + "</Children></Server></Children></Root></TKivo_Project>\n";
         const std::string path = folder + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
