@@ -481,9 +481,10 @@ platform::FileResult KivoXmlLoadFromFile(
     if (!root)
         return platform::FileResult::Failure(platform::FileCode::BadFormat, path, why);
     if (const int repaired = KivoRepairInvalidText(*root); repaired > 0)
-        GlobalAddLog(LK_WARNING,
-            "The file \"" + platform::RepairUtf8(path) + "\" held " + std::to_string(repaired)
-                + " texts that are not valid UTF-8: each invalid sequence now reads as U+FFFD");
+        GlobalAddLogFmt(LK_WARNING,
+            "The file \"%s\" held %d texts that are not valid UTF-8: each invalid sequence now "
+            "reads as U+FFFD",
+            { platform::RepairUtf8(path), repaired });
     return platform::FileResult::Success();
 }
 

@@ -130,12 +130,20 @@ localisation::InCodeTexts InCodeTexts()
         { "No runtime folder: hand-over messages are not received", 1, "log" },
         { "Another instance receives the hand-over messages", 1, "log" },
         { "The hand-over socket \"%s\" cannot be made: %s", 1, "log" },
+        { "The hand-over socket was made again", 1, "log" },
+        { "The hand-over socket \"%s\" closed and cannot be made again yet: %s", 1, "log" },
         // the about box
         { "Copyright \xC2\xA9 %d-%d Corvantis", 1, "ui" },
         // the main window's questions
         { "Do you want to save server?", 1, "ui" },
         { "Do you want to stop the publication", 1, "ui" },
         { "Do you want to save your project", 1, "ui" },
+        { "This project holds items that this version of Albarix cannot keep:\n%s\nSaving the "
+          "project over its file leaves them out; \"Save as\" keeps the file as it is.",
+            1, "ui" },
+        { "Saving over the project's file leaves out the items that this version of Albarix "
+          "cannot keep:\n%s\nSave anyway?",
+            1, "ui" },
         // the publish and preview windows
         { "Connection error. Enter Login and Password.", 1, "ui" },
         { "Description", 1, "ui" },

@@ -44,6 +44,10 @@ localisation::InCodeTexts InCodeTexts()
         { "Stored passwords: %s", 1, "log" },
         { "The options were not saved: %s", 1, "log" },
         { "The options were not saved: the settings file cannot be written", 1, "log" },
+        // project and node files
+        { "The file \"%s\" held %d texts that are not valid UTF-8: each invalid sequence now "
+          "reads as U+FFFD",
+            1, "log" },
     };
     return kTexts;
 }
