@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "U_Kivo_Album.h"
 #include "U_Kivo_AlbumKinds.h"
+#include "U_Kivo_Album_Reg.h"
 #include "U_Kivo_BaseTypes.h"
 #include "U_Kivo_Group.h"
 #include "U_Kivo_ManagedEngine.h"
