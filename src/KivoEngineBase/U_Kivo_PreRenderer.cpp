@@ -240,12 +240,20 @@ void TKivo_PreRenderer::Remove(TKivo_Renderable* node)
 void TKivo_PreRenderer::Extract(TKivo_Renderable* node)
 {
     {
-        std::lock_guard<TKivo_Mutex> extractGuard(ExtractMutex);
-        std::lock_guard<TKivo_Mutex> guard(Mutex);
-        FToPostRender.ExtractAll(node);
-        FToRemove.ExtractAll(node);
-        ClearInWorkFlags(node);
-        FToPrerender.ExtractAll(node);
+        std::unique_lock<TKivo_Mutex> extractGuard(ExtractMutex);
+        {
+            std::lock_guard<TKivo_Mutex> guard(Mutex);
+            FToPostRender.ExtractAll(node);
+            FToRemove.ExtractAll(node);
+            ClearInWorkFlags(node);
+            FToPrerender.ExtractAll(node);
+        }
+        // The caller takes the item back and may free it: wait for a pass still drawing it.
+        if (std::this_thread::get_id() != FThread.get_id())
+            FWorkDone.wait(extractGuard, [this, node] {
+                return !(nodeToPrerender && nodeToPrerender->Node() == node)
+                    && !(nodeToPostRender && nodeToPostRender->Node() == node);
+            });
     }
     if (FLoop.load() && FStarted.load())
         Signal();
@@ -429,6 +437,7 @@ void TKivo_PreRenderer::Pass(TKivo_PreRendererNodeList& toDelete)
         while (TKivo_PreRendererNode* request = FToRemove.Last())
             toDelete.Add(FToRemove.ExtractLast(request));
     }
+    FWorkDone.notify_all();
 
     // Freed last-taken first, which is the order the deletions were asked for.
     while (TKivo_PreRendererNode* request = toDelete.Last()) {

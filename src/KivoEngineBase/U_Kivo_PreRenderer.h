@@ -99,7 +99,9 @@ public:
     // Deferred deletion: the thread frees the item after its work on it, at the end of its next
     // working pass, or Clear or the destructor does. The caller gives up the item.
     void Remove(TKivo_Renderable* node);
-    // Forgets every request of the item, deletion included; work in progress on it finishes.
+    // Forgets every request of the item, deletion included. Work in progress on it finishes
+    // first: called from another thread, this returns only once the prerender thread no longer
+    // touches the item, so that the caller may free it.
     void Extract(TKivo_Renderable* node);
     // The same for the group's children first to last, both included.
     void Extract(TKivo_Group* group, int first, int last);
@@ -163,6 +165,8 @@ private:
     bool deleteNodeToPrerender = false;
     TKivo_PreRendererNode* nodeToPostRender = nullptr;
     bool deleteNodeToPostrender = false;
+    // ExtractMutex; notified when a pass ends its work on the requests it took.
+    std::condition_variable_any FWorkDone;
     // FWakeLock; UnlockEvt resets when the thread wakes on it, DoneEvt stays set.
     std::mutex FWakeLock;
     std::condition_variable FWake;

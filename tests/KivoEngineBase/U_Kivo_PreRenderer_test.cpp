@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -409,8 +410,11 @@ TEST_F(PreRendererTest, ExtractWithdrawsWithoutFreeing)
     thread->PreRender(held, At(1));
     ASSERT_TRUE(journal->WaitHolding());
     thread->Remove(held);
-    thread->Extract(held);
+    // Whoever extracts it may free it: the extract returns once the pass lets go of it.
+    auto extracted = std::async(std::launch::async, [&] { thread->Extract(held); });
+    EXPECT_EQ(extracted.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     journal->Release();
+    extracted.get();
     auto* probe = Item("p");
     thread->PreRender(probe, At(1));
     ASSERT_TRUE(journal->WaitFor("pre p 1"));
