@@ -14,8 +14,8 @@ seconds once its metadata is loaded.
     check_video_publication.py HARNESS FTP_SERVER_SCRIPT OUT_DIR
 """
 
+import base64
 import functools
-import html.parser
 import http.server
 import json
 import os
@@ -23,11 +23,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import threading
 import xml.etree.ElementTree as ET
 
-CHROMIUM = os.environ.get("ALBARIX_CHROMIUM", "chromium")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_session import BrowserSession  # noqa: E402
+
 CLIP_SECONDS = 2.0
 USER, PASSWORD = "ann", "v1deo-pass"
 
@@ -136,57 +137,30 @@ def check_mp4(failures, path):
     failures.check(abs(duration - CLIP_SECONDS) < 0.3, "%s: lasts %.2f s" % (path, duration))
 
 
-class VideoTags(html.parser.HTMLParser):
-    def __init__(self):
-        super().__init__()
-        self.videos = []
-
-    def handle_starttag(self, tag, attrs):
-        if tag == "video":
-            self.videos.append(dict(attrs))
-
-
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
 
 def check_page(failures, url, expected, out, label, loaded=True):
-    # Media load on the browser's own threads, in real time: on a busy machine the virtual time
-    # may end before the metadata arrived, so a page that is still waiting is loaded again.
-    # Headless chromium often ends its virtual time first even on an idle machine, so the page
-    # gets several tries, a moment apart.
-    for attempt in range(10):
-        found = Failures()
-        load_page(found, url, expected, out, label, loaded)
-        if not any("state waiting" in f for f in found):
-            break
-        time.sleep(0.5)
-    failures.extend(found)
-
-
-def load_page(failures, url, expected, out, label, loaded):
-    profile = tempfile.mkdtemp(prefix="albarix-chromium-")
-    try:
-        shot = os.path.join(out, label + ".png")
-        page = run([CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                    "--disable-extensions", "--user-data-dir=" + profile, "--window-size=1024,900",
-                    "--autoplay-policy=no-user-gesture-required", "--virtual-time-budget=15000",
-                    "--screenshot=" + shot, "--dump-dom", url])
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-    if not failures.check(page.returncode == 0 and "<html" in page.stdout,
-                          "%s: chromium failed: %s" % (label, page.stderr[-1500:])):
-        return
-    tags = VideoTags()
-    tags.feed(page.stdout)
-    failures.check(len(tags.videos) == expected, "%s: %d <video> elements, %d expected"
-                   % (label, len(tags.videos), expected))
-    for i, video in enumerate(tags.videos if loaded else []):
-        duration = float(video.get("data-duration", "0") or 0)
-        failures.check(video.get("data-state") == "loaded" and abs(duration - CLIP_SECONDS) < 0.3,
-                       "%s: video %d state %s, duration %s" % (label, i, video.get("data-state"),
-                                                               video.get("data-duration")))
+    # The page is watched in real time: a player without the browser's own controls loads its
+    # metadata only as time passes, which a virtual-time budget never lets happen.
+    with BrowserSession(url, window="1024,900") as page:
+        count = "document.querySelectorAll('video').length"
+        page.wait_for("%s >= %d" % (count, expected), 20)
+        if loaded:
+            page.wait_for("[...document.querySelectorAll('video')]"
+                          ".every(v => v.getAttribute('data-state') !== 'waiting')", 20)
+        shot = page.call("Page.captureScreenshot", format="png")["data"]
+        with open(os.path.join(out, label + ".png"), "wb") as f:
+            f.write(base64.b64decode(shot))
+        videos = page.eval("[...document.querySelectorAll('video')].map(v => "
+                           "[v.getAttribute('data-state'), v.getAttribute('data-duration')])")
+    failures.check(len(videos) == expected, "%s: %d <video> elements, %d expected"
+                   % (label, len(videos), expected))
+    for i, (state, duration) in enumerate(videos if loaded else []):
+        failures.check(state == "loaded" and abs(float(duration or 0) - CLIP_SECONDS) < 0.3,
+                       "%s: video %d state %s, duration %s" % (label, i, state, duration))
 
 
 def main():
