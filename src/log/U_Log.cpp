@@ -106,3 +106,10 @@ void GlobalAddLogFmt(
     if (log.get() != nullptr)
         log.get()->AddLog(kind, fmt, args);
 }
+
+void GlobalAddLogTranslated(TLog_Kind kind, std::string english, std::string translated)
+{
+    const ApplicationLogRef log;
+    if (log.get() != nullptr)
+        log.get()->AddLogTranslated(nullptr, kind, std::move(english), std::move(translated));
+}

@@ -124,3 +124,6 @@ void GlobalAddLog(TLog_Kind kind, std::string_view text);
 // The same with a formatted text; a format that does not fit its arguments is logged as it stands.
 void GlobalAddLogFmt(
     TLog_Kind kind, std::string_view fmt, std::initializer_list<platform::TVarRec> args);
+// The same with a text its caller has already translated (a format whose arguments are
+// translated too): `english` for the files that keep the program's own words.
+void GlobalAddLogTranslated(TLog_Kind kind, std::string english, std::string translated);

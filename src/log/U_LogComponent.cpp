@@ -249,6 +249,14 @@ void TCustomLog::AddLog(const void* sender, TLog_Kind kind, std::string_view fmt
     DoAddLog(sender, kind, FormatSafe(DoGetTranslation(kind, fmt), args), std::move(english));
 }
 
+void TCustomLog::AddLogTranslated(
+    const void* sender, TLog_Kind kind, std::string english, std::string translated)
+{
+    if (!Accepts(kind))
+        return;
+    DoAddLog(sender, kind, std::move(translated), std::move(english));
+}
+
 void TCustomLog::AddLogComposed(
     const void* sender, TLog_Kind kind, std::string_view tmpl, std::span<const std::string> args)
 {

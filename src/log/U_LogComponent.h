@@ -57,6 +57,9 @@ public:
     {
         AddLog(nullptr, kind, fmt, std::span<const platform::TVarRec>(args.begin(), args.size()));
     }
+    // A text its caller has already translated.
+    void AddLogTranslated(
+        const void* sender, TLog_Kind kind, std::string english, std::string translated);
     // A composed template ("{a,b}Hello {a} and {b}") filled with texts.
     void AddLogComposed(const void* sender, TLog_Kind kind, std::string_view tmpl,
         std::span<const std::string> args);

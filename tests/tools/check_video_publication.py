@@ -3,19 +3,22 @@
 server (pyftpdlib) and checks what arrives, then opens the published pages in headless
 chromium over a loopback http.server.
 
-A two-second clip made here (320 x 240 test picture, a sine tone) goes out twice: as a video
-album, whose folder must hold videos/video.flv (Flash video at the album's 640 x 480, read by
-ffprobe) and videos/video.mp4 (H.264 and AAC of the same size and duration), and as three
-children of a media channel, giving video_0 to video_2 and three "video" entries in data.xml.
-No work file may be left in the work folder. On the pages every video must have its <video>
-element (also on the page opened from disk), and over http it reports a duration near two
-seconds once its metadata is loaded.
+A two-second clip made here (320 x 240 test picture, a sine tone) goes out three times: as a
+video album, whose folder must hold videos/video.flv (Flash video at the album's 640 x 480, read
+by ffprobe) and videos/video.mp4 (H.264 and AAC of the same size and duration), as a video album
+that never chose a template (it publishes the default template's page, index.html), and as
+three children of a media channel, giving video_0 to video_2 and three "video" entries in
+data.xml. No work file may be left in the work folder. On the pages every video must have its
+<video> element (also on the page opened from disk), and over http it reports a duration near
+two seconds once its metadata is loaded. The first album's title holds Japanese, Greek, an emoji
+and markup signs: the page stays in Windows-1252, and the browser shows the title whole.
 
     check_video_publication.py HARNESS FTP_SERVER_SCRIPT OUT_DIR
 """
 
 import base64
 import functools
+import html
 import http.server
 import json
 import os
@@ -31,6 +34,9 @@ from browser_session import BrowserSession  # noqa: E402
 
 CLIP_SECONDS = 2.0
 USER, PASSWORD = "ann", "v1deo-pass"
+CINEMA = "C:\\Program Files\\Albarix\\Template\\Video\\Cinema\\"
+# Japanese, Greek, an emoji beyond the 16-bit range, the euro sign (in Windows-1252), markup.
+WORLD_TITLE = "\u65e5\u672c\u8a9e \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac \U0001F600 \u20ac & <b>"
 
 VIDEO_ALBUM = """<VideoAlbum>
 <Name Value="{name}"/>
@@ -42,11 +48,11 @@ VIDEO_ALBUM = """<VideoAlbum>
 <Deinterlace Value="FALSE"/>
 <MaxImageWidth Value="640"/>
 <MaxImageHeight Value="480"/>
-<TemplatePath Value="C:\\Program Files\\Albarix\\Template\\Video\\Cinema\\"/>
+<TemplatePath Value="{template}"/>
 <TextColor R="240" G="240" B="240" A="255"/>
 <Title Value="{title}"/>
 <PDP Value=""/>
-<FileExt Value=".html"/>
+<FileExt Value="{ext}"/>
 <PasswordEnabled Value="FALSE"/>
 <BGColor R="16" G="16" B="16" A="255"/>
 <FrameColor R="255" G="255" B="255" A="255"/>
@@ -142,7 +148,12 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def check_page(failures, url, expected, out, label, loaded=True):
+def album_xml(name, clip, title, template=CINEMA, ext=".html"):
+    return VIDEO_ALBUM.format(name=name, clip=clip, title=html.escape(title, quote=True),
+                              template=template, ext=ext)
+
+
+def check_page(failures, url, expected, out, label, loaded=True, title=None):
     # The page is watched in real time: a player without the browser's own controls loads its
     # metadata only as time passes, which a virtual-time budget never lets happen.
     with BrowserSession(url, window="1024,900") as page:
@@ -156,6 +167,9 @@ def check_page(failures, url, expected, out, label, loaded=True):
             f.write(base64.b64decode(shot))
         videos = page.eval("[...document.querySelectorAll('video')].map(v => "
                            "[v.getAttribute('data-state'), v.getAttribute('data-duration')])")
+        if title is not None:
+            shown = page.eval("[document.title, document.querySelector('h1').textContent]")
+            failures.check(shown == [title, title], "%s: title shown as %r" % (label, shown))
     failures.check(len(videos) == expected, "%s: %d <video> elements, %d expected"
                    % (label, len(videos), expected))
     for i, (state, duration) in enumerate(videos if loaded else []):
@@ -183,9 +197,9 @@ def main():
                                    "--user", USER, "--password", PASSWORD],
                                   stdout=subprocess.PIPE, text=True)
         port = int(server.stdout.readline())
-        album = VIDEO_ALBUM.format(name="Clip", clip=clip, title="One clip")
-        children = "".join(VIDEO_ALBUM.format(name="v%d" % i, clip=clip, title="Clip %d" % i)
-                           for i in range(3))
+        album = (album_xml("Clip", clip, WORLD_TITLE)
+                 + album_xml("Bare", clip, "No template", template="", ext=""))
+        children = "".join(album_xml("v%d" % i, clip, "Clip %d" % i) for i in range(3))
         project = os.path.join(work, "videos.zarn")
         with open(project, "w", encoding="utf-8", newline="\r\n") as f:
             f.write(PROJECT.format(port=port, user=USER, password=PASSWORD, album=album,
@@ -201,7 +215,8 @@ def main():
         for i in range(3):
             check_flv(failures, os.path.join(root, "channel/videos/video_%d.flv" % i))
             check_mp4(failures, os.path.join(root, "channel/videos/video_%d.mp4" % i))
-        for folder in ("Clip", "channel"):
+        check_mp4(failures, os.path.join(root, "Bare/videos/video.mp4"))
+        for folder in ("Clip", "Bare", "channel"):
             for name in ("index.html", "viewer.js", "style.css", "data.xml", "data.xml.js"):
                 failures.check(os.path.isfile(os.path.join(root, folder, name)),
                                "%s/%s missing" % (folder, name))
@@ -215,8 +230,12 @@ def main():
         failures.check(left == [], "work files left: %s" % left)
 
         # From disk the page reads the data file's script twin; the elements must be there.
+        with open(os.path.join(root, "Clip/index.html"), "rb") as f:
+            page = f.read()
+        failures.check(b'charset="windows-1252"' in page and all(b < 0x80 or b == 0x80 for b in page),
+                       "Clip/index.html: not Windows-1252 with references")
         check_page(failures, "file://" + os.path.join(root, "Clip/index.html"), 1, out,
-                   "video-album-file", loaded=False)
+                   "video-album-file", loaded=False, title=WORLD_TITLE)
         check_page(failures, "file://" + os.path.join(root, "channel/index.html"), 3, out,
                    "media-channel-file", loaded=False)
         handler = functools.partial(QuietHandler, directory=root)
@@ -224,7 +243,9 @@ def main():
         threading.Thread(target=httpd.serve_forever, daemon=True).start()
         base = "http://127.0.0.1:%d/" % httpd.server_address[1]
         try:
-            check_page(failures, base + "Clip/index.html", 1, out, "video-album")
+            check_page(failures, base + "Clip/index.html", 1, out, "video-album", title=WORLD_TITLE)
+            check_page(failures, base + "Bare/index.html", 1, out, "video-album-no-template",
+                       title="No template")
             check_page(failures, base + "channel/index.html", 3, out, "media-channel")
         finally:
             httpd.shutdown()

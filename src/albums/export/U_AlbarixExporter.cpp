@@ -63,14 +63,15 @@ std::string TAlbarixExporter::DestinationPath(
 bool TAlbarixExporter::AcceptDestination(const std::string& path)
 {
     if (publishing::HasParentComponent(path)) {
-        NPRefuse("Invalid destination path : '" + path + "'");
+        NPRefuse({ "Invalid destination path : '%s'", { path } });
         return false;
     }
     return true;
 }
 
-void TAlbarixExporter::NPRefuse(const std::string& text)
+void TAlbarixExporter::NPRefuse(const publishing::RunText& text)
 {
+    const std::string shown = text.Shown();
     bool first = false;
     {
         std::lock_guard<TKivo_Mutex> lock(NPListMutex);
@@ -78,11 +79,11 @@ void TAlbarixExporter::NPRefuse(const std::string& text)
         FRefused = true;
         NPFSuccess = false;
         if (first)
-            FErrorMessage = text;
+            FErrorMessage = shown;
     }
-    GlobalAddLog(LK_ERROR, text);
+    text.Log(LK_ERROR);
     if (first && FOnError && !IsTerminated())
-        FOnError(text, 0);
+        FOnError(shown, 0);
 }
 
 namespace {
@@ -375,7 +376,7 @@ void TAlbarixExporter::SendProgress(bool force)
     FOnProgress(value);
 }
 
-void TAlbarixExporter::NPFail(const std::string& text, int code)
+void TAlbarixExporter::NPFail(const publishing::RunText& text, int code)
 {
     bool report = false;
     {
@@ -387,9 +388,9 @@ void TAlbarixExporter::NPFail(const std::string& text, int code)
         FChanged.notify_all();
     }
     if (report) {
-        GlobalAddLog(LK_ERROR, text);
+        text.Log(LK_ERROR);
         if (FOnError)
-            FOnError(text, code);
+            FOnError(text.Shown(), code);
     }
 }
 
@@ -498,7 +499,7 @@ void TAlbarixExporterThread::PublishItem(TAlbarixExporterObject& item)
     try {
         item.publish(*this);
     } catch (const std::exception& e) {
-        Exporter->NPFail(std::string("Error publishing : ") + e.what(), 0);
+        Exporter->NPFail({ "Error publishing : %s", { e.what() } }, 0);
     } catch (...) {
         Exporter->NPFail("Error publishing : unknown error", 0);
     }
@@ -543,7 +544,7 @@ void TAlbarixExporterThread::EndTransfer(bool succeeded)
 
 bool TAlbarixExporterThread::Login()
 {
-    ErrorMessage.clear();
+    ErrorMessage = {};
     if (IsConnected())
         return true;
     bool connected = Connect();
@@ -626,7 +627,7 @@ void TAlbarixExporterFile::publish(TAlbarixExporterThread& worker)
     std::string bytes;
     const platform::FileResult read = platform::ReadRegularFile(srcFileName, bytes);
     if (!read) {
-        worker.Exporter->NPFail("Error Copying file : " + read.message, 0);
+        worker.Exporter->NPFail({ "Error Copying file : %s", { read.message } }, 0);
     } else if (worker.ExportStream(bytes, dstFileName, estimatedSize)) {
         if (checker)
             checker->Uncheck(dstFileName);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Format.h"
+#include "RunText.h"
 #include "U_Kivo_Node.h"
 #include "U_TeskScaler.h"
 
@@ -224,7 +225,7 @@ public:
     std::int64_t FDataSizePublished = 0;
     std::int64_t FPublished = 0; // bytes of the current upload already reported
     std::int64_t FEstimated = 0; // estimate of the current upload
-    std::string ErrorMessage;
+    publishing::RunText ErrorMessage;
     int ErrorCode = 0;
     // The last failed attempt's cause cannot heal by trying again (a read-only file system,
     // no permission, no space): the operation is not retried.
@@ -323,10 +324,10 @@ public:
     void NPThreadProgress(int index, std::int64_t bytes);
     // The first-failure rule: the first lasting failure of an uncancelled run stops every
     // worker, clears Success and raises OnError once.
-    void NPFail(const std::string& text, int code);
+    void NPFail(const publishing::RunText& text, int code);
     // A failure found while queuing, before the workers start: the target fails (once, as
     // NPFail reports it) and NPStart keeps it failed.
-    void NPRefuse(const std::string& text);
+    void NPRefuse(const publishing::RunText& text);
 
     // A picture that could not be read (damaged, not a picture, gone): nothing of it was sent
     // and its destinations stay pending, so it is tried again next time; the run names it in

@@ -134,7 +134,7 @@ void TAlbarixCommandLineFile::publish(TAlbarixExporterThread& worker)
         // this item is freed), and the failure ends the target.
         UniDeleteFile(tmp);
         if (!error.empty() && !worker.ShouldStop())
-            worker.Exporter->NPFail("Error converting file : " + dst + " (" + error + ")", 0);
+            worker.Exporter->NPFail({ "Error converting file : %s (%s)", { dst, error } }, 0);
         return;
     }
     auto upload = std::make_unique<TAlbarixExporterFile>();

@@ -444,8 +444,8 @@ bool TAlbarixExporterThread::PutStream(
     // A reply of the server keeps its code (550: no space or no right); anything else, a cut
     // connection or a time limit, reports 0.
     const bool reply = FFTP->replyCode >= 400;
-    ErrorMessage = "Error Copying file : " + path + " ("
-        + (reply && !FFTP->replyText.empty() ? FFTP->replyText : FFTP->errorText) + ")";
+    ErrorMessage = { "Error Copying file : %s (%s)",
+        { path, reply && !FFTP->replyText.empty() ? FFTP->replyText : FFTP->errorText } };
     ErrorCode = reply ? static_cast<int>(FFTP->replyCode) : 0;
     return false;
 }
@@ -482,7 +482,7 @@ bool TAlbarixExporter::Connect()
     SetErrorMessage({});
     if (FFTP && FFTP->connected)
         return true;
-    std::string error;
+    publishing::RunText error;
     if (Host.empty() && Port == 0 && User.empty() && Passwd.empty()) {
         error = "FTP connection error : Invalid Host, Port, Login or Password";
     } else {
@@ -499,10 +499,10 @@ bool TAlbarixExporter::Connect()
         GlobalAddLogFmt(LK_INFO, "Connected to %s", { Host });
         return true;
     }
-    SetErrorMessage(error);
-    GlobalAddLog(LK_ERROR, error);
+    SetErrorMessage(error.Shown());
+    error.Log(LK_ERROR);
     if (FOnError && !IsTerminated())
-        FOnError(error, 0);
+        FOnError(error.Shown(), 0);
     return false;
 }
 

@@ -48,7 +48,7 @@ bool TAlbarixLocalExporterThread::ChangeDirTree(const std::string& dir)
     const platform::FileResult made = publishing::ForceLocalFolder(publishing::LocalPath(dir));
     if (made)
         return true;
-    ErrorMessage = "Can't create folder : " + made.message;
+    ErrorMessage = { "Can't create folder : %s", { made.message } };
     ErrorCode = 0;
     ErrorLasting = publishing::LastingSystemError(made.systemError);
     return false;
@@ -64,7 +64,7 @@ bool TAlbarixLocalExporterThread::PutStream(
     options.sync = false;
     const platform::FileResult written = platform::ReplaceFile(local, stream, options);
     if (!written) {
-        ErrorMessage = "Can't write file : " + written.message;
+        ErrorMessage = { "Can't write file : %s", { written.message } };
         ErrorCode = 0;
         ErrorLasting = publishing::LastingSystemError(written.systemError);
         return false;
@@ -118,6 +118,6 @@ bool TAlbarixLocalExporter::MakeDir(const std::string& dir)
     if (made)
         return true;
     // Albums are still queuing: the target fails before anything is written.
-    NPRefuse("Can't create folder : " + made.message);
+    NPRefuse({ "Can't create folder : %s", { made.message } });
     return false;
 }

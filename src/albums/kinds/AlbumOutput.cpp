@@ -135,7 +135,7 @@ bool QueueFilledPage(TAlbarixExporter& exporter, const TKivo_BoxList& album, TKi
     std::string page;
     const platform::FileResult read = platform::ReadRegularFile(pagePath, page, kMaxPageBytes);
     if (!read) {
-        exporter.NPRefuse("Error Copying file : " + read.message);
+        exporter.NPRefuse({ "Error Copying file : %s", { read.message } });
         return false;
     }
     album.FillPageTemplate(page, exporter.Version);
@@ -498,8 +498,8 @@ bool QueueHtpasswd(TAlbarixExporter& exporter, TKivo_Checker* checker,
         const TVisitorProblem problem = VisitorProblem(
             login, i < visitors.Passwords.size() ? visitors.Passwords[i] : std::string());
         if (problem != TVisitorProblem::None) {
-            exporter.NPRefuse("The album \"" + albumName + "\" cannot be protected (visitor \""
-                + login + "\"): " + VisitorProblemText(problem));
+            exporter.NPRefuse({ "The album \"%s\" cannot be protected (visitor \"%s\"): %s",
+                { albumName, login, publishing::RunText::InCode(VisitorProblemText(problem)) } });
             return false;
         }
     }

@@ -22,7 +22,7 @@ bool ReadSnippet(TAlbarixExporter& exporter, const std::string& name, std::strin
         publishing::ProgramFolder(exporter) + "/" + name, bytes, kMaxSnippetBytes);
     if (!read) {
         // Albums are still queuing: the target fails before its workers start.
-        exporter.NPRefuse("Error Copying file : " + read.message);
+        exporter.NPRefuse({ "Error Copying file : %s", { read.message } });
         return false;
     }
     page += bytes;

@@ -299,14 +299,14 @@ bool TKivo_MediaChannel::FTPExport(TAlbarixExporter& exporter)
     const std::string folder = exporter.Preview ? std::string("test") : FolderName();
     bool result = true;
     const auto goOn = [&] { return result && !exporter.IsTerminated(); };
-    const std::string templatePath = VideoTemplatePath(TemplatePath());
+    const std::string templatePath = PublishedVideoTemplatePath(TemplatePath());
     if (!exporter.IsTerminated())
         result = videoalbum::CopyTemplate(exporter, Checker(), templatePath, folder);
     if (goOn())
         result = videoalbum::QueueViewer(exporter, Checker(), folder);
     if (goOn())
         result = videoalbum::QueuePage(exporter, Checker(), templatePath, folder,
-            PageName(publishing::PlainPages(exporter)),
+            PageName(publishing::PlainPages(exporter)), GetName(),
             [this](std::string& page, const std::string& version) {
                 FillPageTemplate(page, version);
             });

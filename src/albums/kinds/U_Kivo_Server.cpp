@@ -3,9 +3,12 @@
 #include "FolderListing.h"
 #include "HostingService.h"
 #include "PasswordBox.h"
+#include "StrUtils.h"
 #include "U_AlbarixExporter.h"
+#include "U_Kivo_AlbumMenu.h"
 #include "U_Kivo_Group.h"
 #include "U_SysUtils.h"
+#include "U_UniFile.h"
 
 TKivo_Server::TKivo_Server()
     : FHost(HostingFtpHost)
@@ -156,26 +159,122 @@ void TKivo_Server::BeginRun(bool preview)
     BeginRunBelow(*this, mode, preview);
 }
 
-std::string TKivo_Server::LocalFolderProblem() const
+publishing::RunText TKivo_Server::LocalFolderProblem() const
 {
     if (FServerType >= 0)
         return {};
     if (FFolder.empty())
-        return "The target \"" + GetName() + "\" has no local folder: choose one in its settings";
+        return { "The target \"%s\" has no local folder: choose one in its settings",
+            { GetName() } };
     // A relative path would publish into whatever folder the program was started from.
     if (FFolder.front() != '/')
-        return "The local folder \"" + FFolder + "\" of the target \"" + GetName()
-            + "\" is not a full path: choose a folder in its settings";
+        return { "The local folder \"%s\" of the target \"%s\" is not a full path: choose a "
+                 "folder in its settings",
+            { FFolder, GetName() } };
     return {};
+}
+
+namespace {
+
+// Where a node sends its files: its folder below the target's, and the node.
+struct NodeFolder {
+    std::string key; // the folder as the target tells folders apart
+    std::string path; // as the user wrote it, below the target's folder
+    const TKivo_Node* node;
+};
+
+// A folder path with "/" and "\" both separating (both do on a target), without empty and "."
+// parts; in upper case where the target ignores letter case.
+std::string FolderKey(const std::string& path, bool exactCase)
+{
+    std::string key;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            key += (key.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return exactCase ? key : platform::UpperCase(key);
+}
+
+// Every node of the run below `node` with the folder it writes into; an album menu writes its
+// page into its folder and its nested menus below it, as its own output does.
+void CollectFolders(const TAlbarixExporter& exporter, const TKivo_Node& node,
+    const std::string& prefix, bool exactCase, bool menu, std::vector<NodeFolder>& out)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i) {
+        TKivo_Node* child = node.GetChild(i);
+        publishing::Exportable* exportable = AsExportable(child);
+        if (exportable == nullptr || !exporter.isUpdatable(child))
+            continue;
+        if (menu ? dynamic_cast<TKivo_FTPExportable*>(child) == nullptr
+                 : !exportable->ExportEnabled())
+            continue;
+        // A node without a folder of its own writes beside the others under names it chooses.
+        const std::string path = prefix + exportable->GetFTPFolder();
+        if (!FolderKey(exportable->GetFTPFolder(), true).empty())
+            out.push_back({ FolderKey(path, exactCase), path, child });
+        if (dynamic_cast<TKivo_AlbumMenu*>(child) != nullptr)
+            CollectFolders(exporter, *child, path + "/", exactCase, true, out);
+    }
+}
+
+} // namespace
+
+std::vector<publishing::RunText> TKivo_Server::SharedFolderProblems(
+    const TAlbarixExporter& exporter) const
+{
+    // A local folder here tells names apart by letter case. Which file system stands behind an
+    // FTP server is not known, and the program's record of what a remote target holds ignores
+    // letter case (as servers on Windows do): there "Holiday" and "holiday" count as one
+    // folder. Refusing them costs a rename; publishing them could cost an album.
+    std::vector<NodeFolder> folders;
+    CollectFolders(exporter, *Group(), std::string(), FServerType < 0, false, folders);
+    std::vector<publishing::RunText> problems;
+    std::vector<bool> named(folders.size(), false);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (named[i])
+            continue;
+        std::string albums = "\"" + folders[i].node->GetName() + "\"";
+        int count = 1;
+        for (std::size_t k = i + 1; k < folders.size(); ++k) {
+            if (folders[k].key != folders[i].key)
+                continue;
+            named[k] = true;
+            albums += ", \"" + folders[k].node->GetName() + "\"";
+            ++count;
+        }
+        if (count < 2)
+            continue;
+        const std::string where = FolderKey(folders[i].path, true);
+        const std::string shown
+            = FFolder.empty() ? where : UniIncludeTrailingBackslash(FFolder) + where;
+        problems.push_back({ "The albums %s would all be published into the folder \"%s\", each "
+                             "replacing the files of the one before: give each album a folder of "
+                             "its own",
+            { albums, shown } });
+    }
+    return problems;
 }
 
 bool TKivo_Server::FTPExport(TAlbarixExporter& exporter)
 {
     if (!exporter.Preview) {
-        if (const std::string problem = LocalFolderProblem(); !problem.empty()) {
+        if (const publishing::RunText problem = LocalFolderProblem(); !problem.empty()) {
             exporter.NPRefuse(problem);
             return false;
         }
+        // Nothing is written while any two albums would overwrite each other. A preview writes
+        // into its own folder by design, whatever the albums' folders are.
+        const std::vector<publishing::RunText> shared = SharedFolderProblems(exporter);
+        for (const publishing::RunText& problem : shared)
+            exporter.NPRefuse(problem);
+        if (!shared.empty())
+            return false;
     }
     exporter.IndexExt = FServerType < 0 ? ".html" : "";
     exporter.Host = FHost;

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "RunText.h"
 #include "U_Kivo_Clip.h"
 #include "U_Kivo_FTPExportable.h"
 
@@ -54,7 +56,12 @@ public:
     void BeginRun(bool preview);
     // Why a local-folder target cannot be published into (its folder is empty or not a full
     // path), naming the target; empty when it can, and for other targets.
-    std::string LocalFolderProblem() const;
+    publishing::RunText LocalFolderProblem() const;
+    // One text per folder into which this run would publish two or more of the target's
+    // albums (or album menus), naming them and the folder; empty when each has its own.
+    // Folders compare as the target compares names: exactly in a local folder, ignoring letter
+    // case on an FTP server or the hosting service.
+    std::vector<publishing::RunText> SharedFolderProblems(const TAlbarixExporter& exporter) const;
 
     // Name, host, port, user, folder, type, display name, "AutoMenu" and "Template" when set.
     // The password and the passive mode are not part of it.

@@ -1,6 +1,7 @@
 #include "U_Kivo_VideoAlbum.h"
 
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "AlbumOutput.h"
@@ -36,13 +37,63 @@ std::string BrowserVideoName(const std::string& flvName)
 
 namespace {
 
+// How a place of a page names a character by its code: a script by its UTF-16 units, a style
+// sheet by a CSS escape, the markup by a decimal character reference.
+void AppendCharacterReference(std::string& out, char32_t code, pagetext::Place place)
+{
+    char buffer[32];
+    switch (place) {
+    case pagetext::Place::ScriptString:
+    case pagetext::Place::ScriptCode:
+        if (code > 0xFFFF) {
+            const char32_t v = code - 0x10000;
+            std::snprintf(buffer, sizeof buffer, "\\u%04X\\u%04X", unsigned(0xD800 + (v >> 10)),
+                unsigned(0xDC00 + (v & 0x3FF)));
+        } else {
+            std::snprintf(buffer, sizeof buffer, "\\u%04X", unsigned(code));
+        }
+        break;
+    case pagetext::Place::Style:
+        std::snprintf(buffer, sizeof buffer, "\\%X ", unsigned(code));
+        break;
+    default:
+        std::snprintf(buffer, sizeof buffer, "&#%u;", unsigned(code));
+        break;
+    }
+    out += buffer;
+}
+
+// The page keeps its code page, Windows-1252: a character that the code page lacks goes in as
+// a reference that its place reads back, so the text survives whole.
+std::string ToPageCodePage(std::string_view text, pagetext::Place place)
+{
+    const std::u16string units = platform::Utf8ToUtf16(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        char32_t code = units[i];
+        std::u16string one(1, units[i]);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00
+            && units[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            one += units[++i];
+        }
+        const std::string ansi = platform::Utf8ToAnsi(platform::Utf16ToUtf8(one));
+        if (code == U'?' || ansi != "?")
+            out += ansi;
+        else
+            AppendCharacterReference(out, code, place);
+    }
+    return out;
+}
+
 // A user's text for a place of a video page: in text and attributes the usual HTML escape of
 // these pages, elsewhere (scripts, style sheets, bare attribute values) the place's own.
 std::string VideoPageText(std::string_view text, const pagetext::Spot& spot)
 {
     const bool html
         = spot.place == pagetext::Place::Text || spot.place == pagetext::Place::Attribute;
-    return platform::Utf8ToAnsi(html ? HtmlEscapeMarked(text) : pagetext::Escape(text, spot));
+    return ToPageCodePage(html ? HtmlEscapeMarked(text) : pagetext::Escape(text, spot), spot.place);
 }
 
 } // namespace
@@ -286,6 +337,11 @@ std::string VideoTemplatePath(const std::string& path)
     return path;
 }
 
+std::string PublishedVideoTemplatePath(const std::string& path)
+{
+    return path.empty() ? DefaultVideoTemplatePath() : VideoTemplatePath(path);
+}
+
 void TKivo_VideoAlbum::SetTemplatePath(const std::string& value)
 {
     const std::string path = value.empty() ? value : VideoTemplatePath(value);
@@ -401,7 +457,7 @@ void TKivo_VideoAlbum::QueueConversion(TAlbarixExporter& exporter, const std::st
     const std::string flv = converter::NewWorkFileName("_video.flv", error);
     const std::string mp4 = flv.empty() ? flv : converter::NewWorkFileName("_video.mp4", error);
     if (mp4.empty()) {
-        exporter.NPRefuse("Error converting file : " + dstFileName + " (" + error + ")");
+        exporter.NPRefuse({ "Error converting file : %s (%s)", { dstFileName, error } });
         return;
     }
     const std::string program = converter::ProgramPath(exporter.SoftwareFolder);
@@ -425,15 +481,16 @@ bool TKivo_VideoAlbum::FTPExport(TAlbarixExporter& exporter)
         return true;
     checker.Clear();
     const std::string folder = exporter.Preview ? std::string("test") : v.FolderName;
+    const std::string templatePath = PublishedVideoTemplatePath(v.TemplatePath);
     bool result = true;
     const auto goOn = [&] { return result && !exporter.IsTerminated(); };
     if (!exporter.IsTerminated())
-        result = videoalbum::CopyTemplate(exporter, &checker, v.TemplatePath, folder);
+        result = videoalbum::CopyTemplate(exporter, &checker, templatePath, folder);
     if (goOn())
         result = videoalbum::QueueViewer(exporter, &checker, folder);
     if (goOn())
-        result = videoalbum::QueuePage(exporter, &checker, v.TemplatePath, folder,
-            PageName(publishing::PlainPages(exporter)),
+        result = videoalbum::QueuePage(exporter, &checker, templatePath, folder,
+            PageName(publishing::PlainPages(exporter)), GetName(),
             [this](std::string& page, const std::string& version) {
                 FillPageTemplate(page, version);
             });

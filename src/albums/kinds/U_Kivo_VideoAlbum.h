@@ -31,7 +31,8 @@ struct TKivo_VideoPageValues {
 };
 
 // A placeholder of a video page and its value. A user's text (UTF-8) is escaped for the place
-// of the page it lands in and converted to Windows-1252; any other value is put in as given.
+// of the page it lands in and converted to Windows-1252 (see FillVideoPageTemplate); any other
+// value is put in as given.
 struct TKivo_PagePlaceholder {
     std::string Find;
     std::string Value;
@@ -49,7 +50,8 @@ std::string FillPagePlaceholders(
 // usual HTML escape in text and attributes), "%TEXTCOLOR%" and "%BACKCOLOR%" as six
 // hexadecimal digits, "%WIDTH%", "%HEIGHT%", "%Zarn_VERSION%" and "%DATAFILE%" ("data.xml", the
 // file the video kinds' viewer reads). The page stays in Windows-1252; the values are converted
-// to it (characters it lacks become "?").
+// to it, each character it lacks written as a reference its place reads ("&#12354;" in the
+// markup, "\u3042" in a script, "\3042 " in a style sheet).
 std::string FillVideoPageTemplate(std::string_view page, const TKivo_VideoPageValues& values);
 
 // Width / height as the data files write it: 15 significant digits, "." whatever the locale
@@ -75,6 +77,10 @@ std::string DefaultVideoTemplatePath();
 // "Default", which projects and new albums name for every kind, stands for the video default
 // (the photo page cannot show a video).
 std::string VideoTemplatePath(const std::string& path);
+// The template folder a video kind's publication takes its files and page from: its own
+// (VideoTemplatePath), or the default where none was chosen, as a new album has none. The
+// album's values stay as they are: nothing of the default's "template.xml" is read.
+std::string PublishedVideoTemplatePath(const std::string& path);
 
 enum Zarn_VIDEO_FORMAT : std::uint8_t { ZarnVF_SRC = 0, ZarnVF_43 = 1, ZarnVF_169 = 2 };
 enum Zarn_VIDEO_FRAMERATE : std::uint8_t { ZarnVFR_SRC = 0, ZarnVFR_25 = 1, ZarnVFR_30 = 2 };

@@ -23,16 +23,22 @@ bool videoalbum::QueueViewer(
 
 bool videoalbum::QueuePage(TAlbarixExporter& exporter, TKivo_Checker* checker,
     const std::string& templatePath, const std::string& folder, const std::string& pageName,
+    const std::string& albumName,
     const std::function<void(std::string& page, const std::string& version)>& fill)
 {
-    if (templatePath.empty())
+    const std::string page = templatePath.empty()
+        ? std::string()
+        : UniIncludeTrailingBackslash(templatePath) + "index.html";
+    if (page.empty() || !UniFileExists(page)) {
+        // The rest of the album goes out, but a visitor finds no page: the user hears of it.
+        exporter.NPWarn("The album \"%s\" is published without its page: its template \"%s\" has "
+                        "no \"index.html\"",
+            { albumName, templatePath });
         return true;
-    const std::string page = UniIncludeTrailingBackslash(templatePath) + "index.html";
-    if (!UniFileExists(page))
-        return true;
+    }
     std::string stream;
     if (const platform::FileResult read = platform::ReadRegularFile(page, stream); !read) {
-        exporter.NPRefuse("Error Copying file : " + read.message);
+        exporter.NPRefuse({ "Error Copying file : %s", { read.message } });
         return false;
     }
     fill(stream, exporter.Version);
@@ -54,7 +60,8 @@ bool videoalbum::ProtectionWanted(const TAlbarixExporter& exporter)
 
 std::string videoalbum::PageName(bool plainPages, const std::string& fileExt)
 {
-    return "index" + (plainPages ? std::string(".html") : fileExt);
+    // An album that never read a template has no extension: its page is still a web page.
+    return "index" + (plainPages || fileExt.empty() ? std::string(".html") : fileExt);
 }
 
 bool videoalbum::QueueHtaccess(TAlbarixExporter& exporter, TKivo_Checker* checker,

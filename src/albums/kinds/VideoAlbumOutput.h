@@ -27,10 +27,11 @@ bool CopyTemplate(TAlbarixExporter& exporter, TKivo_Checker* checker,
 // The viewer as folder + "/viewer.js".
 bool QueueViewer(TAlbarixExporter& exporter, TKivo_Checker* checker, const std::string& folder);
 
-// The template's "index.html" filled by `fill` and queued as folder + "/" + pageName. No page
-// (and true) without the file; false, with the run failed, when it exists and cannot be read.
+// The template's "index.html" filled by `fill` and queued as folder + "/" + pageName. Without
+// the file no page, a warning naming the album, and true; false, with the run failed, when it
+// exists and cannot be read.
 bool QueuePage(TAlbarixExporter& exporter, TKivo_Checker* checker, const std::string& templatePath,
-    const std::string& folder, const std::string& pageName,
+    const std::string& folder, const std::string& pageName, const std::string& albumName,
     const std::function<void(std::string& page, const std::string& version)>& fill);
 
 // "data.xml" in the album data-file form to `path`, with its script twin to path + ".js".
@@ -41,7 +42,8 @@ void QueueDataFile(TAlbarixExporter& exporter, TKivo_Checker* checker, const TKi
 // FTP host.
 bool ProtectionWanted(const TAlbarixExporter& exporter);
 
-// The page of the video kinds: "index" with ".html" in plain pages, else with `fileExt`.
+// The page of the video kinds: "index" with ".html" in plain pages or without an extension,
+// else with `fileExt`.
 std::string PageName(bool plainPages, const std::string& fileExt);
 
 // ".htaccess" and ".htpasswd" of `folderName`: written when the visitors are switched on and

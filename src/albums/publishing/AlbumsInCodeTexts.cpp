@@ -23,6 +23,25 @@ localisation::InCodeTexts InCodeTexts()
         { "File deleted: %s", 1, "log" },
         { "Directory \"%s\" created", 1, "log" },
         { "File \"%s\" deleted", 1, "log" },
+        // what stops a target, in its log record and its error box
+        { "The target \"%s\" has no local folder: choose one in its settings", 1, "log" },
+        { "The local folder \"%s\" of the target \"%s\" is not a full path: choose a folder in "
+          "its settings",
+            1, "log" },
+        { "The albums %s would all be published into the folder \"%s\", each replacing the files "
+          "of the one before: give each album a folder of its own",
+            1, "log" },
+        { "The publication of \"%s\" stopped before every album was queued", 1, "log" },
+        { "The album \"%s\" cannot be protected (visitor \"%s\"): %s", 1, "log" },
+        { "Invalid destination path : '%s'", 1, "log" },
+        { "Error Copying file : %s", 1, "log" },
+        { "Error Copying file : %s (%s)", 1, "log" },
+        { "Can't create folder : %s", 1, "log" },
+        { "Can't write file : %s", 1, "log" },
+        { "Error converting file : %s (%s)", 1, "log" },
+        { "Error publishing : %s", 1, "log" },
+        { "Error publishing : unknown error", 1, "log" },
+        { "FTP connection error : Invalid Host, Port, Login or Password", 1, "log" },
         // pictures and videos on their way
         { "Can't encode picture : '%s'", 1, "log" },
         { "Can't scale picture : '%s'", 1, "log" },
@@ -34,6 +53,9 @@ localisation::InCodeTexts InCodeTexts()
           "service can protect an album",
             1, "log" },
         { "The preview picture of \"%s\" was not encoded", 1, "log" },
+        { "The album \"%s\" is published without its page: its template \"%s\" has no "
+          "\"index.html\"",
+            1, "log" },
         { "Cannot run %s : %s", 1, "log" },
         { "Stopped %s : no answer in time", 1, "log" },
         { "Video duration unknown : %s", 1, "log" },

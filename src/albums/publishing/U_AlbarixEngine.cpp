@@ -275,8 +275,8 @@ bool TKivo_AlbarixEngineThread::PublishTarget(TKivo_Server& target, bool& tookPa
         return false;
     const bool queued = target.FTPExport(*exporter);
     if (!queued && exporter->Success() && !IsTerminated())
-        exporter->NPRefuse("The publication of \"" + target.GetName()
-            + "\" stopped before every album was queued");
+        exporter->NPRefuse({ "The publication of \"%s\" stopped before every album was queued",
+            { target.GetName() } });
     // A target refused while it queued (a folder it cannot use, a file of the program it cannot
     // read) has failed already: nothing of it is written.
     if (exporter->Success()) {

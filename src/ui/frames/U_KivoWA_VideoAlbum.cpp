@@ -617,7 +617,8 @@ void TKivoWA_VideoAlbum::LoadFull()
     cb_textcolor->SetColor(uikit::FromColorValue(Color4bToColor(v.TextColor)));
     cb_bgcolor->SetColor(uikit::FromColorValue(Color4bToColor(v.BGColor)));
     SetText(ed_videofilename, FNode->FileName());
-    chooser->Load(v.TemplatePath);
+    // An album without a template publishes the default one's page: the chooser names it.
+    chooser->Load(PublishedVideoTemplatePath(v.TemplatePath));
     se_maxwidth->setEnabled(v.Format != ZarnVF_SRC);
     se_maxheight->setEnabled(v.Format != ZarnVF_SRC);
     CheckChoice(v.Format, { rb_originalFormat, rb_43, rb_169 });

@@ -46,7 +46,7 @@ TEST(VideoPage, FillsEveryPlaceholderOnce)
         { "only one", "%TITLE%", "t", "t" },
         { "none", "plain \xE9 page", "x", "plain \xE9 page" },
         { "overlap: earliest start wins", "%WIDTH%HEIGHT%", "x", "640HEIGHT%" },
-        { "unmappable character", "%TITLE%", "\xE4\xB8\xAD", "?" },
+        { "character outside the code page", "%TITLE%", "\xE4\xB8\xAD", "&#20013;" },
         // Outside element text and attributes the place's own escape.
         { "script string", "<script>t='%TITLE%'</script><p>%TITLE%", "Tom's <i>",
             "<script>t='Tom\\'s \\u003Ci>'</script><p>Tom&#39;s &lt;i&gt;" },
@@ -57,6 +57,48 @@ TEST(VideoPage, FillsEveryPlaceholderOnce)
         v.Title = c.title;
         EXPECT_EQ(FillVideoPageTemplate(c.page, v), c.filled);
     }
+}
+
+// The page stays in Windows-1252, so a text in any script must come back whole from a reference
+// its place reads: a character reference in the markup, a UTF-16 escape in a script (a pair for
+// a character beyond the 16-bit range), a CSS escape in a style sheet. Characters the code page
+// has stay single bytes; a "?" typed stays a "?" (in a style sheet escaped as every sign is).
+TEST(VideoPage, CharactersTheCodePageLacksSurviveAsReferencesOfTheirPlace)
+{
+    // Japanese, Greek, an emoji beyond the 16-bit range, the euro sign (0x80 in the code page),
+    // a question mark.
+    const std::string title
+        = "\xE6\x97\xA5\xE6\x9C\xAC \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
+          "\xF0\x9F\x98\x80 \xE2\x82\xAC?";
+    struct Case {
+        const char* place;
+        std::string page;
+        std::string filled;
+    };
+    const Case cases[] = {
+        { "element text", "<h1>%TITLE%</h1>",
+            "<h1>&#26085;&#26412; &#917;&#955;&#955;&#940;&#948;&#945; &#128512; \x80?</h1>" },
+        { "attribute", "<img alt=\"%TITLE%\">",
+            "<img alt=\"&#26085;&#26412; &#917;&#955;&#955;&#940;&#948;&#945; &#128512; \x80?\">" },
+        { "script string", "<script>t=\"%TITLE%\"</script>",
+            "<script>t=\"\\u65E5\\u672C \\u0395\\u03BB\\u03BB\\u03AC\\u03B4\\u03B1 "
+            "\\uD83D\\uDE00 \x80?\"</script>" },
+        { "style sheet", "<style>h1::after{content:\"%TITLE%\"}</style>",
+            "<style>h1::after{content:\"\\65E5 \\672C  \\395 \\3BB \\3BB \\3AC \\3B4 \\3B1  "
+            "\\1F600  \x80\\3F \"}</style>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        TKivo_VideoPageValues v = Sample();
+        v.Title = title;
+        EXPECT_EQ(FillVideoPageTemplate(c.page, v), c.filled);
+    }
+    // Comments and the bottom text go the same way.
+    TKivo_VideoPageValues v = Sample();
+    v.Comments = "\xCE\xA9";
+    v.PDP = "\xE2\x84\xA2\xE2\x86\x92";
+    EXPECT_EQ(FillVideoPageTemplate("<p>%COMMENTS%</p><footer>%PDP%</footer>", v),
+        "<p>&#937;</p><footer>\x99&#8594;</footer>");
 }
 
 TEST(VideoPage, SamePlaceEarlierPlaceholderWins)

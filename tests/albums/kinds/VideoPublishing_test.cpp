@@ -312,6 +312,64 @@ TEST_F(VideoPublishing, PublishedAlbumHoldsBothVideos)
     EXPECT_EQ(events.progress.back(), 1.0f);
 }
 
+// An album that never chose a template (a new one, or a project saved so) publishes the page of
+// the video kinds' default template, filled with its own values, and keeps its settings; a page
+// without an extension is still a web page. A template without a page publishes the rest and
+// warns, naming the album.
+TEST_F(VideoPublishing, AnAlbumWithoutATemplatePublishesTheDefaultPage)
+{
+    auto album = Album("holiday");
+    album->Set(&TKivo_VideoAlbum::Values::Title, std::string("Tom & Jerry"));
+    album->Set(&TKivo_VideoAlbum::Values::TextColor, TColor4b { 1, 2, 3, 255 });
+    ASSERT_EQ(album->Get().TemplatePath, "");
+    ASSERT_EQ(album->Get().FileExt, "");
+    const TKivo_VideoAlbum::Values before = album->Get();
+    for (const bool ftpNames : { false, true }) {
+        SCOPED_TRACE(ftpNames ? "pages named by the album" : "plain pages");
+        fs::remove_all(site);
+        Recorder events;
+        auto exporter = Exporter(events);
+        exporter->IndexExt = ftpNames ? "" : ".html";
+        EXPECT_TRUE(album->FTPExport(*exporter));
+        RunToEnd(*exporter, 2);
+        EXPECT_TRUE(exporter->Success());
+        EXPECT_TRUE(exporter->Warnings().empty());
+        const auto tree = ReadTree(site);
+        ASSERT_EQ(tree.count("holiday/index.html"), 1u);
+        const std::string& page = tree.at("holiday/index.html");
+        EXPECT_NE(page.find("<h1>Tom &amp; Jerry</h1>"), std::string::npos) << page;
+        EXPECT_NE(page.find("--text: #010203"), std::string::npos) << page;
+        EXPECT_EQ(page.find('%'), std::string::npos) << page;
+        EXPECT_EQ(
+            tree.at("holiday/style.css"), ReadFile(DefaultVideoTemplatePath() + "/style.css"));
+        EXPECT_EQ(tree.count("holiday/template.xml"), 0u);
+        EXPECT_EQ(album->PageName(!ftpNames), "index.html");
+    }
+    const TKivo_VideoAlbum::Values after = album->Get();
+    EXPECT_EQ(after.TemplatePath, before.TemplatePath);
+    EXPECT_EQ(after.MaxImageWidth, before.MaxImageWidth);
+    EXPECT_EQ(after.FileExt, before.FileExt);
+    EXPECT_EQ(after.TextColor.r, before.TextColor.r);
+
+    fs::create_directories(temp / "Template/no-page");
+    WriteFile(temp / "Template/no-page/style.css", "body{}");
+    album->Set(&TKivo_VideoAlbum::Values::TemplatePath, temp / "Template/no-page");
+    fs::remove_all(site);
+    Recorder events;
+    auto exporter = Exporter(events);
+    EXPECT_TRUE(album->FTPExport(*exporter));
+    RunToEnd(*exporter, 2);
+    EXPECT_TRUE(exporter->Success());
+    EXPECT_EQ(exporter->Warnings(),
+        std::vector<std::string> { "The album \"holiday\" is published without its page: its "
+                                   "template \""
+            + (temp / "Template/no-page") + "\" has no \"index.html\"" });
+    const auto tree = ReadTree(site);
+    EXPECT_EQ(tree.count("holiday/index.html"), 0u);
+    EXPECT_EQ(tree.count("holiday/style.css"), 1u);
+    EXPECT_EQ(tree.count("holiday/videos/video.mp4"), 1u);
+}
+
 TEST_F(VideoPublishing, AFailedConversionFailsItsVideoAndLeavesNothing)
 {
     struct Case {

@@ -2,7 +2,8 @@
 // session as a user publishes, edits and publishes again: what a failed or partial run leaves
 // unsent is sent later, moved pictures reach their new album, each preview shows its own album,
 // pictures that cannot be read and protection that cannot be given end a successful run with a
-// warning, same-named folders and pages land where the address says.
+// warning, same-named folders and pages land where the address says, and albums that would
+// share a folder are refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -378,6 +379,91 @@ TEST_F(PublicationRuns, ALocalTargetWithoutAFullPathIsRefusedBeforeAnythingIsWri
         EXPECT_FALSE(fs::exists(folder / "site"));
     }
     ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+// Two albums of one run publishing into one folder would overwrite each other's page and data:
+// the run is refused before anything is written, naming the albums and the folder. Folders
+// compare as the target compares names: exactly in a local folder, without letter case on an
+// FTP server; "/" and "\\" both separate. An album left out of the run (Publish selected) takes
+// no folder, and a preview, which writes one album into its own folder, is never refused.
+TEST_F(PublicationRuns, AlbumsSharingAFolderAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool ftp;
+        std::vector<std::pair<std::string, std::string>> albums; // name, folder
+        const char* refused; // the albums the error names, or null when published
+        const char* shared; // the folder it names, below the target's
+        bool selectedOnly = false; // only the first album is published
+    };
+    const Case cases[] = {
+        { "one folder", false, { { "Story", "BoxList" }, { "Own", "own" }, { "Wall", "BoxList" } },
+            "\"Story\", \"Wall\"", "BoxList" },
+        { "three in one", false,
+            { { "Story", "BoxList" }, { "Wall", "BoxList" }, { "Feed", "./BoxList/" } },
+            "\"Story\", \"Wall\", \"Feed\"", "BoxList" },
+        { "both separators", false, { { "A", "2020/summer" }, { "B", "2020\\summer" } },
+            "\"A\", \"B\"", "2020/summer" },
+        { "letter case, local", false, { { "A", "Holiday" }, { "B", "holiday" } }, nullptr, "" },
+        { "letter case, FTP", true, { { "A", "Holiday" }, { "B", "holiday" } }, "\"A\", \"B\"",
+            "Holiday" },
+        { "only one published", false, { { "A", "BoxList" }, { "B", "BoxList" } }, nullptr, "",
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (target->Group()->GetChildCount() > 0)
+            target->Group()->Extract(target->Group()->GetChild(0)).reset();
+        fs::remove_all(folder / "site");
+        target->SetServerType(c.ftp ? 0 : -1);
+        // An FTP target nobody listens to: a refused run never connects.
+        target->SetHost("127.0.0.1");
+        target->SetPort(1);
+        target->SetUser("ann");
+        target->SetPasswd("secret");
+        target->SetFolder(c.ftp ? std::string("/www") : folder / "site");
+        std::vector<TKivo_Album*> albums;
+        for (const auto& [name, albumFolder] : c.albums) {
+            albums.push_back(AddAlbum(name, { name + ".jpg" }));
+            albums.back()->SetFolderName(albumFolder);
+        }
+        if (c.selectedOnly)
+            MarkExportEnabled(target, albums[0], false);
+        events.errors.clear();
+        events.addresses.clear();
+        Publish();
+        MarkExportEnabled(target, nullptr, true);
+        if (c.refused == nullptr) {
+            EXPECT_TRUE(events.errors.empty()) << events.errors[0];
+            for (std::size_t i = 0; i < albums.size(); ++i)
+                EXPECT_EQ(
+                    fs::exists(Site(c.albums[i].second + "/images/" + c.albums[i].first + ".jpg")),
+                    !c.selectedOnly || i == 0)
+                    << c.albums[i].first;
+            continue;
+        }
+        ASSERT_EQ(events.errors.size(), 1u);
+        EXPECT_EQ(events.errors[0],
+            "The albums " + std::string(c.refused) + " would all be published into the folder \""
+                + target->Folder() + "/" + c.shared
+                + "\", each replacing the files of the one before: give each album a folder of "
+                  "its own");
+        EXPECT_TRUE(events.addresses.empty());
+        EXPECT_FALSE(fs::exists(folder / "site"));
+
+        // The preview of each of them shows that album.
+        if (!c.ftp) {
+            for (TKivo_Album* album : albums) {
+                project->BindNode(album);
+                engine.FTPExportPreview();
+                engine.WaitForRun();
+                EXPECT_TRUE(
+                    fs::exists(folder / ("preview/test/images/" + album->GetName() + ".jpg")));
+            }
+            project->BindNode(nullptr);
+            EXPECT_EQ(events.errors.size(), 1u);
+        }
+    }
 }
 
 TEST_F(PublicationRuns, AnAlbumMenuWhosePageCannotBeMadeFailsTheTargetAndStoresNothing)

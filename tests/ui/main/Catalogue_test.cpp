@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -31,10 +32,13 @@
 #include "F_Options.h"
 #include "F_Publish.h"
 #include "File.h"
+#include "HostingService.h"
 #include "IniFile.h"
 #include "PhotoProjectSupport.h"
+#include "Process.h"
 #include "U_AlbarixData.h"
 #include "U_KivoZarn_LangOption.h"
+#include "U_Kivo_VideoAlbum.h"
 #include "U_LocaleFileFormat.h"
 #include "U_LocaleListBox.h"
 #include "U_Localiser.h"
@@ -427,6 +431,192 @@ TEST_F(ProgramLanguage, APublicationInFrenchListsItsRecordsInFrench)
     const std::map<std::string, std::string> french = FrenchOf(main.Localizer());
     for (const std::string& record : records)
         EXPECT_EQ(french.count(record), 0u) << "an English record: " << record;
+}
+
+// What stops a publication, and what a publication that succeeds could not do, reach a French
+// user in French: the error box, the warning under the bar and the log list. Each refusal is
+// composed from its catalogued format, the names it carries put in as they stand, a cause of
+// the program's own translated with it.
+TEST_F(ProgramLanguage, ARefusedOrWarnedPublicationInFrenchSaysSoInFrench)
+{
+    TFrmMain& main = Start();
+    ChooseLanguage(kFrench);
+    TKivo_AlbarixEngine& engine = *main.Engine();
+    // Each case makes a project of its own, as the windows show the one before.
+    TKivo_Project* project = nullptr;
+    TKivo_Server* target = nullptr;
+    const std::string site = TKivo_Server::DefaultLocalFolder();
+    const std::string folder = uitest::TestFolder();
+    auto* publish = qobject_cast<publishwin::TfrmPublish*>(windows_->Form("TfrmPublish"));
+    ASSERT_NE(publish, nullptr);
+    const std::string savedHost = HostingFtpHost;
+    const std::map<std::string, std::string> french = FrenchOf(main.Localizer());
+
+    const auto fresh = [&] {
+        HostingFtpHost = savedHost;
+        project = uitest::AddBoundProject(engine);
+        target = uitest::AddTarget(*project);
+    };
+    const auto album = [&](const std::string& name) {
+        return uitest::AddPhotoAlbum(*target, name, folder, { name + ".jpg" });
+    };
+    // A clip of the real converter's own making, for a video album.
+    const std::string clip = folder + "/clip.mp4";
+    {
+        platform::ChildProcess ffmpeg;
+        ASSERT_TRUE(ffmpeg.Start({ "ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+            "testsrc=duration=1:size=64x48", "-y", clip }));
+        ASSERT_EQ(ffmpeg.Wait(), 0);
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::string error; // the part of the error box's text (none when the run succeeds)
+        std::vector<std::string> warnings; // what the window says under its bar
+    };
+    const std::string noPage = folder + "/Template/no-page";
+    const std::string damaged = folder + "/damaged.jpg";
+    const Case cases[] = {
+        { "albums sharing a folder",
+            [&] {
+                album("vacances")->SetFolderName("BoxList");
+                album("plage")->SetFolderName("BoxList");
+            },
+            "Les albums \"vacances\", \"plage\" seraient tous publi\xC3\xA9s dans le dossier "
+            "\xC2\xAB "
+                + site
+                + "/BoxList \xC2\xBB, chacun rempla\xC3\xA7"
+                  "ant les fichiers du pr\xC3\xA9"
+                  "c\xC3\xA9"
+                  "dent : donnez \xC3\xA0 chaque album son propre dossier",
+            {} },
+        { "a local folder that is not a full path",
+            [&] {
+                album("vacances");
+                target->SetName("Mon site");
+                target->SetFolder("albums");
+            },
+            "Le dossier local \xC2\xAB albums \xC2\xBB de la cible \xC2\xAB Mon site \xC2\xBB "
+            "n'est pas un chemin complet : choisissez un dossier dans ses "
+            "r\xC3\xA9glages",
+            {} },
+        { "no local folder",
+            [&] {
+                album("vacances");
+                target->SetName("Mon site");
+                target->SetFolder("");
+            },
+            "La cible \xC2\xAB Mon site \xC2\xBB n'a pas de dossier local : choisissez-en un dans "
+            "ses r\xC3\xA9glages",
+            {} },
+        { "a folder that cannot be made",
+            [&] {
+                album("vacances");
+                ASSERT_TRUE(platform::ReplaceFile(folder + "/in-the-way", "a file"));
+                target->SetFolder(folder + "/in-the-way");
+            },
+            "Impossible de cr\xC3\xA9"
+            "er le dossier : "
+                + folder + "/in-the-way",
+            {} },
+        { "visitors the protection file cannot hold",
+            [&] {
+                HostingFtpHost = "127.0.0.1"; // nothing listens: a refused run never connects
+                target->SetServerType(1);
+                target->SetHost(HostingFtpHost);
+                target->SetPort(1);
+                target->SetUser("ann");
+                target->SetPasswd("secret");
+                TKivo_Album* a = album("vacances");
+                a->SetPasswordEnabled(true);
+                a->SetLogins({ "a:b" });
+                a->SetPasswords({ "x" });
+            },
+            "L'album \xC2\xAB vacances \xC2\xBB ne peut pas \xC3\xAA"
+            "tre prot\xC3\xA9g\xC3\xA9 (visiteur \xC2\xAB a:b \xC2\xBB) : Un identifiant ne "
+            "peut contenir ni \xC2\xAB : \xC2\xBB ni saut de ligne.",
+            {} },
+        { "a run that succeeds with warnings",
+            [&] {
+                TKivo_Album* a = album("vacances");
+                a->SetPasswordEnabled(true);
+                a->SetLogins({ "ann" });
+                a->SetPasswords({ "secret" });
+                ASSERT_TRUE(platform::ReplaceFile(damaged, "not a picture"));
+                std::unique_ptr<TKivo_Node> picture = New<TKivo_PhotoAlbum>();
+                static_cast<TKivo_PhotoAlbum*>(picture.get())->SetFileName(damaged);
+                ASSERT_TRUE(a->Add(picture));
+                std::filesystem::create_directories(noPage);
+                auto video = New<TKivo_VideoAlbum>();
+                video->SetName("clip");
+                video->SetFileName(clip);
+                video->SetTemplatePath(noPage);
+                std::unique_ptr<TKivo_Node> node = std::move(video);
+                ASSERT_TRUE(target->Add(node));
+            },
+            "",
+            { "L'album \xC2\xAB vacances \xC2\xBB est publi\xC3\xA9 sans sa protection des "
+              "visiteurs : seul le service d'h\xC3\xA9"
+              "bergement peut prot\xC3\xA9ger un album",
+                "L'album \xC2\xAB clip \xC2\xBB est publi\xC3\xA9 sans sa page : son "
+                "mod\xC3\xA8le \xC2\xAB "
+                    + noPage + " \xC2\xBB n'a pas de \xC2\xAB index.html \xC2\xBB",
+                "1 image n'a pas pu \xC3\xAAtre lue et a \xC3\xA9t\xC3\xA9 ignor\xC3\xA9"
+                "e : "
+                    + damaged } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        c.setUp();
+        main.RefreshProjectViews();
+        main.SetCurrentProject(project);
+        uitest::ScriptedPrompter prompter;
+        if (!c.error.empty())
+            prompter.ExpectMessage(c.error, platform::IDOK);
+        const auto asked = [&] { return !prompter.Asked().empty(); };
+        // The run's last record, which the list shows after the window heard of its end.
+        const QAbstractItemModel* model = publish->vst_infolog->model();
+        const auto ends = [&] {
+            int count = 0;
+            for (int row = 0; row < model->rowCount(); ++row)
+                count += model->index(row, 1).data().toString()
+                    == QStringLiteral("----- Fin de la publication -----");
+            return count;
+        };
+        const int endsBefore = ends();
+        std::vector<std::string> records;
+        QString warning;
+        OnShow act(*publish, [&] {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return c.error.empty() ? publish->ButtonOpensAddress() : asked(); }, 30000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ends() > endsBefore; }, 30000));
+            for (int row = 0; row < model->rowCount(); ++row)
+                records.push_back(model->index(row, 1).data().toString().toStdString());
+            warning = publish->lb_warning->text();
+            publish->bt_cancel->click();
+        });
+        main.Actions().Publish->trigger();
+        if (!c.error.empty()) {
+            ASSERT_EQ(prompter.Asked().size(), 1u);
+            const std::string shown = prompter.Asked()[0];
+            EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const std::string& r) {
+                return "message: " + r == shown;
+            })) << shown;
+        }
+        std::vector<std::string> warnings;
+        for (const QString& line : warning.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            warnings.push_back(line.toStdString());
+        std::sort(warnings.begin(), warnings.end());
+        std::vector<std::string> expected = c.warnings;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(warnings, expected);
+        for (const std::string& record : records)
+            EXPECT_EQ(french.count(record), 0u) << "an English record: " << record;
+        engine.WaitForRun();
+    }
+    HostingFtpHost = savedHost;
 }
 
 // The language chosen at an earlier run is the one the program starts in: its windows and the
