@@ -384,10 +384,8 @@ void TKivoWA_Server::ed_LocalFolderChange()
 {
     if (!Active())
         return;
-    // A box emptied on the way to a new path leaves the target its folder: a local target
-    // without one would publish nowhere.
-    if (Text(ed_LocalFolder).empty())
-        return;
+    // The target's folder is what the box shows, an emptied box included: a publication then
+    // refuses the target for its missing folder instead of writing into a path no longer shown.
     ClearFtpList();
     DetachAndSet("Folder", Text(ed_LocalFolder));
 }

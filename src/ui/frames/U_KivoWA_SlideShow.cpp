@@ -17,7 +17,7 @@ TKivoWA_SlideShow::TKivoWA_SlideShow(QWidget* parent)
     // The slide-show templates, without the maker's page or the preview.
     MakeChooser(*this, *layout, 1);
     Chooser()->TBXItem1()->setVisible(false);
-    removeEventFilter(Chooser());
+    Chooser()->NoHover();
     MakePages(*layout);
 
     AddGeneralPage("ln_name", "ed_albumname", {});

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "F_TemplatePreview.h"
@@ -80,12 +81,31 @@ TemplateChooser::TemplateChooser(TKivoW_AttributeFrame& frame, QWidget& surface,
     connect(more_, &QAction::triggered, this, [this] { OpenTemplatePage(); });
     more_->setEnabled(!TemplatePageAddress().empty());
 
-    // The hover starts when the mouse moves over the frame's own surface.
-    surface_.setMouseTracking(true);
-    surface_.installEventFilter(this);
+    // The hover starts when the pointer moves over the frame's own surface. A control takes
+    // the moves over it and passes none on to the surface, and the chooser's row may cover the
+    // surface whole (the album's top panel): the row and its controls start it too, so the
+    // pointer that comes to rest on the list always finds the timer running.
+    watched_ = { &surface_, row_, label, combo_, moreButton };
+    for (QWidget* widget : watched_) {
+        widget->setMouseTracking(true);
+        widget->installEventFilter(this);
+    }
 }
 
 TemplateChooser::~TemplateChooser() = default;
+
+void TemplateChooser::NoHover()
+{
+    for (QWidget* widget : watched_)
+        widget->removeEventFilter(this);
+    watched_.clear();
+    timer_->stop();
+}
+
+bool TemplateChooser::Watched(const QObject* widget) const
+{
+    return std::find(watched_.begin(), watched_.end(), widget) != watched_.end();
+}
 
 void TemplateChooser::SetPopup(TFrmTemplatePreview* popup)
 {
@@ -230,7 +250,10 @@ void TemplateChooser::MouseMoved()
 
 bool TemplateChooser::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &surface_ && event->type() == QEvent::MouseMove)
+    // A pointer that comes onto a control without moving (a frame shown under it) is an
+    // arrival too.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseMove || type == QEvent::Enter) && Watched(watched))
         MouseMoved();
     return QObject::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QTimer;
@@ -43,6 +44,8 @@ public:
     // `surface` is where the hover is looked for (the frame itself, or its top panel).
     TemplateChooser(TKivoW_AttributeFrame& frame, QWidget& surface, int listedType = 0);
     ~TemplateChooser() override;
+    // For a chooser without a preview (the slide show's): the pointer starts no timer.
+    void NoHover();
 
     // The row of the label "lb_template", the list and the "..." item, for the frame's layout.
     QWidget* Row() const { return row_; }
@@ -89,6 +92,8 @@ private:
     bool ShowPicture(int i);
     bool HasPicture(int i) const;
     void OpenTemplatePage();
+    // Whether the pointer over `widget` starts the timer.
+    bool Watched(const QObject* widget) const;
 
     TKivoW_AttributeFrame& frame_;
     QWidget& surface_;
@@ -97,6 +102,7 @@ private:
     TemplateCombo* combo_;
     QAction* more_;
     QTimer* timer_;
+    std::vector<QWidget*> watched_; // the surface, the row and the row's controls
     QPointer<TFrmTemplatePreview> popup_; // the popup may go before the frame
     std::unique_ptr<TKivo_AlbarixTemplateList> FTemplates; // owned copy of the engine's list
     int FCurrentTemplatedisplayed = -1;
