@@ -21,6 +21,14 @@ Open opens the saved project again, a name typed into the Parameters panel reach
 File > Save writes, and after another Open the album is still editable (a second edit saved);
 Help > About shows the about box and Escape closes it; the Parameters dock closed with its own
 button stays closed after a click in the tree (the window option stored at exit says so).
+
+Before that walk, the Parameters panel with the pointer and the keyboard: the pointer comes from
+the grid onto the album's template list and rests there, and the template's preview popup is
+mapped beside the list (OUT/hover.png shows its black frame round the picture, the list's frame
+along its right edge); on the name box the popup goes again. The target's Path box emptied with
+Ctrl+A, BackSpace and Tab stays empty when the target is chosen again with the keyboard
+(OUT/path.png); Publish then refuses the target without a folder (the refusal's box and the log
+say so) and writes nothing into the folder the box showed; File > Save writes the empty path.
 """
 import os
 import re
@@ -249,6 +257,190 @@ class User:
         time.sleep(0.5)
 
 
+# Places in the Parameters panel, from the window's top-left corner: the album frame's template
+# list, the target frame's Path box, and the Publish panel's button.
+TEMPLATE_LIST = (820, 405)
+LOCAL_PATH_BOX = (777, 440)
+PUBLISH_BUTTON = (811, 707)
+# The preview popup's height (its width follows the picture's aspect).
+PREVIEW_HEIGHT = 127
+
+
+def visible_windows(env, *search):
+    """{window id: (x, y, width, height)} of the program's windows that xdotool finds mapped."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible"] + list(search), env=env,
+                           capture_output=True, text=True, timeout=30).stdout.split()
+    windows = {}
+    for window in found:
+        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                               capture_output=True, text=True, timeout=30).stdout
+        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        if all(key in values for key in ("X", "Y", "WIDTH", "HEIGHT")):
+            windows[window] = tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+    return windows
+
+
+def preview_popup(env):
+    """The preview popup's place when it is mapped, else None."""
+    for place in visible_windows(env, "--class", "albarix").values():
+        if place[3] == PREVIEW_HEIGHT:
+            return place
+    return None
+
+
+def wait_until(condition, seconds=10):
+    deadline = time.time() + seconds
+    while not condition():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
+
+def press_in(user, window, key, gone, tries=5):
+    """Gives the window the keyboard, as a click on it would (no window manager runs here to
+    hand it over when another window closes), and presses the key until `gone` holds."""
+    for _ in range(tries):
+        wid = window()
+        if wid is None:
+            return gone()
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], env=user.env, timeout=30)
+        user.run("key", key)
+        if wait_until(gone, 3):
+            return True
+    return False
+
+
+def probe_preview(shot, popup):
+    """What the screenshot lacks of the popup: a black frame round the template's picture (dark
+    ground and colours), the template list's frame along its right edge."""
+    x, y, w, h = popup
+    rows = read_png(shot)
+    border = ([rows[y][i] for i in range(x, x + w)] + [rows[y + h - 1][i] for i in range(x, x + w)]
+              + [rows[j][x] for j in range(y, y + h)] + [rows[j][x + w - 1] for j in range(y, y + h)])
+    inner = [rows[j][i] for j in range(y + 1, y + h - 1) for i in range(x + 1, x + w - 1)]
+    problems = []
+    if sum(1 for p in border if max(p[:3]) < 30) < len(border) * 9 // 10:
+        problems.append("the popup has no black frame")
+    dark = sum(1 for p in inner if max(p[:3]) < 80)
+    colour = sum(1 for p in inner if max(p[:3]) - min(p[:3]) >= 40)
+    if dark < len(inner) * 3 // 10 or colour < len(inner) // 10:
+        problems.append("the popup shows no template picture (%d dark and %d coloured of %d "
+                        "pixels)" % (dark, colour, len(inner)))
+    edge = sum(1 for j in range(y, y + 24) if max(rows[j][x + w][:3]) < 215)
+    if edge < 12:
+        problems.append("the template list's frame does not run along the popup's right edge")
+    return problems
+
+
+def hover_preview(user, harness, out, env):
+    """The pointer comes from the grid onto the album's template list and rests there; what is
+    wrong with the popup that should then show beside the list (OUT/hover.png)."""
+    user.click(TREE_FIRST_ROW)
+    user.keys("Down", "Down")  # target, group, album
+    x, y = user.x + TEMPLATE_LIST[0], user.y + TEMPLATE_LIST[1]
+    for k in (3, 2, 1, 0):
+        user.run("mousemove", x - 120 * k, y + 40 * k)
+    if not wait_until(lambda: preview_popup(env) is not None):
+        return ["no preview popup is mapped with the pointer resting on the template list"]
+    popup = preview_popup(env)
+    px, py, pw, ph = popup
+    problems = []
+    # Beside the list: its right edge left of the pointer, by less than the list's width, and
+    # its top at the list's top, just above the pointer.
+    if not (0 <= x - (px + pw) <= 260 and py <= y <= py + 40):
+        problems.append("the popup at %r is not beside the template list under the pointer at "
+                        "%r" % (popup, (x, y)))
+    shot = os.path.join(out, "hover.png")
+    deadline = time.time() + 10
+    while True:
+        grab = subprocess.run([harness, "screenshot", shot], env=env, capture_output=True,
+                              text=True, timeout=60)
+        seen = (["hover screenshot failed: " + grab.stderr.strip()] if grab.returncode != 0
+                else probe_preview(shot, popup))
+        if not seen or time.time() > deadline:
+            break
+        time.sleep(0.2)
+    problems.extend(seen)
+    user.run("mousemove", user.x + ALBUM_NAME_BOX[0], user.y + ALBUM_NAME_BOX[1])
+    if not wait_until(lambda: preview_popup(env) is None):
+        problems.append("the preview popup stays with the pointer on the name box")
+    return problems
+
+
+def text_field(shot, place, half_width=80, half_height=6):
+    """Whether a text field is at the place (a white ground) and how many dark pixels of text
+    it holds."""
+    rows = read_png(shot)
+    x, y = place
+    pixels = [pixel for row in rows[y - half_height:y + half_height]
+              for pixel in row[x - half_width:x + half_width]]
+    white = sum(1 for pixel in pixels if min(pixel[:3]) >= 245)
+    return white >= len(pixels) * 6 // 10, sum(1 for pixel in pixels if max(pixel[:3]) < 110)
+
+
+def empty_local_path(user, harness, out, env, project):
+    """The target's Path box emptied with the keyboard; what shows that the target still has a
+    folder (the box after choosing the target again, a publication, the saved project), and
+    whether Publish was pressed."""
+    problems = []
+    documents = os.path.join(env["HOME"], "Albarix")
+    box = (user.x + LOCAL_PATH_BOX[0], user.y + LOCAL_PATH_BOX[1])
+    shot = os.path.join(out, "path.png")
+
+    def path_box():
+        subprocess.run([harness, "screenshot", shot], env=env, capture_output=True, timeout=60)
+        return text_field(shot, box)
+
+    def showing_text():
+        shown, text = path_box()
+        return shown and text > 0
+
+    def shown_empty():
+        shown, text = path_box()
+        return shown and text == 0
+
+    user.click(TREE_FIRST_ROW)  # the target: its Local Folder page
+    if not wait_until(showing_text):
+        return ["the target's Path box at %r shows no folder" % (box,)], False
+    user.click(LOCAL_PATH_BOX)
+    user.keys("ctrl+a", "BackSpace", "Tab")
+    # The target again, with the keyboard: down to the album and back.
+    user.click(TREE_FIRST_ROW)
+    user.keys("Down", "Down")
+    user.keys("Up", "Up")
+    if not wait_until(shown_empty, 5):
+        problems.append("the Path box shows a folder again after the target is chosen again")
+
+    user.click(PUBLISH_BUTTON)
+
+    # The refusal's box bears the program's name, as the main window does; it is the smaller.
+    def refusal():
+        named = visible_windows(env, "--name", "^Albarix$")
+        if len(named) < 2:
+            return None
+        return min(named, key=lambda wid: named[wid][2] * named[wid][3])
+
+    def publish_window():
+        return next(iter(visible_windows(env, "--name", "^Publish")), None)
+
+    if not wait_until(lambda: refusal() is not None, 30):
+        problems.append("Publish shows no refusal for the target without a folder")
+    elif not press_in(user, refusal, "Return", lambda: refusal() is None):
+        problems.append("Return does not close the refusal's box")
+    if not press_in(user, publish_window, "Escape", lambda: publish_window() is None):
+        problems.append("Escape does not close the publish window")
+    written = [os.path.join(folder, name) for folder, _, names in os.walk(documents)
+               for name in names]
+    if written:
+        problems.append("the publication wrote %s into the folder the box showed before"
+                        % ", ".join(written[:3]))
+    user.save()
+    if not wait_until(lambda: '<Folder Value=""/>' in open(project, encoding="utf-8-sig").read()):
+        problems.append("the saved project keeps a folder for the target")
+    return problems, True
+
+
 def window_titled(prefix):
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True)
     return re.search(r'"' + re.escape(prefix), tree.stdout) is not None
@@ -331,6 +523,7 @@ def inside(albarix, harness, out):
     os.makedirs(home)
     project = make_project(harness, out, env)
     failures = []
+    published = False
     program = subprocess.Popen([albarix, project], env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
     try:
@@ -356,6 +549,10 @@ def inside(albarix, harness, out):
             if icons < 40:
                 failures.append("the toolbar shows %d coloured pixels of icons" % icons)
             failures.extend(drag_band(User(env, rect), harness, out, env, screen))
+            failures.extend(hover_preview(User(env, rect), harness, out, env))
+            path_problems, published = empty_local_path(User(env, rect), harness, out, env,
+                                                        project)
+            failures.extend(path_problems)
             failures.extend(walk(User(env, rect), project, harness, out, env))
     finally:
         program.send_signal(signal.SIGTERM)
@@ -371,6 +568,9 @@ def inside(albarix, harness, out):
     if not os.path.exists(log) or "Log session start" not in open(log, encoding="utf-8",
                                                                    errors="replace").read():
         failures.append("no session start in " + log)
+    elif published and "has no local folder" not in open(log, encoding="utf-8",
+                                                            errors="replace").read():
+        failures.append("the log records no refusal of the target without a folder")
     hive = os.path.join(home, ".config", "Corvantis", "registry-user.reg")
     text = open(hive, encoding="utf-8").read() if os.path.exists(hive) else ""
     for wanted in ("[Software\\Corvantis\\Albarix\\AlbarixData]",
