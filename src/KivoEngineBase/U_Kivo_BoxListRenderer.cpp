@@ -5,20 +5,16 @@
 #include "U_Kivo_PhotoPosition.h"
 
 TKivo_BoxListRenderer::TKivo_BoxListRenderer()
-    : FFocusedTemplate(New<TKivo_PhotoBoxListTemplate>())
-    , FStdTemplate(New<TKivo_PhotoBoxListTemplate>())
-    , FOverTemplate(New<TKivo_PhotoBoxListTemplate>())
-    , FSelectedTemplate(New<TKivo_PhotoBoxListTemplate>())
 {
-    FFocusedTemplate->SetBorderColor(syscolors::clActiveCaption);
-    FFocusedTemplate->SetBorderWidth(3);
-    FStdTemplate->SetBorderWidth(1);
-    FStdTemplate->SetBorderColor(syscolors::clBtnFace);
-    FOverTemplate->SetBorderWidth(1);
-    FOverTemplate->SetBorderColor(syscolors::clBtnFace);
-    FOverTemplate->SetAlpha(1.0f);
-    FSelectedTemplate->SetBorderColor(syscolors::clActiveCaption);
-    FSelectedTemplate->SetBorderWidth(3);
+    FLooks[kFocusedCell].BorderColor = syscolors::clActiveCaption;
+    FLooks[kFocusedCell].BorderWidth = 3;
+    FLooks[kStdCell].BorderWidth = 1;
+    FLooks[kStdCell].BorderColor = syscolors::clBtnFace;
+    FLooks[kOverCell].BorderWidth = 1;
+    FLooks[kOverCell].BorderColor = syscolors::clBtnFace;
+    FLooks[kOverCell].Alpha = 1.0f;
+    FLooks[kSelectedCell].BorderColor = syscolors::clActiveCaption;
+    FLooks[kSelectedCell].BorderWidth = 3;
     SetWidth(64);
     SetHeight(96);
 }
@@ -42,44 +38,91 @@ bool TKivo_BoxListRenderer::Accept(const TKivo_Node* node) const
     return dynamic_cast<const TKivo_PhotoPosition*>(node) != nullptr;
 }
 
-template <class F> void TKivo_BoxListRenderer::ForEachTemplate(F f) const
+namespace {
+
+void ApplyLook(TKivo_PhotoBoxListTemplate& cell, const auto& look)
 {
-    f(*FFocusedTemplate);
-    f(*FStdTemplate);
-    f(*FOverTemplate);
-    f(*FSelectedTemplate);
+    cell.SetWidth(look.Width);
+    cell.SetHeight(look.Height);
+    cell.SetDeltaX(look.DeltaX);
+    cell.SetDeltaY(look.DeltaY);
+    cell.SetShowText(look.ShowText);
+    cell.SetBorderWidth(look.BorderWidth);
+    cell.SetBorderColor(look.BorderColor);
+    cell.SetAlpha(look.Alpha);
+}
+
+} // namespace
+
+void TKivo_BoxListRenderer::MakeTemplates() const
+{
+    std::lock_guard guard(FCellLock);
+    if (FTemplatesMade.load(std::memory_order_relaxed))
+        return;
+    for (int kind = 0; kind < kCellKinds; ++kind) {
+        FTemplates[kind] = New<TKivo_PhotoBoxListTemplate>();
+        ApplyLook(*FTemplates[kind], FLooks[kind]);
+    }
+    FTemplatesMade.store(true, std::memory_order_release);
+}
+
+TKivo_PhotoBoxListTemplate* TKivo_BoxListRenderer::Template(TCellKind kind) const
+{
+    if (!FTemplatesMade.load(std::memory_order_acquire))
+        MakeTemplates();
+    return FTemplates[kind].get();
+}
+
+template <class F>
+void TKivo_BoxListRenderer::ChangeCells(std::initializer_list<TCellKind> kinds, F change)
+{
+    std::lock_guard guard(FCellLock);
+    const bool made = FTemplatesMade.load(std::memory_order_relaxed);
+    for (TCellKind kind : kinds)
+        change(FLooks[kind], made ? FTemplates[kind].get() : nullptr);
+}
+
+template <class F> auto TKivo_BoxListRenderer::ReadCell(TCellKind kind, F read) const
+{
+    std::lock_guard guard(FCellLock);
+    return read(FLooks[kind]);
 }
 
 bool TKivo_BoxListRenderer::GetFullyPrerendered() const
 {
-    return FFocusedTemplate->GetFullyPrerendered() && FStdTemplate->GetFullyPrerendered()
-        && FSelectedTemplate->GetFullyPrerendered() && FOverTemplate->GetFullyPrerendered();
+    if (!TemplatesMade())
+        return false;
+    return FocusedTemplate()->GetFullyPrerendered() && StdTemplate()->GetFullyPrerendered()
+        && SelectedTemplate()->GetFullyPrerendered() && OverTemplate()->GetFullyPrerendered();
 }
 
 void TKivo_BoxListRenderer::PreRender(const TKivo_StateVar& state)
 {
-    FFocusedTemplate->PreRender(state);
-    FSelectedTemplate->PreRender(state);
-    FStdTemplate->PreRender(state);
-    FOverTemplate->PreRender(state);
+    FocusedTemplate()->PreRender(state);
+    SelectedTemplate()->PreRender(state);
+    StdTemplate()->PreRender(state);
+    OverTemplate()->PreRender(state);
     TKivo_Group::PreRender(state);
 }
 
 void TKivo_BoxListRenderer::PostRender(KIVO_POSTRENDER_LEVEL level)
 {
     TKivo_Group::PostRender(level);
-    FFocusedTemplate->PostRender(level);
-    FSelectedTemplate->PostRender(level);
-    FStdTemplate->PostRender(level);
-    FOverTemplate->PostRender(level);
+    // Templates never made hold nothing to release.
+    if (!TemplatesMade())
+        return;
+    FocusedTemplate()->PostRender(level);
+    SelectedTemplate()->PostRender(level);
+    StdTemplate()->PostRender(level);
+    OverTemplate()->PostRender(level);
 }
 
 void TKivo_BoxListRenderer::PreRender(const TKivo_StateVar& state, const TKivo_LevelVar& level)
 {
-    FFocusedTemplate->PreRender(state, level);
-    FSelectedTemplate->PreRender(state, level);
-    FStdTemplate->PreRender(state, level);
-    FOverTemplate->PreRender(state, level);
+    FocusedTemplate()->PreRender(state, level);
+    SelectedTemplate()->PreRender(state, level);
+    StdTemplate()->PreRender(state, level);
+    OverTemplate()->PreRender(state, level);
     TKivo_Group::PreRender(state, level);
 }
 
@@ -135,121 +178,185 @@ boxlayout::View TKivo_BoxListRenderer::ViewOf(const TKivo_StateVar& state) const
 }
 
 // ---- Properties
+//
+// The cell size, spacing and caption switch go to all four templates; a border or the hovered
+// alpha to one. Each is kept in the template's look, and handed to the template once it exists.
 
 float TKivo_BoxListRenderer::Width() const
 {
-    return FFocusedTemplate ? FFocusedTemplate->Width() : 0;
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.Width; });
 }
 void TKivo_BoxListRenderer::SetWidth(float value)
 {
-    ForEachTemplate([&](TKivo_PhotoBoxListTemplate& t) { t.SetWidth(value); });
+    ChangeCells({ kFocusedCell, kStdCell, kOverCell, kSelectedCell },
+        [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+            look.Width = value;
+            if (made)
+                made->SetWidth(value);
+        });
     UpdateParent();
 }
 float TKivo_BoxListRenderer::Height() const
 {
-    return FFocusedTemplate->Height();
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.Height; });
 }
 void TKivo_BoxListRenderer::SetHeight(float value)
 {
-    ForEachTemplate([&](TKivo_PhotoBoxListTemplate& t) { t.SetHeight(value); });
+    ChangeCells({ kFocusedCell, kStdCell, kOverCell, kSelectedCell },
+        [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+            look.Height = value;
+            if (made)
+                made->SetHeight(value);
+        });
     UpdateParent();
 }
 float TKivo_BoxListRenderer::DeltaX() const
 {
-    return FFocusedTemplate->DeltaX();
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.DeltaX; });
 }
 void TKivo_BoxListRenderer::SetDeltaX(float value)
 {
-    ForEachTemplate([&](TKivo_PhotoBoxListTemplate& t) { t.SetDeltaX(value); });
+    ChangeCells({ kFocusedCell, kStdCell, kOverCell, kSelectedCell },
+        [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+            look.DeltaX = value;
+            if (made)
+                made->SetDeltaX(value);
+        });
     UpdateParent();
 }
 float TKivo_BoxListRenderer::DeltaY() const
 {
-    return FFocusedTemplate->DeltaY();
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.DeltaY; });
 }
 void TKivo_BoxListRenderer::SetDeltaY(float value)
 {
-    ForEachTemplate([&](TKivo_PhotoBoxListTemplate& t) { t.SetDeltaY(value); });
+    ChangeCells({ kFocusedCell, kStdCell, kOverCell, kSelectedCell },
+        [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+            look.DeltaY = value;
+            if (made)
+                made->SetDeltaY(value);
+        });
     UpdateParent();
 }
 bool TKivo_BoxListRenderer::ShowText() const
 {
-    return FFocusedTemplate->ShowText();
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.ShowText; });
 }
 void TKivo_BoxListRenderer::SetShowText(bool value)
 {
-    ForEachTemplate([&](TKivo_PhotoBoxListTemplate& t) { t.SetShowText(value); });
+    ChangeCells({ kFocusedCell, kStdCell, kOverCell, kSelectedCell },
+        [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+            look.ShowText = value;
+            if (made)
+                made->SetShowText(value);
+        });
     UpdateParent();
 }
 float TKivo_BoxListRenderer::DefaultBorderWidth() const
 {
-    return FStdTemplate->BorderWidth();
+    return ReadCell(kStdCell, [](const TCellLook& look) { return look.BorderWidth; });
 }
 void TKivo_BoxListRenderer::SetDefaultBorderWidth(float value)
 {
-    FStdTemplate->SetBorderWidth(value);
+    ChangeCells({ kStdCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderWidth = value;
+        if (made)
+            made->SetBorderWidth(value);
+    });
 }
 TColor4b TKivo_BoxListRenderer::DefaultBorderColor() const
 {
-    return FStdTemplate->BorderColor();
+    return ReadCell(kStdCell, [](const TCellLook& look) { return look.BorderColor; });
 }
 void TKivo_BoxListRenderer::SetDefaultBorderColor(const TColor4b& value)
 {
-    FStdTemplate->SetBorderColor(value);
+    ChangeCells({ kStdCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderColor = value;
+        if (made)
+            made->SetBorderColor(value);
+    });
 }
 float TKivo_BoxListRenderer::FocusedBorderWidth() const
 {
-    return FFocusedTemplate->BorderWidth();
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.BorderWidth; });
 }
 void TKivo_BoxListRenderer::SetFocusedBorderWidth(float value)
 {
-    FFocusedTemplate->SetBorderWidth(value);
+    ChangeCells({ kFocusedCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderWidth = value;
+        if (made)
+            made->SetBorderWidth(value);
+    });
 }
 TColor4b TKivo_BoxListRenderer::FocusedBorderColor() const
 {
-    return FFocusedTemplate->BorderColor();
+    return ReadCell(kFocusedCell, [](const TCellLook& look) { return look.BorderColor; });
 }
 void TKivo_BoxListRenderer::SetFocusedBorderColor(const TColor4b& value)
 {
-    FFocusedTemplate->SetBorderColor(value);
+    ChangeCells({ kFocusedCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderColor = value;
+        if (made)
+            made->SetBorderColor(value);
+    });
 }
 float TKivo_BoxListRenderer::SelectedBorderWidth() const
 {
-    return FSelectedTemplate->BorderWidth();
+    return ReadCell(kSelectedCell, [](const TCellLook& look) { return look.BorderWidth; });
 }
 void TKivo_BoxListRenderer::SetSelectedBorderWidth(float value)
 {
-    FSelectedTemplate->SetBorderWidth(value);
+    ChangeCells({ kSelectedCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderWidth = value;
+        if (made)
+            made->SetBorderWidth(value);
+    });
 }
 TColor4b TKivo_BoxListRenderer::SelectedBorderColor() const
 {
-    return FSelectedTemplate->BorderColor();
+    return ReadCell(kSelectedCell, [](const TCellLook& look) { return look.BorderColor; });
 }
 void TKivo_BoxListRenderer::SetSelectedBorderColor(const TColor4b& value)
 {
-    FSelectedTemplate->SetBorderColor(value);
+    ChangeCells({ kSelectedCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderColor = value;
+        if (made)
+            made->SetBorderColor(value);
+    });
 }
 float TKivo_BoxListRenderer::OverBorderWidth() const
 {
-    return FOverTemplate->BorderWidth();
+    return ReadCell(kOverCell, [](const TCellLook& look) { return look.BorderWidth; });
 }
 void TKivo_BoxListRenderer::SetOverBorderWidth(float value)
 {
-    FOverTemplate->SetBorderWidth(value);
+    ChangeCells({ kOverCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderWidth = value;
+        if (made)
+            made->SetBorderWidth(value);
+    });
 }
 TColor4b TKivo_BoxListRenderer::OverBorderColor() const
 {
-    return FOverTemplate->BorderColor();
+    return ReadCell(kOverCell, [](const TCellLook& look) { return look.BorderColor; });
 }
 void TKivo_BoxListRenderer::SetOverBorderColor(const TColor4b& value)
 {
-    FOverTemplate->SetBorderColor(value);
+    ChangeCells({ kOverCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.BorderColor = value;
+        if (made)
+            made->SetBorderColor(value);
+    });
 }
 float TKivo_BoxListRenderer::OverAlpha() const
 {
-    return FOverTemplate->Alpha();
+    return ReadCell(kOverCell, [](const TCellLook& look) { return look.Alpha; });
 }
 void TKivo_BoxListRenderer::SetOverAlpha(float value)
 {
-    FOverTemplate->SetAlpha(value);
+    ChangeCells({ kOverCell }, [&](TCellLook& look, TKivo_PhotoBoxListTemplate* made) {
+        look.Alpha = value;
+        if (made)
+            made->SetAlpha(value);
+    });
 }

@@ -3,10 +3,17 @@
 // cursor keys move the focus. It owns the four cell templates the pictures are drawn with
 // (focused, standard, hovered drop target, selected) and one position per picture, kept in
 // step with the list's items by the list.
+//
+// The templates are small scenes of their own that only drawing and hit tests need, so they
+// are made the first time one is asked for: an album nobody looks at keeps only their values.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "KivoBoxListLayout.h"
@@ -22,7 +29,8 @@ public:
     static constexpr const char* kClassName = "TKivo_BoxListRenderer";
     const char* ClassName() const override { return kClassName; }
 
-    // Cells of 64 x 96 with the templates' spacing of 32.
+    // Cells of 64 x 96 with the templates' spacing of 32; the templates themselves are made
+    // when first asked for.
     TKivo_BoxListRenderer();
     ~TKivo_BoxListRenderer() override;
 
@@ -34,7 +42,8 @@ public:
     void idle(TKivo_StateVar& state) override { }
 
     using TKivo_Group::PreRender;
-    // The four templates, then the positions' group.
+    // The four templates, then the positions' group. Templates not made yet are not prepared;
+    // a prerender makes them, a post-render leaves them unmade.
     bool GetFullyPrerendered() const override;
     void PreRender(const TKivo_StateVar& state) override;
     void PostRender(KIVO_POSTRENDER_LEVEL level) override;
@@ -99,10 +108,13 @@ public:
     void SetOverBorderColor(const TColor4b& value);
     float OverAlpha() const;
     void SetOverAlpha(float value);
-    TKivo_PhotoBoxListTemplate* FocusedTemplate() const { return FFocusedTemplate.get(); }
-    TKivo_PhotoBoxListTemplate* StdTemplate() const { return FStdTemplate.get(); }
-    TKivo_PhotoBoxListTemplate* SelectedTemplate() const { return FSelectedTemplate.get(); }
-    TKivo_PhotoBoxListTemplate* OverTemplate() const { return FOverTemplate.get(); }
+    // The templates, made with the values set so far on the first call from any thread.
+    TKivo_PhotoBoxListTemplate* FocusedTemplate() const { return Template(kFocusedCell); }
+    TKivo_PhotoBoxListTemplate* StdTemplate() const { return Template(kStdCell); }
+    TKivo_PhotoBoxListTemplate* SelectedTemplate() const { return Template(kSelectedCell); }
+    TKivo_PhotoBoxListTemplate* OverTemplate() const { return Template(kOverCell); }
+    // Whether the templates have been made (tests and diagnostics).
+    bool TemplatesMade() const { return FTemplatesMade.load(std::memory_order_acquire); }
     bool AutoDrag() const { return FAutoDrag; }
     void SetAutoDrag(bool value) { FAutoDrag = value; }
     float DeltaDrag() const { return FDeltaDrag; }
@@ -123,13 +135,36 @@ protected:
     boxlayout::Cell CellOf() const;
     boxlayout::View ViewOf(const TKivo_StateVar& state) const;
     void UpdateParent();
-    template <class F> void ForEachTemplate(F f) const;
+
+    enum TCellKind { kFocusedCell, kStdCell, kOverCell, kSelectedCell, kCellKinds };
+    // What a template is set to, kept for it until it is made and in step with it afterwards.
+    struct TCellLook {
+        float Width = 64.0f;
+        float Height = 64.0f;
+        float DeltaX = 32.0f;
+        float DeltaY = 32.0f;
+        bool ShowText = true;
+        float BorderWidth = 3.0f;
+        TColor4b BorderColor { 255, 255, 255, 255 };
+        float Alpha = 1.0f;
+    };
+    TKivo_PhotoBoxListTemplate* Template(TCellKind kind) const;
+    void MakeTemplates() const;
+    // Runs change(look, template or nil while unmade) for the kinds given, under FCellLock.
+    template <class F> void ChangeCells(std::initializer_list<TCellKind> kinds, F change);
+    template <class F> auto ReadCell(TCellKind kind, F read) const;
 
     int FFocused = -1;
-    std::unique_ptr<TKivo_PhotoBoxListTemplate> FFocusedTemplate;
-    std::unique_ptr<TKivo_PhotoBoxListTemplate> FStdTemplate;
-    std::unique_ptr<TKivo_PhotoBoxListTemplate> FOverTemplate;
-    std::unique_ptr<TKivo_PhotoBoxListTemplate> FSelectedTemplate;
+    // FCellLock guards FLooks and the making of FTemplates, where the setters (main thread) and
+    // the first use may meet: the render thread prerendering or drawing the shown grid, the
+    // main thread hit-testing it (both under the list's node lock, which is taken first). Only
+    // the templates' own locks are taken inside it, and nothing under it calls back into the
+    // list. Once FTemplatesMade is set the templates stay until the destructor and are read
+    // without the lock.
+    mutable std::mutex FCellLock;
+    std::array<TCellLook, kCellKinds> FLooks;
+    mutable std::array<std::unique_ptr<TKivo_PhotoBoxListTemplate>, kCellKinds> FTemplates;
+    mutable std::atomic<bool> FTemplatesMade { false };
     bool FAutoDrag = true;
     float FDeltaDrag = 0.125f;
     float FForceDrag = 1.0f;

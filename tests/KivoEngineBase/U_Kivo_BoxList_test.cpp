@@ -10,9 +10,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "KivoPainterDevice.h"
 #include "KivoProjectNodes.h"
@@ -800,6 +802,243 @@ TEST(BoxList, RenderDrawsEachCellWithItsTemplateAndTheMarkerInTheGap)
     EXPECT_TRUE(kivotest::Near(kivotest::Probe(band, 200, 230), 0xFF0000FFu)) << "outside";
     list->MouseUp(state, 0, 0, 120, 260);
     EXPECT_TRUE(kivotest::Near(kivotest::Probe(drawn(), 65, 230), 0xFF0000FFu)) << "released";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cell templates are made when the grid is first drawn, prerendered or hit-tested.
+
+bool Same(const TColor4b& a, const TColor4b& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool AnyTemplatesMade(const TKivo_BoxList& list)
+{
+    for (int r = 0; r < 4; ++r)
+        if (list.RendererAt(r)->TemplatesMade())
+            return true;
+    return false;
+}
+
+bool AllTemplatesMade(const TKivo_BoxList& list)
+{
+    for (int r = 0; r < 4; ++r)
+        if (!list.RendererAt(r)->TemplatesMade())
+            return false;
+    return true;
+}
+
+TEST(BoxList, AnAlbumNobodyLooksAtMakesNoCellTemplates)
+{
+    RegisterProjectTestTypes();
+    if (FindNodeInfo("BoxList") == nullptr)
+        RegisterNodeType(New<TKivo_BoxList>(), "Sample");
+    if (FindNodeInfo("PhotoBoxList") == nullptr)
+        RegisterNodeType(New<TKivo_PhotoBoxList>(), "Sample");
+    auto list = New<TKivo_BoxList>();
+    list->SetName("Holiday");
+    AddNamed(*list, { "a.jpg", "b.jpg", "c.jpg" });
+    list->GetRenderer()->SetWidth(80);
+    list->GetRenderer()->SetDefaultBorderColor(MakeColor4b(9, 8, 7, 255));
+    list->PostRender(PRL_HIGH);
+    int width = 0, height = 0;
+    list->GetIdealViewPort(width, height, StateOf(300, 300).ViewPort);
+    EXPECT_EQ(height, 256) << "the layout reads the cell size without the templates";
+    EXPECT_FALSE(list->GetFullyPrerendered());
+
+    // Copied, saved and opened again in a project, as undo, Save and Open do.
+    auto copy = list->Clone();
+    auto project = New<TKivo_Project>();
+    std::unique_ptr<TKivo_Clip> clip = New<TKivo_Clip>();
+    clip->Add(copy);
+    project->AddClip(clip);
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("albarix-lazy-" + std::to_string(::getpid()) + ".zarn"))
+                                 .string();
+    ASSERT_TRUE(project->Save(path));
+    TKivo_ManagedEngine kivo;
+    TXMLParserInfo info;
+    TKivo_Project* opened = kivo.Load(path, info);
+    std::filesystem::remove(path);
+    ASSERT_NE(opened, nullptr);
+    std::vector<TKivo_BoxList*> lists { list.get() };
+    for (const TKivo_Node* top :
+        { static_cast<TKivo_Node*>(project.get()), static_cast<TKivo_Node*>(opened) })
+        for (int i = 0; TKivo_Node* node = top->Getn(i); ++i)
+            if (auto* found = dynamic_cast<TKivo_BoxList*>(node))
+                lists.push_back(found);
+    ASSERT_EQ(lists.size(), 3u);
+    for (const TKivo_BoxList* each : lists) {
+        EXPECT_EQ(each->GetChildCount(), 3);
+        EXPECT_FALSE(AnyTemplatesMade(*each)) << each->GetName();
+    }
+
+    // The first hit test makes those of the renderer it asks; the first prerender those of
+    // every renderer, the current one's among them.
+    TKivo_StateVar state = StateOf(300, 300);
+    list->UpdateLayout(state);
+    EXPECT_EQ(list->PickItem(state, 56, 64), 0);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(list->RendererAt(r)->TemplatesMade(), list->RendererAt(r) == list->GetRenderer());
+    TKivo_BoxList* shown = lists[2];
+    shown->SetPrerendering(false);
+    shown->PreRender(state);
+    EXPECT_TRUE(AllTemplatesMade(*shown));
+}
+
+// Every value a renderer hands its templates, set before they exist and after.
+TEST(BoxList, CellValuesSetBeforeTheTemplatesExistReachThem)
+{
+    using Renderer = TKivo_BoxListRenderer;
+    using Template = TKivo_PhotoBoxListTemplate;
+    const TColor4b colour = MakeColor4b(10, 20, 30, 200);
+    struct Case {
+        const char* what;
+        std::function<void(Renderer&)> set;
+        std::function<bool(const Renderer&)> reads; // the renderer reads the value back
+        std::function<bool(const Template&)> holds;
+        std::vector<Template* (Renderer::*)() const> templates;
+    };
+    const auto all = std::vector<Template* (Renderer::*)() const> { &Renderer::FocusedTemplate,
+        &Renderer::StdTemplate, &Renderer::OverTemplate, &Renderer::SelectedTemplate };
+    const Case cases[] = {
+        { "Width", [](Renderer& r) { r.SetWidth(80); },
+            [](const Renderer& r) { return r.Width() == 80; },
+            [](const Template& t) { return t.Width() == 80; }, all },
+        { "Height", [](Renderer& r) { r.SetHeight(70); },
+            [](const Renderer& r) { return r.Height() == 70; },
+            [](const Template& t) { return t.Height() == 70; }, all },
+        { "DeltaX", [](Renderer& r) { r.SetDeltaX(5); },
+            [](const Renderer& r) { return r.DeltaX() == 5; },
+            [](const Template& t) { return t.DeltaX() == 5; }, all },
+        { "DeltaY", [](Renderer& r) { r.SetDeltaY(6); },
+            [](const Renderer& r) { return r.DeltaY() == 6; },
+            [](const Template& t) { return t.DeltaY() == 6; }, all },
+        { "ShowText", [](Renderer& r) { r.SetShowText(false); },
+            [](const Renderer& r) { return !r.ShowText(); },
+            [](const Template& t) { return !t.ShowText(); }, all },
+        { "DefaultBorderWidth", [](Renderer& r) { r.SetDefaultBorderWidth(7); },
+            [](const Renderer& r) { return r.DefaultBorderWidth() == 7; },
+            [](const Template& t) { return t.BorderWidth() == 7; }, { &Renderer::StdTemplate } },
+        { "FocusedBorderWidth", [](Renderer& r) { r.SetFocusedBorderWidth(8); },
+            [](const Renderer& r) { return r.FocusedBorderWidth() == 8; },
+            [](const Template& t) { return t.BorderWidth() == 8; },
+            { &Renderer::FocusedTemplate } },
+        { "SelectedBorderWidth", [](Renderer& r) { r.SetSelectedBorderWidth(9); },
+            [](const Renderer& r) { return r.SelectedBorderWidth() == 9; },
+            [](const Template& t) { return t.BorderWidth() == 9; },
+            { &Renderer::SelectedTemplate } },
+        { "OverBorderWidth", [](Renderer& r) { r.SetOverBorderWidth(4); },
+            [](const Renderer& r) { return r.OverBorderWidth() == 4; },
+            [](const Template& t) { return t.BorderWidth() == 4; }, { &Renderer::OverTemplate } },
+        { "DefaultBorderColor", [&](Renderer& r) { r.SetDefaultBorderColor(colour); },
+            [&](const Renderer& r) { return Same(r.DefaultBorderColor(), colour); },
+            [&](const Template& t) { return Same(t.BorderColor(), colour); },
+            { &Renderer::StdTemplate } },
+        { "FocusedBorderColor", [&](Renderer& r) { r.SetFocusedBorderColor(colour); },
+            [&](const Renderer& r) { return Same(r.FocusedBorderColor(), colour); },
+            [&](const Template& t) { return Same(t.BorderColor(), colour); },
+            { &Renderer::FocusedTemplate } },
+        { "SelectedBorderColor", [&](Renderer& r) { r.SetSelectedBorderColor(colour); },
+            [&](const Renderer& r) { return Same(r.SelectedBorderColor(), colour); },
+            [&](const Template& t) { return Same(t.BorderColor(), colour); },
+            { &Renderer::SelectedTemplate } },
+        { "OverBorderColor", [&](Renderer& r) { r.SetOverBorderColor(colour); },
+            [&](const Renderer& r) { return Same(r.OverBorderColor(), colour); },
+            [&](const Template& t) { return Same(t.BorderColor(), colour); },
+            { &Renderer::OverTemplate } },
+        { "OverAlpha", [](Renderer& r) { r.SetOverAlpha(0.25f); },
+            [](const Renderer& r) { return r.OverAlpha() == 0.25f; },
+            [](const Template& t) { return t.Alpha() == 0.25f; }, { &Renderer::OverTemplate } },
+    };
+    for (const Case& c : cases)
+        for (bool madeFirst : { false, true }) {
+            auto renderer = New<TKivo_StdBoxListRenderer>();
+            int told = 0;
+            renderer->SetOnUpdateParent([&] { ++told; });
+            if (madeFirst)
+                renderer->StdTemplate();
+            EXPECT_EQ(renderer->TemplatesMade(), madeFirst) << c.what;
+            c.set(*renderer);
+            EXPECT_TRUE(c.reads(*renderer)) << c.what;
+            EXPECT_EQ(renderer->TemplatesMade(), madeFirst) << c.what << ": a setter makes none";
+            for (auto which : all) {
+                const bool aimed
+                    = std::find(c.templates.begin(), c.templates.end(), which) != c.templates.end();
+                EXPECT_EQ(c.holds(*((*renderer).*which)()), aimed)
+                    << c.what << (madeFirst ? " after" : " before") << " the templates were made";
+            }
+            EXPECT_EQ(told, c.templates.size() == 4 ? 1 : 0) << c.what;
+        }
+}
+
+// The grid drawn the first time looks the same whether its appearance was set before its
+// templates were made or after.
+TEST(BoxList, AppearanceSetBeforeTheFirstDrawDrawsAsWhenSetAfter)
+{
+    auto draw = [](bool templatesFirst) {
+        kivo3d::TPainterDevice device { 300, 300 };
+        TKivo_StateVar state = kivotest::UnitSceneState(device, 300, 300);
+        device.Clear(kivo3d::CLEAR_TARGET, 0xFF0000FF);
+        auto list = New<TKivo_BoxList>();
+        AddPhoto(*list, { "a" });
+        AddPhoto(*list, { "b", 0, 0, "", 0, true });
+        AddPhoto(*list, { "c" });
+        list->SetInterListIndex({ 2, false, false }); // c is the drop target
+        list->SetPrerendering(false);
+        float X = 0, Y = 0, W = 0, H = 0;
+        TKivo_BoxListRenderer* renderer = list->GetRenderer();
+        if (templatesFirst)
+            list->GetNodeRect(0, X, Y, W, H); // a hit test makes them, and draws nothing
+        EXPECT_EQ(renderer->TemplatesMade(), templatesFirst);
+        renderer->SetWidth(72);
+        renderer->SetDeltaX(24);
+        renderer->SetDefaultBorderWidth(2);
+        renderer->SetDefaultBorderColor(MakeColor4b(255, 0, 0, 255));
+        renderer->SetSelectedBorderWidth(5);
+        renderer->SetSelectedBorderColor(MakeColor4b(0, 255, 0, 255));
+        renderer->SetOverBorderWidth(4);
+        renderer->SetOverBorderColor(MakeColor4b(255, 255, 0, 255));
+        renderer->SetOverAlpha(0.5f);
+        list->PreRender(state);
+        list->Render(state);
+        return device.Image();
+    };
+    const QImage lazily = draw(false);
+    const QImage eagerly = draw(true);
+    EXPECT_TRUE(Shows(lazily, 0, 0, 300, 150, MakeColor4b(255, 0, 0, 255)));
+    EXPECT_TRUE(Shows(lazily, 0, 0, 300, 150, MakeColor4b(0, 255, 0, 255)));
+    ASSERT_EQ(lazily.size(), eagerly.size());
+    EXPECT_TRUE(lazily == eagerly) << "the two first drawings differ";
+}
+
+// The render thread may make the templates while the main thread sets the album's look (the
+// options dialog, the picture frame): every value set lands in the templates either way.
+TEST(BoxList, TheRenderThreadMakingTheTemplatesKeepsTheLookTheMainThreadSets)
+{
+    for (int round = 0; round < 50; ++round) {
+        auto list = New<TKivo_BoxList>();
+        AddNamed(*list, { "a", "b", "c" });
+        list->SetPrerendering(false);
+        TKivo_StateVar state = StateOf(300, 300);
+        std::latch start(2);
+        std::thread render([&] {
+            start.arrive_and_wait();
+            list->PreRender(state);
+        });
+        start.arrive_and_wait();
+        for (int r = 0; r < 4; ++r) {
+            list->RendererAt(r)->SetDefaultBorderWidth(float(r + 2));
+            list->RendererAt(r)->SetHeight(float(80 + r));
+        }
+        render.join();
+        for (int r = 0; r < 4; ++r) {
+            TKivo_BoxListRenderer* renderer = list->RendererAt(r);
+            ASSERT_TRUE(renderer->TemplatesMade());
+            EXPECT_EQ(renderer->StdTemplate()->BorderWidth(), float(r + 2)) << round << r;
+            EXPECT_EQ(renderer->OverTemplate()->Height(), float(80 + r)) << round << r;
+        }
+    }
 }
 
 } // namespace
