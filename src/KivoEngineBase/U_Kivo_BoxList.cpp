@@ -1055,8 +1055,11 @@ std::unique_ptr<TKivo_XmlElem> TKivo_BoxList::GenXML(TKivo_XmlElem* parent) cons
 
 std::string TKivo_BoxList::TemplateFolder()
 {
-    return UniIncludeTrailingBackslash(UniExtractFileDir(platform::ExecutablePath()))
+    // The program does not move while it runs; every album read asks for the folder.
+    static const std::string folder
+        = UniIncludeTrailingBackslash(UniExtractFileDir(platform::ExecutablePath()))
         + "data/Template/";
+    return folder;
 }
 
 std::string TKivo_BoxList::ResolveTemplatePath(std::string_view stored, std::string root)
@@ -1092,11 +1095,15 @@ std::string TKivo_BoxList::ResolveTemplatePath(std::string_view stored, std::str
         break;
     }
     // Otherwise by the folder's own name, anywhere below the root; links are not followed,
-    // so the answer stays inside it.
+    // so the answer stays inside it. A folder of that name right below the root is the
+    // shallowest there can be: found without walking the tree, which every album of a project
+    // would otherwise do again.
     const std::string& name = parts.back();
+    std::error_code ec;
+    if (fs::symlink_status(root + name, ec).type() == fs::file_type::directory)
+        return root + name;
     std::string best;
     std::size_t bestDepth = 0;
-    std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec) || it->is_symlink(ec) || it->path().filename() != name)
             continue;

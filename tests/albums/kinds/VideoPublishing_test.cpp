@@ -471,6 +471,10 @@ TEST(TemplatePaths, StayBelowTheProgramTemplates)
     fs::create_directories(root + "/Video/Cinema");
     fs::create_directories(root + "/Video/Deep/Default");
     fs::create_directories(temp / "secret");
+    // A link right below the root is never taken for a template, also not before a real
+    // folder of its name further down.
+    fs::create_directories(root + "/Video/Linked");
+    fs::create_directory_symlink(temp / "secret", root + "/Linked");
     struct Case {
         const char* stored;
         std::string resolved;
@@ -480,6 +484,7 @@ TEST(TemplatePaths, StayBelowTheProgramTemplates)
         { "/old/place/Template/Video/Cinema", root + "/Video/Cinema" },
         { "Cinema", root + "/Video/Cinema" }, // found by its name, nested
         { "Default", root + "/Default" }, // the shallowest of two
+        { "Linked", root + "/Video/Linked" },
         { "/x/Template/../../secret", root + "/secret" },
         { "../secret", root + "/secret" },
         { "/etc", root + "/etc" },
