@@ -96,10 +96,10 @@ TEST_F(GDIPLoaderTest, TakesItsExtensionsInAnyCase)
     struct Case {
         const char* name;
         bool taken;
-    } cases[] = { { "a.jpg", true }, { "a.Jpeg", true }, { "a.JPE", true }, { "a.png", true },
-        { "a.Gif", true }, { "a.bmp", true }, { "a.ico", true }, { "a.wmf", true },
-        { "a.EMF", true }, { "a.tif", false }, { "a.TIFF", false }, { "a", false },
-        { "jpg", false } };
+    } cases[] = { { "a.jpg", true }, { "a.Jpeg", true }, { "a.JPE", true }, { "a.jfif", true },
+        { "a.png", true }, { "a.Gif", true }, { "a.bmp", true }, { "a.ico", true },
+        { "a.wmf", true }, { "a.EMF", true }, { "a.tif", false }, { "a.TIFF", false },
+        { "a", false }, { "jpg", false } };
     for (const Case& c : cases)
         EXPECT_EQ(loader.IsValidFormat(c.name), c.taken) << c.name;
 }

@@ -210,9 +210,9 @@ TEST(ParseExifDateTime, ReadsBothSeparatorsAndRefusesNonsense)
 TEST_F(IEMLoaderTest, TakesItsExtensionsInAnyCase)
 {
     for (const char* name : { "a.cr2", "a.NEF", "a.dng", "a.Jp2", "a.pcd", "a.dicom", "a.3fr",
-             "a.mos", "a.tga", "a.jpeg", "a.ppm" })
+             "a.mos", "a.tga", "a.jpeg", "a.ppm", "a.J2k", "a.webp" })
         EXPECT_TRUE(loader.IsValidFormat(name)) << name;
-    for (const char* name : { "a.pgm", "a.webp", "a.sgi", "a" })
+    for (const char* name : { "a.pgm", "a.sgi", "a" })
         EXPECT_FALSE(loader.IsValidFormat(name)) << name;
 }
 

@@ -162,8 +162,9 @@ TEST_F(IJL2LoaderTest, ThumbnailsComeFromTheJfifSegments)
 
 TEST_F(IJL2LoaderTest, FormatsModesAndTheAbsentLibrary)
 {
-    for (const auto& [name, taken] : { std::pair { "a.jpg", true }, { "a.JPEG", true },
-             { "a.Jpeg", true }, { "a.jpe", false }, { "a.png", false }, { "jpg", false } })
+    for (const auto& [name, taken] :
+        { std::pair { "a.jpg", true }, { "a.JPEG", true }, { "a.Jpeg", true }, { "a.jfif", true },
+            { "a.jpe", false }, { "a.png", false }, { "jpg", false } })
         EXPECT_EQ(loader.IsValidFormat(name), taken) << name;
 
     PreviewRefWidth = 16;

@@ -134,9 +134,9 @@ void ExpectPattern(const TBitmap32& b, int w, int h, const std::string& what)
 TEST_F(StdLoaderTest, TakesItsExtensionsInAnyCase)
 {
     for (const char* name : { "a.bmp", "a.PNG", "a.tif", "a.Tiff", "a.gif", "a.cut", "a.dib",
-             "a.pbm", "a.ppm", "a.psd", "a.rgb", "a.sgi", "a.psp", "a.PspImage" })
+             "a.pbm", "a.pgm", "a.PGM", "a.ppm", "a.psd", "a.rgb", "a.sgi", "a.psp", "a.PspImage" })
         EXPECT_TRUE(loader.IsValidFormat(name)) << name;
-    for (const char* name : { "a.jpg", "a.tga", "a.pcx", "a.pgm", "a", "bmp" })
+    for (const char* name : { "a.jpg", "a.tga", "a.pcx", "a", "bmp" })
         EXPECT_FALSE(loader.IsValidFormat(name)) << name;
 }
 

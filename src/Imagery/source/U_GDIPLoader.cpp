@@ -23,7 +23,7 @@
 namespace {
 
 constexpr const char* kValidExtensions[]
-    = { ".EMF", ".GIF", ".ICO", ".JPG", ".JPE", ".JPEG", ".BMP", ".PNG", ".WMF" };
+    = { ".EMF", ".GIF", ".ICO", ".JPG", ".JPE", ".JPEG", ".JFIF", ".BMP", ".PNG", ".WMF" };
 
 constexpr std::int32_t kTagImageWidth = 0x0100, kTagImageHeight = 0x0101;
 constexpr std::int32_t kTagOrientation = 0x0112;

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kValidExtensions[] = { ".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".ICO",
     ".TIF", ".TIFF", ".TGA", ".PSD", ".CR2", ".CRW", ".NEF", ".NRW", ".ERF", ".DCR", ".KDC", ".MRW",
     ".DNG", ".PEF", ".SRF", ".RAF", ".ORF", ".ARW", ".SR2", ".RW2", ".MEF", ".PCD", ".PCX", ".DCM",
-    ".DICOM", ".RAW", ".JP2", ".3FR", ".PPM", ".MOS" };
+    ".DICOM", ".RAW", ".JP2", ".J2K", ".3FR", ".PPM", ".MOS", ".WEBP" };
 
 constexpr const char* kRawExtensions[]
     = { ".CR2", ".CRW", ".NEF", ".NRW", ".ERF", ".DCR", ".KDC", ".MRW", ".DNG", ".PEF", ".SRF",
@@ -40,10 +40,11 @@ struct TMagickFormat {
     const char* Extension;
     const char* Coder;
 };
-constexpr TMagickFormat kMagickFormats[] = { { ".BMP", "BMP" }, { ".JPG", "JPEG" },
-    { ".JPEG", "JPEG" }, { ".GIF", "GIF" }, { ".PNG", "PNG" }, { ".ICO", "ICO" },
-    { ".TIF", "TIFF" }, { ".TIFF", "TIFF" }, { ".TGA", "TGA" }, { ".PCD", "PCD" },
-    { ".PCX", "PCX" }, { ".DCM", "DCM" }, { ".DICOM", "DCM" }, { ".PPM", "PNM" } };
+constexpr TMagickFormat kMagickFormats[]
+    = { { ".BMP", "BMP" }, { ".JPG", "JPEG" }, { ".JPEG", "JPEG" }, { ".GIF", "GIF" },
+          { ".PNG", "PNG" }, { ".ICO", "ICO" }, { ".TIF", "TIFF" }, { ".TIFF", "TIFF" },
+          { ".TGA", "TGA" }, { ".PCD", "PCD" }, { ".PCX", "PCX" }, { ".DCM", "DCM" },
+          { ".DICOM", "DCM" }, { ".PPM", "PNM" }, { ".WEBP", "WEBP" } };
 
 std::string UpperExt(const std::string& filename)
 {

@@ -216,7 +216,7 @@ bool ReadExifTags(std::string_view jpeg, std::vector<std::string>& lines)
 bool TTeskIJL2Loader::IsValidFormat(const std::string& filename) const
 {
     const std::string ext = platform::UpperCase(UniExtractFileExt(filename));
-    return ext == ".JPG" || ext == ".JPEG";
+    return ext == ".JPG" || ext == ".JPEG" || ext == ".JFIF";
 }
 
 E_LOAD_RESULT TTeskIJL2Loader::SaveToStream(const TBitmap32&, TTeskMetaData*, TPictureStream&) const

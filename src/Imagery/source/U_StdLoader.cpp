@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kValidExtensions[] = { ".BMP", ".PNG", ".TIF", ".TIFF", ".GIF", ".CUT",
-    ".DIB", ".PBM", ".PPM", ".PSD", ".RGB", ".SGI", ".PSP", ".PSPIMAGE" };
+    ".DIB", ".PBM", ".PGM", ".PPM", ".PSD", ".RGB", ".SGI", ".PSP", ".PSPIMAGE" };
 
 using TDecoder = bool (*)(std::string_view, TBitmap32&, std::string&);
 
