@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 
 #include "CacheTag.h"
 #include "MetaDataFixtures.h"
 #include "PictureCodecs.h"
+#include "StrUtils.h"
 #include "U_Bitmap32.h"
 #include "U_GDIPLoader.h"
 #include "U_TeskResampler.h"
@@ -118,6 +121,76 @@ TEST_F(ThumbCacheTest, CacheFileNames)
         EXPECT_EQ(ThumbFileName(c.path), c.name ? ThumbPath + c.name : "") << c.path;
     ThumbExt = "/../../x";
     EXPECT_EQ(ThumbFileName("/home/ann/a.jpg"), "");
+}
+
+// Names the file system would refuse once the cache's extension is added: each gets a cache
+// name it takes, of its own, in the picture's cache folder while that folder fits.
+TEST_F(ThumbCacheTest, NamesNearTheLengthLimitGetCacheNamesThatFit)
+{
+    const std::string e2 = "\xC3\xA9"; // two bytes
+    const std::string e3 = "\xE2\x82\xAC"; // three bytes
+    std::string twoByteName, threeByteName;
+    for (int i = 0; i < 125; ++i)
+        twoByteName += e2;
+    for (int i = 0; i < 83; ++i)
+        threeByteName += e3;
+    const std::string deep = "/" + std::string(200, 'd') + "/" + std::string(200, 'd');
+    // Folders whose cache path would pass the system's limit on a whole path.
+    std::string longPath;
+    while (longPath.size() < PATH_MAX - 10)
+        longPath += "/" + std::string(250, 'p');
+    struct Case {
+        std::string path;
+        bool sameFolder; // the cache name stays in the picture's own cache folder
+    } cases[] = {
+        { "/pics/" + std::string(251, 'a') + ".jpg", true }, // 255 bytes
+        { "/pics/" + std::string(251, 'a') + ".JPG", true }, // differs only in case
+        { "/pics/" + std::string(250, 'a') + "b.jpg", true }, // differs only inside the cut
+        { "/pics/" + twoByteName + ".jpg", true }, // 254 bytes, 125 characters
+        { "/pics/" + threeByteName + ".jpg", true }, // 253 bytes
+        { deep + "/" + std::string(252, 'c') + ".jpg", true },
+        { "C:\\" + std::string(100, 'w') + twoByteName + "\\a.jpg", false }, // 350 bytes
+        { longPath + "/a.jpg", false },
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 60));
+        const std::string name = ThumbFileName(c.path);
+        ASSERT_FALSE(name.empty());
+        EXPECT_TRUE(names.insert(name).second) << "the same cache name twice";
+        EXPECT_EQ(name.rfind(ThumbPath, 0), 0u);
+        EXPECT_LE(name.size(), std::size_t(PATH_MAX - 1));
+        for (const auto& part : fs::path(name.substr(ThumbPath.size())))
+            EXPECT_LE(part.native().size(), std::size_t(NAME_MAX)) << part;
+        EXPECT_TRUE(fs::path(name).filename().native().ends_with(".JPG"));
+        EXPECT_EQ(platform::RepairUtf8(name), name) << "a character cut in two";
+        if (c.sameFolder)
+            EXPECT_EQ(
+                fs::path(name).parent_path(), fs::path(ThumbPath + c.path.substr(1)).parent_path());
+    }
+    // The longest name that fits keeps the name every version gave it.
+    const std::string fits = "/pics/" + std::string(247, 'a') + ".jpg";
+    EXPECT_EQ(ThumbFileName(fits), ThumbPath + fits.substr(1) + ".JPG");
+}
+
+// A picture of the longest name a folder takes has its thumbnail cached like any other: the
+// second request reads the cache file, even after the picture changed.
+TEST_F(ThumbCacheTest, PicturesOfTheLongestNamesAreCachedToo)
+{
+    std::string accented;
+    for (int i = 0; i < 125; ++i)
+        accented += "\xC3\xA9";
+    for (const std::string& name : { std::string(251, 'a') + ".jpg", accented + ".jpg" }) {
+        SCOPED_TRACE(name.size());
+        const std::string file = Picture(name, Halves(200, 100));
+        TBitmap32 thumb;
+        ASSERT_EQ(LoadCachedThumbnail(&thumb, nullptr, file), LOAD_SUCCESS);
+        EXPECT_TRUE(fs::is_regular_file(ThumbFileName(file)));
+        Picture(name, Halves(100, 200));
+        ASSERT_EQ(LoadCachedThumbnail(&thumb, nullptr, file), LOAD_SUCCESS);
+        EXPECT_EQ(thumb.Width(), 512);
+        EXPECT_EQ(thumb.Height(), 256);
+    }
 }
 
 TEST_F(ThumbCacheTest, ThumbnailsFitTheBoxAndStandUpright)

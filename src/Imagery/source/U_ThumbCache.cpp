@@ -1,6 +1,7 @@
 #include "U_ThumbCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -19,6 +20,12 @@ namespace {
 std::unique_ptr<TTeskthumbDBMenCache> gShellThumbCache;
 
 const TMetaDataType kCacheFileParts { mtSystem, mtImage, mtTesk, mtExif, mtIPTC, mtXMP };
+
+// What the file system takes: a name within a folder, and a whole path, in bytes.
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+constexpr std::size_t kMaxPathBytes = PATH_MAX - 1;
+// Cache names that the picture's own path cannot give go into this folder of the cache.
+constexpr const char* kHashedFolder = "~long/";
 
 bool IsDriveLetter(char c)
 {
@@ -132,6 +139,56 @@ E_LOAD_RESULT BuildThumbnail(TBitmap32& thumb, TTeskMetaData* MetaData, const st
     return result;
 }
 
+// True when no name between "/" is longer than a folder takes.
+bool NamesFit(std::string_view relative)
+{
+    std::size_t start = 0;
+    for (std::size_t slash = relative.find('/'); slash != std::string_view::npos;
+         slash = relative.find('/', start)) {
+        if (slash - start > kMaxNameBytes)
+            return false;
+        start = slash + 1;
+    }
+    return relative.size() - start <= kMaxNameBytes;
+}
+
+// The first bytes of `name`, at most `bytes` of them, cut between two characters.
+std::string LeadingCharacters(const std::string& name, std::size_t bytes)
+{
+    if (name.size() <= bytes)
+        return name;
+    std::size_t cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+// The cache's name of the picture at `relative` (below ThumbPath): the picture's path and
+// ThumbExt when that fits the file system, as every cache of earlier versions named it.
+// Otherwise a picture's name too long for one more extension keeps its folder and the start
+// of its name, followed by the hash of its whole path; a path that still does not fit (a
+// Windows name longer in UTF-8 than a folder takes, a path near the system's limit) is named
+// by that hash alone, in one folder of the cache. Empty when even that cannot fit.
+std::string FittedCacheName(const std::string& relative)
+{
+    const std::string plain = relative + ThumbExt;
+    if (NamesFit(plain) && ThumbPath.size() + plain.size() <= kMaxPathBytes)
+        return ThumbPath + plain;
+    const std::string hash = thumbs::Md5Hex(relative);
+    if (ThumbExt.size() + hash.size() + 1 > kMaxNameBytes)
+        return {};
+    const std::size_t slash = relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+    const std::string name = relative.substr(folder.size());
+    const std::string shortened = folder
+        + LeadingCharacters(name, kMaxNameBytes - ThumbExt.size() - hash.size() - 1) + "~" + hash
+        + ThumbExt;
+    if (NamesFit(shortened) && ThumbPath.size() + shortened.size() <= kMaxPathBytes)
+        return ThumbPath + shortened;
+    const std::string hashed = kHashedFolder + hash + ThumbExt;
+    return ThumbPath.size() + hashed.size() <= kMaxPathBytes ? ThumbPath + hashed : std::string();
+}
+
 } // namespace
 
 // ---- TTeskthumbDBMenCache ----
@@ -226,10 +283,9 @@ std::string ThumbFileName(const std::string& Path)
         return {};
     }
     // The extension is a setting: it must not lead out of the folder either.
-    const std::string name = relative + ThumbExt;
-    if (HasDotSegment(name, false))
+    if (HasDotSegment(relative + ThumbExt, false))
         return {};
-    return ThumbPath + name;
+    return FittedCacheName(relative);
 }
 
 E_LOAD_RESULT LoadCachedThumbnail(

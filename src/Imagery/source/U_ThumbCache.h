@@ -75,8 +75,10 @@ void ShellThumbCacheDone();
 
 // The picture's file in the thumbnail cache: ThumbPath + the path without its leading "/" +
 // ThumbExt for a POSIX path; ThumbPath + the drive letter + "/" + the rest for "C:\..."; and
-// ThumbPath + "UNC" + the rest for "\\server\share\...". Empty for a relative path and for
-// one with "." or ".." segments, which could leave the cache folder.
+// ThumbPath + "UNC" + the rest for "\\server\share\...". A name the file system would not
+// take (the picture's name near the length limit, with ThumbExt added) is shortened and made
+// unique by a hash of the picture's path. Empty for a relative path and for one with "." or
+// ".." segments, which could leave the cache folder.
 std::string ThumbFileName(const std::string& Path);
 // The cached thumbnail of the picture, built from the picture (fitted into the box, turned
 // upright) and written atomically when the cache has none or a damaged one. With MetaData,
