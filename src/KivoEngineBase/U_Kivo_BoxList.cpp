@@ -21,6 +21,7 @@
 #include "U_Kivo_Project.h"
 #include "U_Kivo_Selecter.h"
 #include "U_Kivo_StdBoxListRenderer.h"
+#include "U_Kivo_ThumbTexture.h"
 #include "U_Kivo_Timer.h"
 #include "U_Kivo_previewBoxListRenderer.h"
 #include "U_ThumbCache.h"
@@ -942,6 +943,21 @@ void TKivo_BoxList::Refresh(const std::string& Filename)
             Refresh(i);
             return;
         }
+}
+
+int TKivo_BoxList::RefreshMissingPictures()
+{
+    Guard guard(*this);
+    int refreshed = 0;
+    for (int i = 0; i < GetChildCount(); ++i) {
+        TKivo_PhotoBoxList* item = Item(i);
+        // A picture already drawn as one that cannot be shown has nothing left to drop.
+        if (item == nullptr || !item->Texture()->isValid() || UniFileExists(item->FileName()))
+            continue;
+        Refresh(i);
+        ++refreshed;
+    }
+    return refreshed;
 }
 
 // ---------------------------------------------------------------------------------------------

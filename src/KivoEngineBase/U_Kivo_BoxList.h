@@ -165,6 +165,9 @@ public:
     void Refresh(int Index);
     // The first picture of exactly that file name.
     void Refresh(const std::string& Filename);
+    // Each picture whose file is gone while its thumbnail is still prepared is refreshed, so
+    // that it is drawn as a picture that cannot be shown; the number refreshed.
+    int RefreshMissingPictures();
 
     // Sorting. Sort puts the pictures in the order of SortMode and SortCreaseOrder in place.
     void Sort();

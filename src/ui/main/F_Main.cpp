@@ -36,6 +36,7 @@
 #include "F_MainCommands.h"
 #include "GridPictures.h"
 #include "HostingPage.h"
+#include "HostingService.h"
 #include "KivoScrollPanel.h"
 #include "MainNodeViews.h"
 #include "NetUpdaterSetup.h"
@@ -305,7 +306,7 @@ void TFrmMain::BuildMenus()
     a.RotateCounterclockwise = AddItem(photo, "Rotate Counterclockwise");
     a.AdditionalEditing = AddItem(photo, "Additional editing");
     a.ShowLog = AddItem(tools, "Log");
-    a.Server = AddItem(tools, "Server");
+    a.Server = Named(AddItem(tools, "Server"), commands::kServer);
 
     QMenu* view = bar->addMenu(QStringLiteral("View"));
     Named(view->menuAction(), commands::kViewMenuBar);
@@ -632,6 +633,7 @@ void TFrmMain::CreateNodeViews()
     };
     views.ShowPictureCount = [this] { ShowPictureCount(); };
     views.ShowHostingPage = [this] { ShowHostingPage(); };
+    views.SetServicePage(!hosting::ReadHostingSettings().webUrl.empty());
     views.BindParameterPanel = [this](TKivo_Node* node) {
         if (TKivoWAPanel* panel = ParameterPanel())
             panel->Bind(node);
@@ -733,5 +735,12 @@ void TFrmMain::SetWorkAreaForTest(const QRect& area)
 
 void TFrmMain::SetStatusText(const QString& text)
 {
+    FStatusText = nullptr;
     lb_info1->setText(text);
+}
+
+void TFrmMain::ShowStatus(std::function<std::string()> compose)
+{
+    FStatusText = std::move(compose);
+    lb_info1->setText(FStatusText ? QString::fromStdString(FStatusText()) : QString());
 }

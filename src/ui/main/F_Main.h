@@ -263,8 +263,11 @@ public:
     TNetUpdater& NetUpdater() const { return *FNetUpdater; }
     // The screen area the window is fitted into at start-up (the screen's work area unless set).
     void SetWorkAreaForTest(const QRect& area);
-    // The status bar's text.
+    // The status bar's text, kept as it is at a language change.
     void SetStatusText(const QString& text);
+    // The status bar's text as `compose` makes it now and again after each language change
+    // (nil: no text).
+    void ShowStatus(std::function<std::string()> compose);
 
     // ---- editor frames (F_Main_Frames.cpp) ----
     // The parameter panel with the editor frames of the current node.
@@ -381,6 +384,7 @@ public:
     void CopySelection();
     void PasteSelection();
     void DeleteSelection();
+    // The status bar counts the current album's pictures; without an album it says nothing.
     void ShowPictureCount();
     void htl_NavAnchorClick(const QString& Anchor);
     // Tools > Template > Load / Save (hidden): the current album's template from / into a
@@ -446,6 +450,8 @@ private:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Back in the window, the grid shows which of its pictures were deleted meanwhile.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -530,6 +536,8 @@ private:
     palette::PhotoObjectPalette* tp_scphotoObject = nullptr; // on tb_scObject2
 
     // ---- the window's own fields ----
+    // Makes the status bar's text in the language in force; nil for a fixed text.
+    std::function<std::string()> FStatusText;
     std::unique_ptr<TKivo_AlbarixEngine> FAlbarix;
     // Made after the engine, freed before it.
     std::unique_ptr<binding::NodeViews> FViews;

@@ -83,6 +83,9 @@ const std::vector<CommandRule>& Rules()
         { kUndo, [](const TCommandState& s) { return s.Project && s.CanUndo; } },
         { kRedo, [](const TCommandState& s) { return s.Project && s.CanRedo; } },
         { kWindowMenu, [](const TCommandState&) { return true; } },
+        // Tools > Server shows the current target's page, else the service's own page.
+        { kServer,
+            [](const TCommandState& s) { return (s.Project && s.Target) || s.ServicePage; } },
         // Adding albums, menus and videos: to the target or menu at or above the node.
         { kAddVideo, HasRoot },
         { kAddVideoChannel, HasRoot },

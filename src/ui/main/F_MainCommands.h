@@ -23,6 +23,8 @@ struct TCommandState {
     TCurrentNodeKind Node = TCurrentNodeKind::None;
     bool Root = false; // an album menu or publish target stands at or above the current node
     bool Album = false; // the current node lies in an album (or is one)
+    bool Target = false; // a publish target stands at or above the current node
+    bool ServicePage = false; // the hosting service has a web address (its page can be shown)
     int AlbumSelected = 0; // the number of selected pictures in that album
     bool CanUndo = false; // the bound project's history can undo
     bool CanRedo = false; // ... and redo
@@ -54,6 +56,7 @@ inline constexpr const char* kActionMenu = "xi_action";
 inline constexpr const char* kPublish = "xi_publish";
 inline constexpr const char* kPublishSelectedAlbum = "xi_publishselectedalbum";
 inline constexpr const char* kTemplateMenu = "xi_template";
+inline constexpr const char* kServer = "xi_server";
 inline constexpr const char* kPhotoMenu = "xi_photo";
 inline constexpr const char* kSortMenu = "xi_sort";
 inline constexpr const char* kViewMenuBar = "tb_viewmenu";

@@ -328,6 +328,9 @@ void TFrmMain::LocalizerLocaleFileChanged(TLocaliser&, const TLocale_file*)
     CopyTwinTexts();
     // 5. the editor frames made at run time, those of the dialogs too.
     TranslateFrames();
+    // The status bar says what it said, in the new language.
+    if (FStatusText)
+        lb_info1->setText(QString::fromStdString(FStatusText()));
 }
 
 void TFrmMain::LocalizerAutoLoadFailed(TLocaliser& sender, const std::string&)
@@ -356,7 +359,7 @@ void TFrmMain::NetUpdaterUpdateCheckRequest(TNetUpdater&, bool& CanUpdate)
 void TFrmMain::NetUpdaterUpdateCheckReport(TNetUpdater& sender, bool UpdateAvail)
 {
     if (!UpdateAvail) {
-        SetStatusText(QString::fromStdString(Localise("No new version is available")));
+        ShowStatus([] { return Localise("No new version is available"); });
         GlobalAddLog(LK_INFO, "AUTOUPDATE: no new version is available");
         return;
     }

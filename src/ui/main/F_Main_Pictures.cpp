@@ -110,8 +110,8 @@ pictures::PictureCommands* TFrmMain::Pictures()
     pictures::PictureCommands& commands = *FPictures;
     commands.SetProgress(FAddPhoto);
     commands.EnableWindow = [this](bool on) { setEnabled(on); };
-    commands.SetStatusText
-        = [this](const std::string& text) { SetStatusText(QString::fromStdString(text)); };
+    // The commands show only the picture count, which a language change composes again.
+    commands.SetStatusText = [this](const std::string&) { ShowPictureCount(); };
     commands.SetPictureFolder = [this](const std::string& folder) { FMyPic = folder; };
     commands.RefreshParameterPanel = [this] {
         if (TKivoWAPanel* panel = ParameterPanel())
@@ -339,8 +339,17 @@ void TFrmMain::DeleteSelection()
 
 void TFrmMain::ShowPictureCount()
 {
-    if (pictures::PictureCommands* commands = Pictures())
-        commands->ShowPictureCount();
+    ShowStatus([this] {
+        const pictures::PictureCommands* commands = Pictures();
+        return commands != nullptr ? commands->PictureCountText() : std::string();
+    });
+}
+
+void TFrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && FViews)
+        FViews->RefreshMissingPictures();
 }
 
 void TFrmMain::OpenSelectedPicture(bool explain)

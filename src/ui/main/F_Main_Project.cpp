@@ -537,7 +537,7 @@ void TFrmMain::ShowNoProject()
     pc_base->tabBar()->setTabVisible(1, false);
     ShowPage(0);
     SetNavState(0);
-    SetStatusText(QString());
+    ShowStatus(nullptr);
 }
 
 void TFrmMain::ShowPictureList()

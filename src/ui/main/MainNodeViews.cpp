@@ -263,6 +263,7 @@ void NodeViews::DoBindNode(TViewSender Sender, TKivo_Node* node)
         if (album != nullptr) {
             album->SetOnPrerendered([this](TKivo_Renderable*) { DoPrerendered(); });
             album->SetVisible(true);
+            album->RefreshMissingPictures();
         }
     }
     if (Sender != TViewSender::ThumbnailPanel) {
@@ -279,6 +280,9 @@ void NodeViews::DoBindNode(TViewSender Sender, TKivo_Node* node)
             FTree.selectionModel()->setCurrentIndex(entry, QItemSelectionModel::NoUpdate);
         }
     }
+    // The album's own clicks and keys keep the tree's selection in step themselves.
+    if (Sender != TViewSender::StructView && Sender != TViewSender::ThumbnailPanel)
+        HighlightEntry(node);
     if (Sender != TViewSender::ParameterPanel && BindParameterPanel)
         BindParameterPanel(FNode);
     UpdateCommands(FProject != nullptr);
@@ -302,20 +306,44 @@ void NodeViews::DoBindNode(TViewSender Sender, TKivo_Node* node)
         UpdateViewMode();
 }
 
+void NodeViews::HighlightEntry(TKivo_Node* node)
+{
+    const QModelIndex entry = node != nullptr ? FTree.Get(node) : QModelIndex();
+    // Part of the selection already (one of several pictures picked): it stays as it is.
+    if (entry.isValid() ? FTree.IsEntrySelected(entry) : FTree.GetSelectedNode().empty())
+        return;
+    // As a click on the entry would: that entry alone, and the album's pictures selected as
+    // their entries are. The caller binds the parameter panel once, not once per entry.
+    TStructSelectNodeEvent onSelect = std::move(FTree.OnSelectNode);
+    FTree.OnSelectNode = nullptr;
+    FTree.clearSelection();
+    FTree.SetEntrySelected(entry, true);
+    FTree.OnSelectNode = std::move(onSelect);
+    AlbumFollowsTree();
+    if (entry.isValid() && ShowParameterPanel)
+        ShowParameterPanel();
+}
+
+void NodeViews::AlbumFollowsTree()
+{
+    if (FBoxList == nullptr)
+        return;
+    const int n = FBoxList->GetChildCount();
+    for (int i = 0; i < n; ++i) {
+        const QModelIndex entry = FTree.Get(FBoxList->GetChild(i));
+        if (entry.isValid())
+            FBoxList->SetSelected(i, FTree.IsEntrySelected(entry));
+    }
+    PrerenderPanel();
+}
+
 void NodeViews::DoSelectNode(
     TViewSender Sender, TKivo_Node* SenderNode, TKivo_Node* node, bool Selected)
 {
     const bool fromAlbum
         = Sender == TViewSender::ThumbnailPanel && SenderNode != nullptr && SenderNode == FBoxList;
-    if (FBoxList != nullptr && (!fromAlbum || dynamic_cast<TKivo_BoxList*>(node) != nullptr)) {
-        const int n = FBoxList->GetChildCount();
-        for (int i = 0; i < n; ++i) {
-            const QModelIndex entry = FTree.Get(FBoxList->GetChild(i));
-            if (entry.isValid())
-                FBoxList->SetSelected(i, FTree.IsEntrySelected(entry));
-        }
-        PrerenderPanel();
-    }
+    if (!fromAlbum || dynamic_cast<TKivo_BoxList*>(node) != nullptr)
+        AlbumFollowsTree();
     if (node != nullptr) {
         if (ShowParameterPanel)
             ShowParameterPanel();
@@ -385,6 +413,12 @@ void NodeViews::DoPrerender()
 {
     FPanel.RenderPanel()->PostRender(PRL_HIGH);
     PrerenderPanel();
+}
+
+void NodeViews::RefreshMissingPictures()
+{
+    if (FBoxList != nullptr && FBoxList->RefreshMissingPictures() > 0)
+        PrerenderPanel();
 }
 
 void NodeViews::DoPrerendered()
@@ -503,6 +537,8 @@ TCommandState NodeViews::CommandState() const
         state.Node = TCurrentNodeKind::Other;
     state.Root = FRoot != nullptr;
     state.Album = FBoxList != nullptr;
+    state.Target = FServer != nullptr;
+    state.ServicePage = FServicePage;
     state.AlbumSelected = FBoxList != nullptr ? FBoxList->SelectedCount() : 0;
     if (const TKivo_CommandManager* history = FKivo.CommandManager()) {
         state.CanUndo = history->Undoable();

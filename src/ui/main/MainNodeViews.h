@@ -88,6 +88,10 @@ public:
     void DoUpdateNode(TViewSender Sender, TKivo_Node* Parent, TKivo_Node* Node);
     // The image panel's options changed: the thumbnails are made again.
     void DoPrerender();
+    // Pictures of the current album whose files were deleted since their thumbnails were
+    // made are drawn as pictures that cannot be shown (asked when the album is shown and when
+    // the window is active again).
+    void RefreshMissingPictures();
     // Any thread (the album's prerender thread): asks for one repaint of the thumbnail panel;
     // calls before that repaint ran add nothing.
     void DoPrerendered();
@@ -106,6 +110,8 @@ public:
     void EndRun();
     // The state UpdateCommands applies.
     TCommandState CommandState() const;
+    // Whether the hosting service's own page can be shown (it has a web address).
+    void SetServicePage(bool value) { FServicePage = value; }
 
     // The node or its nearest ancestor that is an album / a publish target / an album menu or
     // publish target; nil when none.
@@ -146,6 +152,10 @@ public:
     std::function<void(const std::set<std::string>&)> ApplyCommands;
 
 private:
+    // The tree highlights `node`'s entry, which the other views show (nothing for nil).
+    void HighlightEntry(TKivo_Node* node);
+    // Each picture of the current album takes the selection of its tree entry.
+    void AlbumFollowsTree();
     void AttachAlbums(TKivo_Node* subtree);
     void ExpandAncestors(TKivo_Node* node);
     void PrerenderPanel();
@@ -170,6 +180,7 @@ private:
     QMenu* FAlbumsMenu = nullptr;
     bool FCommandsPending = false;
     bool FHasProject = false;
+    bool FServicePage = false;
     int FRunDepth = 0;
     bool FPrerenderDeferred = false;
     bool FCommandsDeferred = false;
