@@ -176,6 +176,8 @@ QPlainTextEdit* Memo(const char* name, int lines)
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     memo->setFixedHeight(memo->fontMetrics().lineSpacing() * lines + 12);
+    // Of fixed height, the memo leaves the page's spare room below the rows, not between them.
+    memo->setSizePolicy(memo->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     return memo;
 }
 

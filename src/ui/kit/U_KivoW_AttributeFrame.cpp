@@ -1,6 +1,8 @@
 #include "U_KivoW_AttributeFrame.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -90,6 +92,33 @@ void TKivoW_AttributeFrame::SetEngineModified(bool value)
 // ---------------------------------------------------------------------------------------------
 // TKivoWAPanel
 
+namespace {
+
+// A row of a frame's form whose label and field do not fit side by side (a long translation,
+// say) puts its field on the line below, rather than widening the frame past its panel. The gap
+// between label and field moves into the label: the form's test of whether a row fits leaves
+// the gap out, and would squeeze the field by it.
+void WrapLongRows(QWidget& frame)
+{
+    for (QFormLayout* form : frame.findChildren<QFormLayout*>()) {
+        form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+        const int gap = form->horizontalSpacing();
+        if (gap <= 0)
+            continue;
+        form->setHorizontalSpacing(0);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (QWidget* label = item != nullptr ? item->widget() : nullptr) {
+                QMargins margins = label->contentsMargins();
+                margins.setRight(margins.right() + gap);
+                label->setContentsMargins(margins);
+            }
+        }
+    }
+}
+
+} // namespace
+
 TKivoWAPanel::TKivoWAPanel(QWidget* parent)
     : QWidget(parent)
 {
@@ -105,6 +134,7 @@ void TKivoWAPanel::check(TKivoW_AttributeFrame* frame)
     // Every page's tab stays readable: the frame's width makes room for the whole tab bar.
     for (QTabWidget* pages : frame->findChildren<QTabWidget*>())
         pages->setUsesScrollButtons(false);
+    WrapLongRows(*frame);
     frame->OnUpdateNode = FOnUpdateNode;
     frame->OnRefreshNode = FOnRefreshNode;
     frame->SetEngine(FEngine);
@@ -121,11 +151,13 @@ void TKivoWAPanel::Show(TKivoW_AttributeFrame* frame)
 
 void TKivoWAPanel::FitPlace()
 {
-    // Inside a scroll area (no layout places the panel) the panel takes the room it is given,
-    // but never less than the frame shown needs: the scroll area then scrolls. Hidden, it
-    // asks for nothing more.
+    // Inside a scroll area the panel takes the room it is given, but never less than the frame
+    // shown needs: the scroll area then scrolls. Hidden, it asks for nothing more. Anywhere
+    // else the panel keeps the place its window gave it: grown past it, it would reach out of
+    // the window and cut the frame at the window's edge.
     QWidget* place = parentWidget();
-    if (place == nullptr || place->layout() != nullptr)
+    if (place == nullptr || place->layout() != nullptr
+        || qobject_cast<QAbstractScrollArea*>(place->parentWidget()) == nullptr)
         return;
     resize(isHidden() ? place->size() : place->size().expandedTo(minimumSizeHint()));
 }
@@ -145,7 +177,7 @@ QSize TKivoWAPanel::sizeHint() const
 {
     int width = 0;
     for (const TKivoW_AttributeFrame* frame : FFrameList)
-        width = std::max(width, frame->minimumSizeHint().width());
+        width = std::max(width, frame->sizeHint().width());
     return QSize(width, minimumSizeHint().height());
 }
 
@@ -162,8 +194,9 @@ void TKivoWAPanel::Bind(TKivo_Node* node)
         if (!frame->accept(node))
             continue;
         frame->SetNode(node);
-        Show(frame);
+        // The frame is the panel's own before it shows: placing the panel sizes the frame shown.
         FFrame = frame;
+        Show(frame);
         frame->Enter();
         frame->refresh();
         return;

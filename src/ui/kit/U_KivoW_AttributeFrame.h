@@ -123,7 +123,8 @@ public:
     TKivoW_AttributeFrame* Frame() const { return FFrame; }
 
     // A frame is never laid out below its own minimum size: the panel asks for the shown
-    // frame's, and would like the widest frame's width, so that any frame fits.
+    // frame's, and would like the width that the widest frame would like, so that any frame
+    // shows whole, none with a row put on two lines.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 

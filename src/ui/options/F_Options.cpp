@@ -1,5 +1,7 @@
 #include "F_Options.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 
@@ -43,22 +45,36 @@ TFrmOptions::TFrmOptions(QWidget* parent)
 
     tv_Option = new T_Morb3_StructView(this);
     tv_Option->setObjectName(QStringLiteral("tv_Option"));
-    tv_Option->setGeometry(8, 8, 178, 386);
+    tv_Option->setFixedWidth(178);
     tv_Option->setContextMenuPolicy(Qt::CustomContextMenu);
     OptionsPanel = new TKivoWAPanel(this);
     OptionsPanel->setObjectName(QStringLiteral("OptionsPanel"));
-    OptionsPanel->setGeometry(192, 8, 370, 386);
 
     bt_reset = new QPushButton(QStringLiteral("Reset"), this);
     bt_reset->setObjectName(QStringLiteral("bt_reset"));
-    bt_reset->setGeometry(8, 402, 75, 25);
     bt_OK = new QPushButton(QStringLiteral("OK"), this);
     bt_OK->setObjectName(QStringLiteral("bt_OK"));
-    bt_OK->setGeometry(406, 402, 75, 25);
     bt_OK->setDefault(true);
     bt_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
     bt_Cancel->setObjectName(QStringLiteral("bt_Cancel"));
-    bt_Cancel->setGeometry(487, 402, 75, 25);
+
+    // The tree on the left, the frame of its node beside it, the buttons below; a button as
+    // wide as its text needs in any language, 75 pixels at least.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(8, 8, 8, 6);
+    layout->setHorizontalSpacing(6);
+    layout->setVerticalSpacing(8);
+    layout->addWidget(tv_Option, 0, 0);
+    layout->addWidget(OptionsPanel, 0, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : { bt_reset, bt_OK, bt_Cancel })
+        button->setMinimumWidth(75);
+    buttons->addWidget(bt_reset);
+    buttons->addStretch(1);
+    buttons->addWidget(bt_OK);
+    buttons->addWidget(bt_Cancel);
+    layout->addLayout(buttons, 1, 0, 1, 2);
+    layout->setRowStretch(0, 1);
 
     pm_server = new QMenu(this);
     pm_server->setObjectName(QStringLiteral("pm_server"));
