@@ -42,7 +42,7 @@ QString QStr(const std::string& text)
 }
 
 // The tab widget and index of a tab page, or none.
-std::pair<QTabWidget*, int> TabOf(QWidget* page)
+std::pair<QTabWidget*, int> TabOf(const QWidget* page)
 {
     QWidget* stack = page->parentWidget();
     if (qobject_cast<QStackedWidget*>(stack) == nullptr)
@@ -466,6 +466,21 @@ QString ItemCaption(const QAction* item)
         return {};
     QString text = item->text();
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text;
+}
+
+QString LiteralCaption(const QObject& control, QString text)
+{
+    bool mnemonic = qobject_cast<const QAbstractButton*>(&control) != nullptr
+        || qobject_cast<const QGroupBox*>(&control) != nullptr
+        || qobject_cast<const QAction*>(&control) != nullptr
+        || qobject_cast<const QMenu*>(&control) != nullptr;
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        mnemonic = label->buddy() != nullptr;
+    else if (const auto* widget = qobject_cast<const QWidget*>(&control))
+        mnemonic = mnemonic || TabOf(widget).first != nullptr;
+    if (mnemonic)
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return text;
 }
 

@@ -46,6 +46,13 @@ std::unique_ptr<components::Component> WidgetComponent(QObject& object);
 // "&"); empty for nil.
 QString ItemCaption(const QAction* item);
 
+// `text` to be read as it stands on `control`: where the control takes "&" as the mark of its
+// mnemonic (a button, check box, group box, tab page, menu or menu item, a label with a buddy)
+// every "&" is doubled, so that "Black & White" reads so rather than "Black _White";
+// elsewhere the text is unchanged. For the program's own texts and their translations, which
+// are plain text; a caption whose "&" marks its mnemonic ("&Other...") is set as it is.
+QString LiteralCaption(const QObject& control, QString text);
+
 // The descendant of `container` (widget or action) of that objectName, compared without
 // regard to case; none when there is none.
 QObject* FindNamedChild(const QObject& container, std::string_view name);

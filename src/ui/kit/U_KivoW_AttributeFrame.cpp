@@ -357,10 +357,19 @@ constexpr SharedText kTargetCaptions[] = {
     { "lb_lf_name", "Server name" },
 };
 
+// A caption of the program's own texts, read as it stands ("Black & White") also on a control
+// that takes "&" as its mnemonic mark.
+void SetCaption(QWidget* frame, std::string_view name, const std::string& text)
+{
+    if (const QObject* control = uikit::FindNamedChild(*frame, name))
+        SetPublishedText(frame, name, "Caption",
+            uikit::LiteralCaption(*control, QString::fromStdString(text)).toStdString());
+}
+
 void ApplyCaptions(QWidget* frame, std::span<const SharedText> captions)
 {
     for (const SharedText& entry : captions)
-        SetPublishedText(frame, entry.name, "Caption", Localise(entry.english));
+        SetCaption(frame, entry.name, Localise(entry.english));
 }
 
 // Refills the navigation positions. The refill is no choice of the user: it writes nothing to
@@ -397,7 +406,7 @@ void LocaliseFrame(QWidget* frame)
         return;
     ApplyCaptions(frame, kSharedCaptions);
     RefillNavigationPositions(frame);
-    SetPublishedText(frame, "cb_accesscontrol", "Caption", Localise("Activate security"));
+    SetCaption(frame, "cb_accesscontrol", Localise("Activate security"));
     SetPublishedText(frame, "cb_accesscontrol", "Hint",
         Localise("If checked, visitors have to enter a user name and password to access this "
                  "album."));
@@ -422,6 +431,8 @@ std::vector<std::string_view> LocaliseFrameControls()
 
 void LocaliseFormButtons(QWidget* form)
 {
-    SetPublishedText(form, "bt_cancel", "Caption", Localise("Cancel"));
-    SetPublishedText(form, "bt_ok", "Caption", Localise("OK"));
+    if (form == nullptr)
+        return;
+    SetCaption(form, "bt_cancel", Localise("Cancel"));
+    SetCaption(form, "bt_ok", Localise("OK"));
 }

@@ -3,9 +3,19 @@
 // of the options, read back only by OK). Main thread only.
 #pragma once
 
+#include <string>
+
+#include "QtComponents.h"
 #include "U_KivoW_AttributeFrame.h"
 
 namespace optionframes {
+
+// A translated text as the caption of `control`, read as it stands: an "&" in it is no mnemonic
+// mark (uikit::LiteralCaption).
+inline QString Caption(const QObject& control, const std::string& text)
+{
+    return uikit::LiteralCaption(control, QString::fromStdString(text));
+}
 
 // The part of an option frame the options dialog reaches without knowing its node class.
 class TOptionFrameBase : public TKivoW_AttributeFrame {

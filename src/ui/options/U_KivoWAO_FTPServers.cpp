@@ -127,10 +127,11 @@ TKivoWAO_FTPServers::TKivoWAO_FTPServers(QWidget* owner)
 
 void TKivoWAO_FTPServers::LocaliseTexts()
 {
-    Label1->setText(QString::fromStdString(Localise("Click on button to create a new server")));
-    bt_albarix->setText(QString::fromStdString(Localise("Albarix Server")));
-    bt_FTPServer->setText(QString::fromStdString(Localise("FTP Server")));
-    bt_localfolder->setText(QString::fromStdString(Localise("Local Folder")));
+    Label1->setText(
+        optionframes::Caption(*Label1, Localise("Click on button to create a new server")));
+    bt_albarix->setText(optionframes::Caption(*bt_albarix, Localise("Albarix Server")));
+    bt_FTPServer->setText(optionframes::Caption(*bt_FTPServer, Localise("FTP Server")));
+    bt_localfolder->setText(optionframes::Caption(*bt_localfolder, Localise("Local Folder")));
 }
 
 void TKivoWAO_FTPServers::AddServer(int kind)

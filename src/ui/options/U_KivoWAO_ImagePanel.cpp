@@ -104,9 +104,10 @@ void TKivoWAO_ImagePanel::LocaliseTexts()
     const char* titles[] = { "Default", "Focused", "Selected" };
     for (int state = 0; state < 3; ++state) {
         TBorderControls& c = FStates[state];
-        c.group->setTitle(Text(titles[state]));
-        c.widthLabel->setText(Text("Border Width"));
-        c.colorLabel->setText(Text("Border Color"));
+        c.group->setTitle(optionframes::Caption(*c.group, Localise(titles[state])));
+        c.widthLabel->setText(optionframes::Caption(*c.widthLabel, Localise("Border Width")));
+        c.colorLabel->setText(optionframes::Caption(*c.colorLabel, Localise("Border Color")));
+        // The entry's "&" marks its mnemonic.
         c.color->OtherAction()->setText(Text("&Other..."));
         c.size->setText(QString::fromStdString(PixelText(c.width->value())));
     }

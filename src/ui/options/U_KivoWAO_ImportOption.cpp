@@ -32,9 +32,11 @@ TKivoWAO_ImportOption::TKivoWAO_ImportOption(QWidget* owner)
 
 void TKivoWAO_ImportOption::LocaliseTexts()
 {
-    gb_subtitle->setTitle(QString::fromStdString(Localise("Subtitle")));
-    rb_nosubtitle->setText(QString::fromStdString(Localise("Do not import comments.")));
-    rb_filename->setText(QString::fromStdString(Localise("Import filename as comments.")));
+    gb_subtitle->setTitle(optionframes::Caption(*gb_subtitle, Localise("Subtitle")));
+    rb_nosubtitle->setText(
+        optionframes::Caption(*rb_nosubtitle, Localise("Do not import comments.")));
+    rb_filename->setText(
+        optionframes::Caption(*rb_filename, Localise("Import filename as comments.")));
 }
 
 void TKivoWAO_ImportOption::refresh()

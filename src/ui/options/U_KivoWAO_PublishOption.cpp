@@ -44,10 +44,10 @@ TKivoWAO_PublishOptions::TKivoWAO_PublishOptions(QWidget* owner)
 
 void TKivoWAO_PublishOptions::LocaliseTexts()
 {
-    gb_connections->setTitle(QString::fromStdString(Localise("Connections")));
-    lb_t->setText(QString::fromStdString(Localise("Transfer up to")));
-    lb_f->setText(QString::fromStdString(Localise("files at the same time")));
-    cb_sendmail->setText(QString::fromStdString(Localise("send e-mail...")));
+    gb_connections->setTitle(optionframes::Caption(*gb_connections, Localise("Connections")));
+    lb_t->setText(optionframes::Caption(*lb_t, Localise("Transfer up to")));
+    lb_f->setText(optionframes::Caption(*lb_f, Localise("files at the same time")));
+    cb_sendmail->setText(optionframes::Caption(*cb_sendmail, Localise("send e-mail...")));
 }
 
 void TKivoWAO_PublishOptions::refresh()

@@ -24,11 +24,6 @@ template <class TWidget> TWidget* Named(QWidget* parent, const char* name)
     return widget;
 }
 
-QString Text(const char* english)
-{
-    return QString::fromStdString(Localise(english));
-}
-
 } // namespace
 
 TKivoWAO_WindowsEditorOption::TKivoWAO_WindowsEditorOption(QWidget* owner)
@@ -80,18 +75,19 @@ TKivoWAO_WindowsEditorOption::TKivoWAO_WindowsEditorOption(QWidget* owner)
 
 void TKivoWAO_WindowsEditorOption::LocaliseTexts()
 {
-    gb_window->setTitle(Text("Windows"));
-    cb_project->setText(Text("Project"));
-    cb_parameters->setText(Text("Parameters"));
-    cb_export->setText(Text("Export"));
-    cb_infolog->setText(Text("Info log"));
-    gb_windowproperties->setTitle(Text("Windows properties"));
-    cb_smallicon->setText(Text("Small icons"));
-    cb_bigicon->setText(Text("Big icons"));
-    cb_verybigicon->setText(Text("Very big icons"));
-    gb_cache->setTitle(Text("Cache"));
-    lb_clearCache->setText(Text("Clear cache"));
-    bt_clear->setText(Text("Clear"));
+    gb_window->setTitle(optionframes::Caption(*gb_window, Localise("Windows")));
+    cb_project->setText(optionframes::Caption(*cb_project, Localise("Project")));
+    cb_parameters->setText(optionframes::Caption(*cb_parameters, Localise("Parameters")));
+    cb_export->setText(optionframes::Caption(*cb_export, Localise("Export")));
+    cb_infolog->setText(optionframes::Caption(*cb_infolog, Localise("Info log")));
+    gb_windowproperties->setTitle(
+        optionframes::Caption(*gb_windowproperties, Localise("Windows properties")));
+    cb_smallicon->setText(optionframes::Caption(*cb_smallicon, Localise("Small icons")));
+    cb_bigicon->setText(optionframes::Caption(*cb_bigicon, Localise("Big icons")));
+    cb_verybigicon->setText(optionframes::Caption(*cb_verybigicon, Localise("Very big icons")));
+    gb_cache->setTitle(optionframes::Caption(*gb_cache, Localise("Cache")));
+    lb_clearCache->setText(optionframes::Caption(*lb_clearCache, Localise("Clear cache")));
+    bt_clear->setText(optionframes::Caption(*bt_clear, Localise("Clear")));
 }
 
 void TKivoWAO_WindowsEditorOption::refresh()

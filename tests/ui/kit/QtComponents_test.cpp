@@ -6,9 +6,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -196,6 +200,53 @@ TEST(ComponentLayer, TheComponentGoesWithItsWindow)
         uikit::ShowToComponentLayer(survivor, "TFrmSurvivor", shortLived);
     }
     survivor.setWindowTitle("still here");
+}
+
+// A text set as the caption of a control that takes "&" as its mnemonic mark reads as it
+// stands and gives the control no mnemonic; other controls show it unchanged.
+TEST(LiteralCaption, OnlyControlsWithMnemonicsDoubleTheAmpersand)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* button = new QPushButton;
+    auto* check = new QCheckBox;
+    auto* radio = new QRadioButton;
+    auto* group = new QGroupBox;
+    auto* edit = new QLineEdit;
+    auto* buddy = new QLabel;
+    buddy->setBuddy(edit);
+    auto* plain = new QLabel;
+    auto* tabs = new QTabWidget;
+    auto* page = new QWidget;
+    tabs->addTab(page, "x");
+    for (QWidget* w :
+        std::initializer_list<QWidget*> { button, check, radio, group, edit, buddy, plain, tabs })
+        layout->addWidget(w);
+    QAction action("x", &dialog);
+    const struct {
+        const QObject* control;
+        const char* expected;
+    } cases[] = {
+        { button, "Black && White" },
+        { check, "Black && White" },
+        { radio, "Black && White" },
+        { group, "Black && White" },
+        { page, "Black && White" },
+        { &action, "Black && White" },
+        { buddy, "Black && White" },
+        { plain, "Black & White" },
+        { edit, "Black & White" },
+        { tabs, "Black & White" },
+    };
+    for (const auto& c : cases) {
+        const QString caption = uikit::LiteralCaption(*c.control, "Black & White");
+        EXPECT_EQ(caption.toStdString(), c.expected) << c.control->metaObject()->className();
+    }
+    // Set as captions, none has a mnemonic; an "&&" already doubled is doubled again.
+    button->setText(uikit::LiteralCaption(*button, "A & B"));
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    EXPECT_EQ(uikit::LiteralCaption(*button, "R&&D").toStdString(), "R&&&&D");
+    EXPECT_EQ(uikit::LiteralCaption(*button, "").toStdString(), "");
 }
 
 } // namespace
