@@ -129,6 +129,7 @@ TFrmAbout::TFrmAbout(QWidget* parent)
 
 int TFrmAbout::ShowModal()
 {
+    UpdateLinks();
     return qtplatform::RunModal(*this);
 }
 
@@ -140,6 +141,15 @@ void TFrmAbout::UpdateForm()
     version.GetProcessInfos();
     lb_version->setText(QString::fromStdString(version.FileVersion()));
     serverframes::SetLinkCaption(lb_website, aboutbox::MakerHomePage());
+    UpdateLinks();
+}
+
+void TFrmAbout::UpdateLinks()
+{
+    // The link is live exactly when Help > "Add more web space" is enabled: the purchase page
+    // is a setting, empty until the hosting service is configured.
+    serverframes::SetLinkLive(
+        lb_buy, serverframes::IsWebAddress(serverframes::WebSpacePurchasePage()));
 }
 
 void TFrmAbout::bt_closeClick()

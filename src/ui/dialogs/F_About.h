@@ -28,6 +28,8 @@ public:
     int ShowModal();
     // Copyright years and version again (also after the translation changed).
     void UpdateForm();
+    // The web-space link is live only while its page is set.
+    void UpdateLinks();
 
     void bt_closeClick();
     void lb_buyClick();

@@ -130,9 +130,20 @@ QLabel* NewLinkLabel(QWidget* parent, const char* name, std::function<void()> on
     auto* label = new ClickableLabel(parent, std::move(onClick));
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    label->setCursor(Qt::PointingHandCursor);
-    label->setStyleSheet(QStringLiteral("color: #0000ff; text-decoration: underline;"));
+    SetLinkLive(label, true);
     return label;
+}
+
+void SetLinkLive(QLabel* label, bool live)
+{
+    label->setEnabled(live);
+    if (live) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->setStyleSheet(QStringLiteral("color: #0000ff; text-decoration: underline;"));
+    } else {
+        label->unsetCursor();
+        label->setStyleSheet(QString());
+    }
 }
 
 void SetLinkCaption(QLabel* label, const std::string& caption)

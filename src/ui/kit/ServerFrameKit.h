@@ -69,6 +69,9 @@ bool OpenWebAddress(const std::string& address);
 // Its text stays plain, so that a translated caption put on it keeps it a link.
 QLabel* NewLinkLabel(QWidget* parent, const char* name, std::function<void()> onClick);
 void SetLinkCaption(QLabel* label, const std::string& caption);
+// A link label with an address to open reads and acts as a link; without one it is plain,
+// disabled text (as a menu item without its address is disabled) that a click does not open.
+void SetLinkLive(QLabel* label, bool live);
 // The caption of a link label as the user reads it.
 std::string LinkCaption(const QLabel* label);
 
