@@ -152,18 +152,39 @@ function(albarix_glob_test name)
   endif()
 endfunction()
 
+# The program's data files as it uses them, made once in the build tree from the repository's
+# data/ (cmake/StageData.cmake): a copy in which each viewer is joined with the reading part the
+# viewers share, without the folder of shared parts. Made again whenever a file below data/
+# changes. What albarix_data_beside puts beside the executables and the install installs.
+function(albarix_make_data)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/StageData.cmake)
+  set(stamp ${CMAKE_BINARY_DIR}/generated/data.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/data -DDESTINATION=${ALBARIX_DATA_DIR}
+            -P ${script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${script}
+    COMMENT "Making the program's data files"
+    VERBATIM)
+  add_custom_target(albarix_data_files DEPENDS ${stamp})
+  set(ALBARIX_DATA_STAMP ${stamp} PARENT_SCOPE)
+endfunction()
+set(ALBARIX_DATA_DIR ${CMAKE_BINARY_DIR}/generated/data)
+albarix_make_data()
+
 # albarix_data_beside(TARGET): the program's data files (templates, viewers, the start page)
 # in a "data" folder beside the executable, where publication looks for them. Copied again
-# whenever a file below data/ changes.
+# whenever they are made again.
 function(albarix_data_beside target)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}-data.stamp)
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/data $<TARGET_FILE_DIR:${target}>/data
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${ALBARIX_DATA_DIR} $<TARGET_FILE_DIR:${target}>/data
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${files}
+    DEPENDS ${ALBARIX_DATA_STAMP}
     COMMENT "Copying the data files beside ${target}"
     VERBATIM)
   add_custom_target(${target}_data DEPENDS ${stamp})
+  add_dependencies(${target}_data albarix_data_files)
   add_dependencies(${target} ${target}_data)
 endfunction()

@@ -4,7 +4,9 @@
 set(program_dir lib/albarix)
 install(TARGETS albarix RUNTIME DESTINATION ${program_dir})
 install(FILES $<TARGET_FILE:teskscaler> DESTINATION ${program_dir})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${program_dir}/data)
+# The data files as the build makes them (albarix_make_data): the viewers joined with their
+# shared part.
+install(DIRECTORY ${ALBARIX_DATA_DIR}/ DESTINATION ${program_dir}/data)
 install(CODE "
   set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
   file(MAKE_DIRECTORY \"\${bin}\")

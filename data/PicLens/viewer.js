@@ -25,49 +25,13 @@
     var THUMB_W = 320;
     var THUMB_H = 240;
 
+    // @join ../viewers/common/data-file.js
+
     // ---- reading the feed ----
-
-    function fromHttp() {
-        return fetch(LIST, { credentials: "same-origin" }).then(function (response) {
-            if (!response.ok)
-                throw new Error(LIST + ": HTTP " + response.status);
-            return response.text();
-        });
-    }
-
-    function fromTwin() {
-        return new Promise(function (resolve, reject) {
-            if (typeof window[TWIN_GLOBAL] === "string") {
-                resolve(window[TWIN_GLOBAL]);
-                return;
-            }
-            var script = document.createElement("script");
-            script.src = LIST + ".js";
-            script.onload = function () {
-                if (typeof window[TWIN_GLOBAL] === "string")
-                    resolve(window[TWIN_GLOBAL]);
-                else
-                    reject(new Error(LIST + ".js holds no feed"));
-            };
-            script.onerror = function () {
-                reject(new Error(LIST + ".js could not be read"));
-            };
-            document.head.appendChild(script);
-        });
-    }
-
-    function loadListText() {
-        if (/^https?:$/.test(location.protocol))
-            return fromHttp().catch(fromTwin);
-        return fromTwin();
-    }
 
     // A relative path inside the album folder ("images/x.jpg"); anything else is refused.
     function localPath(text) {
-        text = (text || "").trim();
-        if (!/^[A-Za-z0-9_\-][A-Za-z0-9_.\-]*(\/[A-Za-z0-9_.\-]+)*$/.test(text) || /(^|\/)\.\.?(\/|$)/.test(text))
-            return "";
-        return text;
+        return insideAlbum((text || "").trim());
     }
 
     function mediaAttr(item, name) {
@@ -84,14 +48,9 @@
     }
 
     function parseFeed(text) {
-        if (text.charCodeAt(0) === 0xfeff)
-            text = text.slice(1);
-        var doc = new DOMParser().parseFromString(text, "application/xml");
-        var root = doc.documentElement;
-        if (!root || root.localName !== "rss" || doc.getElementsByTagName("parsererror").length > 0)
-            throw new Error(LIST + " is not a feed");
+        var root = parseDataXml(text, "rss", LIST + " is not a feed");
         var pictures = [];
-        var items = doc.getElementsByTagName("item");
+        var items = root.getElementsByTagName("item");
         for (var i = 0; i < items.length; ++i) {
             var content = mediaAttr(items[i], "content");
             if (!content)
@@ -254,27 +213,7 @@
         e.preventDefault();
     };
 
-    function fail(host, error) {
-        host.textContent = "";
-        host.appendChild(el("p", { "class": "empty", "role": "alert" },
-            "The album's picture list could not be read."));
-        host.setAttribute("data-state", "error");
-        if (window.console)
-            console.warn(error && error.message ? error.message : error);
-    }
-
-    function start() {
-        var host = document.getElementById("gallery");
-        if (!host)
-            return;
-        loadListText()
-            .then(parseFeed)
-            .then(function (pictures) { window.albarixViewer = new Feed(host, pictures); })
-            .catch(function (error) { fail(host, error); });
-    }
-
-    if (document.readyState === "loading")
-        document.addEventListener("DOMContentLoaded", start);
-    else
-        start();
+    readDataFile("gallery", LIST, TWIN_GLOBAL, "feed", parseFeed, function (host, pictures) {
+        window.albarixViewer = new Feed(host, pictures);
+    }, listUnreadable);
 })();

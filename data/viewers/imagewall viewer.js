@@ -33,71 +33,18 @@
         + ".large img{max-width:100%;max-height:100%;object-fit:contain}"
         + ".large .controls button{color:#f0f0f0}";
 
+    // @join common/data-file.js
+
     // ---- reading the list ----
 
-    function fromHttp() {
-        return fetch(LIST, { credentials: "same-origin" }).then(function (response) {
-            if (!response.ok)
-                throw new Error(LIST + ": HTTP " + response.status);
-            return response.text();
-        });
-    }
-
-    function fromTwin() {
-        return new Promise(function (resolve, reject) {
-            if (typeof window[TWIN_GLOBAL] === "string") {
-                resolve(window[TWIN_GLOBAL]);
-                return;
-            }
-            var script = document.createElement("script");
-            script.src = LIST + ".js";
-            script.onload = function () {
-                if (typeof window[TWIN_GLOBAL] === "string")
-                    resolve(window[TWIN_GLOBAL]);
-                else
-                    reject(new Error(LIST + ".js holds no picture list"));
-            };
-            script.onerror = function () {
-                reject(new Error(LIST + ".js could not be read"));
-            };
-            document.head.appendChild(script);
-        });
-    }
-
-    function loadListText() {
-        if (/^https?:$/.test(location.protocol))
-            return fromHttp().catch(fromTwin);
-        return fromTwin();
-    }
-
-    function toInt(text, fallback, low, high) {
-        var v = parseInt(text, 10);
-        if (!isFinite(v))
-            v = fallback;
-        return Math.min(high, Math.max(low, v));
-    }
-
-    // A file name of the list: a plain name inside "images/", never a path or an address.
-    function safeFile(name) {
-        name = name.trim();
-        return /^[^\/\\:?#]+$/.test(name) && name !== "." && name !== ".." ? name : "";
-    }
-
     function parseWall(text) {
-        if (text.charCodeAt(0) === 0xfeff)
-            text = text.slice(1);
-        var doc = new DOMParser().parseFromString(text, "application/xml");
-        var root = doc.documentElement;
-        if (!root || root.localName !== "ImageWall"
-            || doc.getElementsByTagName("parsererror").length > 0)
-            throw new Error(LIST + " is not an image wall");
-        var m = /^0x([0-9a-fA-F]{6})$/.exec(root.getAttribute("frameColor") || "");
+        var root = parseDataXml(text, "ImageWall", LIST + " is not an image wall");
         var wall = {
             cell: toInt(root.getAttribute("cellDimension"), 1024, 16, 10000),
             columns: toInt(root.getAttribute("columns"), 4, 1, 12),
             lines: toInt(root.getAttribute("lines"), 4, 1, 50),
             frameWidth: toInt(root.getAttribute("frameWidth"), 1, 0, 32),
-            frameColor: m ? "#" + m[1] : "",
+            frameColor: colourAttr(root, "frameColor"),
             pictures: [],
         };
         for (var n = root.firstElementChild; n; n = n.nextElementSibling) {
@@ -316,27 +263,7 @@
         e.preventDefault();
     };
 
-    function fail(host, error) {
-        host.textContent = "";
-        host.appendChild(el("p", { "class": "empty", "role": "alert" },
-            "The album's picture list could not be read."));
-        host.setAttribute("data-state", "error");
-        if (window.console)
-            console.warn(error && error.message ? error.message : error);
-    }
-
-    function start() {
-        var host = document.getElementById("gallery");
-        if (!host)
-            return;
-        loadListText()
-            .then(parseWall)
-            .then(function (wall) { window.albarixViewer = new Wall(host, wall); })
-            .catch(function (error) { fail(host, error); });
-    }
-
-    if (document.readyState === "loading")
-        document.addEventListener("DOMContentLoaded", start);
-    else
-        start();
+    readDataFile("gallery", LIST, TWIN_GLOBAL, "picture list", parseWall, function (host, wall) {
+        window.albarixViewer = new Wall(host, wall);
+    }, listUnreadable);
 })();

@@ -37,60 +37,9 @@
     var MAX_COLUMNS = 12;
     var MAX_ROWS = 50;
 
+    // @join common/data-file.js
+
     // ---- reading the list ----
-
-    function fromHttp() {
-        return fetch("gallery.xml", { credentials: "same-origin" }).then(function (response) {
-            if (!response.ok)
-                throw new Error("gallery.xml: HTTP " + response.status);
-            return response.text();
-        });
-    }
-
-    function fromTwin() {
-        return new Promise(function (resolve, reject) {
-            if (typeof window[TWIN_GLOBAL] === "string") {
-                resolve(window[TWIN_GLOBAL]);
-                return;
-            }
-            var script = document.createElement("script");
-            script.src = "gallery.xml.js";
-            script.onload = function () {
-                if (typeof window[TWIN_GLOBAL] === "string")
-                    resolve(window[TWIN_GLOBAL]);
-                else
-                    reject(new Error("gallery.xml.js holds no picture list"));
-            };
-            script.onerror = function () {
-                reject(new Error("gallery.xml.js could not be read"));
-            };
-            document.head.appendChild(script);
-        });
-    }
-
-    function loadListText() {
-        if (/^https?:$/.test(location.protocol))
-            return fromHttp().catch(fromTwin);
-        return fromTwin();
-    }
-
-    function textOf(parent, name) {
-        for (var n = parent.firstElementChild; n; n = n.nextElementSibling) {
-            if (n.localName === name)
-                return n.textContent;
-        }
-        return "";
-    }
-
-    function intAttr(root, name, fallback) {
-        var v = parseInt(root.getAttribute(name), 10);
-        return isFinite(v) ? v : fallback;
-    }
-
-    function colourAttr(root, name) {
-        var m = /^0x([0-9a-fA-F]{6})$/.exec(root.getAttribute(name) || "");
-        return m ? "#" + m[1] : "";
-    }
 
     function clamp(v, low, high) {
         return Math.min(high, Math.max(low, v));
@@ -98,21 +47,11 @@
 
     // A folder or file inside the album ("images", "art/back.jpg"): no address, no way out.
     function localPath(text) {
-        text = (text || "").trim().replace(/\/+$/, "");
-        if (!/^[A-Za-z0-9_\-][A-Za-z0-9_.\-]*(\/[A-Za-z0-9_.\-]+)*$/.test(text) || /(^|\/)\.\.?(\/|$)/.test(text))
-            return "";
-        return text;
+        return insideAlbum((text || "").trim().replace(/\/+$/, ""));
     }
 
     function parseGallery(text) {
-        // A byte-order mark that survived decoding is not part of the document.
-        if (text.charCodeAt(0) === 0xfeff)
-            text = text.slice(1);
-        var doc = new DOMParser().parseFromString(text, "application/xml");
-        var root = doc.documentElement;
-        if (!root || root.localName !== "simpleviewerGallery"
-            || doc.getElementsByTagName("parsererror").length > 0)
-            throw new Error("gallery.xml is not a picture list");
+        var root = parseDataXml(text, "simpleviewerGallery", "gallery.xml is not a picture list");
         var duration = parseInt(root.getAttribute("photoDuration"), 10);
         if (!isFinite(duration) || duration <= 0)
             duration = DEFAULT_DURATION_MS;
@@ -499,31 +438,8 @@
         clearTimeout(this.timer);
     };
 
-    function fail(host, error) {
-        host.textContent = "";
-        host.appendChild(el("p", { "class": "empty", "role": "alert" },
-            "The album's picture list could not be read."));
-        host.setAttribute("data-state", "error");
-        if (window.console)
-            console.warn(error && error.message ? error.message : error);
-    }
-
-    function start() {
-        var host = document.getElementById("gallery");
-        if (!host)
-            return;
-        loadListText()
-            .then(parseGallery)
-            .then(function (g) {
-                window.albarixViewer = new Viewer(host, g);
-            })
-            .catch(function (error) {
-                fail(host, error);
-            });
-    }
-
-    if (document.readyState === "loading")
-        document.addEventListener("DOMContentLoaded", start);
-    else
-        start();
+    readDataFile("gallery", "gallery.xml", TWIN_GLOBAL, "picture list", parseGallery,
+        function (host, g) {
+            window.albarixViewer = new Viewer(host, g);
+        }, listUnreadable);
 })();

@@ -24,77 +24,12 @@
     var LIST = "data.xml";
     var TWIN_GLOBAL = "albarixDataXml";
 
+    // @join common/data-file.js
+
     // ---- reading the list ----
 
-    function fromHttp() {
-        return fetch(LIST, { credentials: "same-origin" }).then(function (response) {
-            if (!response.ok)
-                throw new Error(LIST + ": HTTP " + response.status);
-            return response.text();
-        });
-    }
-
-    function fromTwin() {
-        return new Promise(function (resolve, reject) {
-            if (typeof window[TWIN_GLOBAL] === "string") {
-                resolve(window[TWIN_GLOBAL]);
-                return;
-            }
-            var script = document.createElement("script");
-            script.src = LIST + ".js";
-            script.onload = function () {
-                if (typeof window[TWIN_GLOBAL] === "string")
-                    resolve(window[TWIN_GLOBAL]);
-                else
-                    reject(new Error(LIST + ".js holds no picture list"));
-            };
-            script.onerror = function () {
-                reject(new Error(LIST + ".js could not be read"));
-            };
-            document.head.appendChild(script);
-        });
-    }
-
-    function loadListText() {
-        if (/^https?:$/.test(location.protocol))
-            return fromHttp().catch(fromTwin);
-        return fromTwin();
-    }
-
-    function textOf(parent, name) {
-        for (var n = parent.firstElementChild; n; n = n.nextElementSibling) {
-            if (n.localName === name)
-                return n.textContent;
-        }
-        return "";
-    }
-
-    function toInt(text, fallback, low, high) {
-        var v = parseInt(text, 10);
-        if (!isFinite(v))
-            v = fallback;
-        return Math.min(high, Math.max(low, v));
-    }
-
-    function colour(text) {
-        var m = /^0x([0-9a-fA-F]{6})$/.exec(text || "");
-        return m ? "#" + m[1] : "";
-    }
-
-    // A file name of the list: a plain name inside "images/", never a path or an address.
-    function safeFile(name) {
-        name = name.trim();
-        return /^[^\/\\:?#]+$/.test(name) && name !== "." && name !== ".." ? name : "";
-    }
-
     function parseStory(text) {
-        if (text.charCodeAt(0) === 0xfeff)
-            text = text.slice(1);
-        var doc = new DOMParser().parseFromString(text, "application/xml");
-        var root = doc.documentElement;
-        if (!root || root.localName !== "PhotoStory"
-            || doc.getElementsByTagName("parsererror").length > 0)
-            throw new Error(LIST + " is not a photo story");
+        var root = parseDataXml(text, "PhotoStory", LIST + " is not a photo story");
         var story = {
             frameColor: colour(root.getAttribute("frameColor")),
             textColor: colour(root.getAttribute("textColor")),
@@ -327,27 +262,7 @@
         e.preventDefault();
     };
 
-    function fail(host, error) {
-        host.textContent = "";
-        host.appendChild(el("p", { "class": "empty", "role": "alert" },
-            "The album's picture list could not be read."));
-        host.setAttribute("data-state", "error");
-        if (window.console)
-            console.warn(error && error.message ? error.message : error);
-    }
-
-    function start() {
-        var host = document.getElementById("gallery");
-        if (!host)
-            return;
-        loadListText()
-            .then(parseStory)
-            .then(function (story) { window.albarixViewer = new Story(host, story); })
-            .catch(function (error) { fail(host, error); });
-    }
-
-    if (document.readyState === "loading")
-        document.addEventListener("DOMContentLoaded", start);
-    else
-        start();
+    readDataFile("gallery", LIST, TWIN_GLOBAL, "picture list", parseStory, function (host, story) {
+        window.albarixViewer = new Story(host, story);
+    }, listUnreadable);
 })();

@@ -14,48 +14,13 @@
     var TWIN_GLOBAL = "albarixImagesPtm";
     var DURATION_MS = 5000;
 
-    function fromHttp() {
-        return fetch(LIST, { credentials: "same-origin" }).then(function (response) {
-            if (!response.ok)
-                throw new Error(LIST + ": HTTP " + response.status);
-            return response.text();
-        });
-    }
-
-    function fromTwin() {
-        return new Promise(function (resolve, reject) {
-            if (typeof window[TWIN_GLOBAL] === "string") {
-                resolve(window[TWIN_GLOBAL]);
-                return;
-            }
-            var script = document.createElement("script");
-            script.src = LIST + ".js";
-            script.onload = function () {
-                if (typeof window[TWIN_GLOBAL] === "string")
-                    resolve(window[TWIN_GLOBAL]);
-                else
-                    reject(new Error(LIST + ".js holds no picture list"));
-            };
-            script.onerror = function () {
-                reject(new Error(LIST + ".js could not be read"));
-            };
-            document.head.appendChild(script);
-        });
-    }
-
-    function loadListText() {
-        if (/^https?:$/.test(location.protocol))
-            return fromHttp().catch(fromTwin);
-        return fromTwin();
-    }
+    // @join common/data-file.js
 
     // Each line names a picture inside "images/"; a line that names anything else is skipped,
     // and a list with no such line is no picture list.
     function parseList(text) {
-        if (text.charCodeAt(0) === 0xfeff)
-            text = text.slice(1);
         var files = [];
-        var lines = text.split(/\r\n|\r|\n/);
+        var lines = withoutByteOrderMark(text).split(/\r\n|\r|\n/);
         var blank = 0;
         lines.forEach(function (line) {
             line = line.trim();
@@ -210,27 +175,7 @@
         e.preventDefault();
     };
 
-    function fail(host, error) {
-        host.textContent = "";
-        host.appendChild(el("p", { "class": "empty", "role": "alert" },
-            "The album's picture list could not be read."));
-        host.setAttribute("data-state", "error");
-        if (window.console)
-            console.warn(error && error.message ? error.message : error);
-    }
-
-    function begin() {
-        var host = document.getElementById("gallery");
-        if (!host)
-            return;
-        loadListText()
-            .then(parseList)
-            .then(function (files) { window.albarixViewer = new Show(host, files); })
-            .catch(function (error) { fail(host, error); });
-    }
-
-    if (document.readyState === "loading")
-        document.addEventListener("DOMContentLoaded", begin);
-    else
-        begin();
+    readDataFile("gallery", LIST, TWIN_GLOBAL, "picture list", parseList, function (host, files) {
+        window.albarixViewer = new Show(host, files);
+    }, listUnreadable);
 })();

@@ -25,45 +25,7 @@
 
     var TWIN_GLOBAL = "albarixDataXml";
 
-    function fromHttp() {
-        return fetch("data.xml", { credentials: "same-origin" }).then(function (response) {
-            if (!response.ok)
-                throw new Error("data.xml: HTTP " + response.status);
-            return response.text();
-        });
-    }
-
-    function fromTwin() {
-        return new Promise(function (resolve, reject) {
-            if (typeof window[TWIN_GLOBAL] === "string") {
-                resolve(window[TWIN_GLOBAL]);
-                return;
-            }
-            var script = document.createElement("script");
-            script.src = "data.xml.js";
-            script.onload = function () {
-                if (typeof window[TWIN_GLOBAL] === "string")
-                    resolve(window[TWIN_GLOBAL]);
-                else
-                    reject(new Error("data.xml.js holds no video list"));
-            };
-            script.onerror = function () {
-                reject(new Error("data.xml.js could not be read"));
-            };
-            document.head.appendChild(script);
-        });
-    }
-
-    function loadDataText() {
-        if (/^https?:$/.test(location.protocol))
-            return fromHttp().catch(fromTwin);
-        return fromTwin();
-    }
-
-    function intAttr(el, name, fallback) {
-        var v = parseInt(el.getAttribute(name), 10);
-        return isFinite(v) ? v : fallback;
-    }
+    // @join common/data-file.js
 
     // A ratio of 0 (an open height) or one that does not read falls back to the root's, then 4:3.
     function ratioAttr(el, fallback) {
@@ -71,27 +33,8 @@
         return isFinite(v) && v > 0 ? v : fallback;
     }
 
-    function colourAttr(el, name) {
-        var m = /^0x([0-9a-fA-F]{6})$/.exec(el.getAttribute(name) || "");
-        return m ? "#" + m[1] : "";
-    }
-
-    function childrenNamed(parent, name) {
-        var out = [];
-        for (var n = parent.firstElementChild; n; n = n.nextElementSibling) {
-            if (n.localName === name)
-                out.push(n);
-        }
-        return out;
-    }
-
     function parseData(text) {
-        if (text.charCodeAt(0) === 0xfeff)
-            text = text.slice(1);
-        var doc = new DOMParser().parseFromString(text, "application/xml");
-        var root = doc.documentElement;
-        if (!root || root.localName !== "mediaChannel" || doc.getElementsByTagName("parsererror").length)
-            throw new Error("data.xml is not a video list");
+        var root = parseDataXml(text, "mediaChannel", "data.xml is not a video list");
         var rootRatio = ratioAttr(root, 4 / 3);
         var videos = childrenNamed(root, "video").map(function (video) {
             var file = childrenNamed(video, "filename")[0];
@@ -298,19 +241,7 @@
         host.setAttribute("data-state", "ready");
     }
 
-    function start() {
-        var host = document.getElementById("videos");
-        if (!host)
-            return;
-        loadDataText().then(function (text) {
-            build(host, parseData(text));
-        }).catch(function () {
-            showMessage(host, "The video list of this page cannot be read.");
-        });
-    }
-
-    if (document.readyState === "loading")
-        document.addEventListener("DOMContentLoaded", start);
-    else
-        start();
+    readDataFile("videos", "data.xml", TWIN_GLOBAL, "video list", parseData, build, function (host) {
+        showMessage(host, "The video list of this page cannot be read.");
+    });
 })();

@@ -1,10 +1,10 @@
 #!/bin/sh
 # The desktop install into a temporary prefix: the program and its data files in lib/albarix, a
 # link in bin, a menu entry that desktop-file-validate accepts, the icons and the project file
-# type, the shipped translations with their flags; the installed program, started through its
-# link without a display in an empty folder, writes the update control file of a release ("-co")
-# beside itself and the whole catalogue of its translatable texts into that folder's "Lang", and
-# ends with 0.
+# type, the shipped translations with their flags, the viewers as the build joins them; the
+# installed program, started through its link without a display in an empty folder, writes the
+# update control file of a release ("-co") beside itself and the whole catalogue of its
+# translatable texts into that folder's "Lang", and ends with 0.
 # Usage: check_install.sh BUILD_DIR OUT_DIR
 set -eu
 build=$1
@@ -34,6 +34,18 @@ test -f "$prefix/lib/albarix/data/icons/albarix.png"
 for file in Zarn_original.ini Lang/Zarn_FR.ini Lang/flag_FR.png Lang/Zarn_US.ini Lang/flag_US.png; do
   test -s "$prefix/lib/albarix/data/$file"
 done
+# The viewers as the build joins them with their shared reading part, which is not installed
+# by itself.
+for file in "viewers/photo viewer.js" "viewers/photostory viewer.js" "viewers/imagewall viewer.js" \
+            "viewers/slideshow viewer.js" "viewers/video viewer.js" PicLens/viewer.js; do
+  cmp "$build/generated/data/$file" "$prefix/lib/albarix/data/$file"
+  grep -q 'function loadDataText' "$prefix/lib/albarix/data/$file"
+  if grep -q '^ *// @join ' "$prefix/lib/albarix/data/$file"; then
+    echo "$file is installed with a part left to join" >&2
+    exit 1
+  fi
+done
+test ! -e "$prefix/lib/albarix/data/viewers/common"
 mkdir "$out/empty"
 cd "$out/empty"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u ALBARIX_REGISTRY_USER \
